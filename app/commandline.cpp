@@ -1,0 +1,106 @@
+#include "app/commandline.h"
+
+#include <array>
+
+#include "platform/codepage.h"
+#include "platform/getopt.h"
+
+namespace pictone {
+
+namespace {
+
+constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:";
+
+constexpr std::array<LongOption, 14> kLongOptions = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+}};
+
+}  // namespace
+
+void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options) {
+    OptionParser parser(args);
+    for (;;) {
+        const int letter = parser.Next(kShortOptions, kLongOptions);
+        if (letter == kEndOfOptions) {
+            break;
+        }
+        const std::string& argument = parser.Argument();
+        switch (letter) {
+            case kOptionError:
+            case ':':
+                options.HasOptionError = true;
+                break;
+            case 'c':
+                options.HasColourOption = true;
+                options.ColourArg = argument;
+                break;
+            case 'h':
+                options.HasHelpOption = true;
+                break;
+            case 'l':
+                options.HasNoteLengthOption = true;
+                options.NoteLengthArg = argument;
+                break;
+            case 'o':
+                options.HasOutputOption = true;
+                options.OutputArg = SystemToUtf8(argument);
+                break;
+            case 'O':
+                options.HasOffsetOption = true;
+                options.OffsetArg = argument;
+                break;
+            case 'p':
+                options.HasTempoOption = true;
+                options.TempoArg = argument;
+                break;
+            case 's':
+                options.HasStdoutOption = true;
+                break;
+            case 't':
+                options.HasNoTransparentOption = true;
+                break;
+            case 'T':
+                options.HasUseTransparentOption = true;
+                break;
+            case 'v':
+                options.HasVersionOption = true;
+                break;
+            case 'V':
+                options.HasVerboseOption = true;
+                break;
+            case 'w':
+                options.HasNoWizardOption = true;
+                break;
+            case 'W':
+                options.HasWithWizardOption = true;
+                break;
+            case 'x':
+                options.HasNoteTypeOption = true;
+                options.NoteTypeArg = argument;
+                break;
+            default:
+                break;
+        }
+    }
+    const std::size_t first = parser.NextIndex();
+    if (first < args.size()) {
+        options.HasFileArgument = true;
+        options.FileArg = SystemToUtf8(args[first]);
+        options.HasTooManyFiles = args.size() - first > 1;
+    }
+}
+
+}  // namespace pictone

@@ -1,0 +1,95 @@
+#include "app/driver.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commandline.h"
+#include "app/dialogoutput.h"
+#include "app/display.h"
+#include "app/validation.h"
+#include "engine/converterstate.h"
+#include "engine/scorebuilder.h"
+#include "engine/scoreoutput.h"
+#include "platform/programdir.h"
+#include "res/translations.h"
+
+namespace pictone {
+
+namespace {
+
+// Owns the GUI application object, created on first need.
+class GuiApplication {
+  public:
+    explicit GuiApplication(char* programName) : argv_{programName, nullptr} {}
+
+    void Ensure() {
+        if (app_) {
+            return;
+        }
+        // Qt sees only the program name, so it takes none of the user's arguments for its own.
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        QApplication::setApplicationName(QStringLiteral("pictone"));
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    }
+
+  private:
+    int argc_ = 1;
+    char* argv_[2];
+    std::unique_ptr<QApplication> app_;
+};
+
+// Opens the wizard window and runs until it is closed.
+int RunWizard(bool display, const ResStrs& /*texts*/, Messages& messages) {
+    if (!display) {
+        messages.ReportError(
+            "The wizard window needs a display. Name a bitmap file to convert it on the command "
+            "line.");
+        return 1;
+    }
+    messages.ReportError("The wizard window is not available in this version of pictone.");
+    return 1;
+}
+
+}  // namespace
+
+int RunPictone(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    InitConverterState(options, settings, state);
+
+    const bool display = HasDisplay();
+    GuiApplication gui(argc > 0 ? argv[0] : const_cast<char*>("pictone"));
+    ConsoleOutput console;
+    DialogOutput dialogs([&gui] { gui.Ensure(); });
+    Messages messages(display ? static_cast<MessageOutput&>(dialogs) : console, settings);
+
+    LoadTranslations(texts, ProgramDirectory());
+    ParseCommandLine(std::vector<std::string>(argv, argv + argc), options);
+
+    const EngineContext engine{state, options, texts, messages};
+    int status = 0;
+    if (!ValidateOptions(options, settings, engine)) {
+        // Help and version texts are what was asked for; every other stop follows an error.
+        const bool shownTexts =
+            !options.HasOptionError && (options.HasHelpOption || options.HasVersionOption);
+        status = shownTexts ? 0 : 1;
+    } else if (settings.WizardMode) {
+        status = RunWizard(display, texts, messages);
+    } else {
+        BuildScore(state);
+        status = SaveScore(engine) ? 0 : 1;
+    }
+
+    ReleaseConverterState(options, state);
+    return status;
+}
+
+}  // namespace pictone

@@ -1,0 +1,105 @@
+#include "app/validation.h"
+
+#include "engine/bitmaploader.h"
+#include "platform/intreader.h"
+#include "platform/textformat.h"
+
+namespace pictone {
+
+bool ParseNoteType(const CommandLineOptions& options, ConverterState& state) {
+    state.NoteType = 1;
+    const std::string id = "x" + options.NoteTypeArg;
+    for (std::size_t index = 0; index < NoteTypeIds.size(); ++index) {
+        if (id == NoteTypeIds[index]) {
+            state.NoteType = static_cast<std::int32_t>(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
+                     const EngineContext& engine) {
+    ConverterState& state = engine.state;
+    const ResStrs& texts = engine.texts;
+    Messages& messages = engine.messages;
+
+    settings.Verbose = options.HasVerboseOption;
+    settings.WizardMode = !options.HasFileArgument || options.HasWithWizardOption;
+
+    if (options.HasOptionError) {
+        messages.ReportError(texts[Res::resewrongoptions]);
+        return false;
+    }
+    if (options.HasVersionOption || options.HasHelpOption) {
+        if (options.HasVersionOption) {
+            messages.ReportInfo(FormatText(texts[Res::resiversion], {kVersion, kCopyrightYear}));
+        }
+        if (options.HasHelpOption) {
+            messages.ReportInfo(texts[Res::resihelp]);
+        }
+        return false;
+    }
+
+    // Before the bitmap is loaded: a 17-colour picture switches transparency on by itself.
+    state.UseTransparentColour = options.HasUseTransparentOption;
+
+    if (options.HasFileArgument && !LoadBitmap(engine, options.FileArg) && !settings.WizardMode) {
+        return false;
+    }
+    if (options.HasColourOption && !ParseColourSpec(engine)) {
+        if (!options.HasFileArgument) {
+            messages.ReportError(texts[Res::reseoptcneedsbitmap]);
+        } else {
+            messages.ReportError(FormatText(texts[Res::reseinvalidcolor], {options.ColourArg}));
+        }
+        return false;
+    }
+    if (options.HasNoteTypeOption && !ParseNoteType(options, state)) {
+        messages.ReportError(FormatText(texts[Res::reseinvalidnotetype], {options.NoteTypeArg}));
+        return false;
+    }
+    if (options.HasNoteLengthOption) {
+        state.NoteLength = options.NoteLengthArg;
+    }
+    if (options.HasTempoOption) {
+        const auto tempo = ReadInteger(options.TempoArg);
+        if (tempo) {
+            state.Tempo = *tempo;
+        }
+        if (!tempo || *tempo < 1 || *tempo > 999) {
+            messages.ReportError(FormatText(texts[Res::reseinvalidtempo], {options.TempoArg}));
+            return false;
+        }
+    }
+    if (options.HasOffsetOption) {
+        const auto offset = ReadInteger(options.OffsetArg);
+        if (!offset) {
+            messages.ReportError(FormatText(texts[Res::reseinvalidoffset], {options.OffsetArg}));
+            return false;
+        }
+        SetTopOffset(engine, *offset);
+    }
+    if (options.HasStdoutOption) {
+        messages.ReportWarning(texts[Res::reswstdoutignored]);
+        options.HasStdoutOption = false;
+    }
+    if (options.HasNoWizardOption && options.HasWithWizardOption) {
+        messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-w", "-W"}));
+    }
+    if (options.HasTooManyFiles) {
+        messages.ReportWarning(texts[Res::reswtoomuchfiles]);
+    }
+    if (options.HasNoTransparentOption && options.HasUseTransparentOption) {
+        messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-t", "-T"}));
+    }
+    if (NeedsTransparentColour(state) && options.HasNoTransparentOption) {
+        messages.ReportWarning(texts[Res::reswforceusetransparentcolor]);
+    }
+    if (options.HasNoTransparentOption && options.HasColourOption) {
+        messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-c", "-t"}));
+    }
+    return true;
+}
+
+}  // namespace pictone

@@ -1,0 +1,20 @@
+// Turning the option record into the run: run settings, help and version texts, the bitmap named
+// on the command line, the option values moved into the conversion state, and the warnings about
+// conflicting options.
+#pragma once
+
+#include "engine/enginecontext.h"
+
+namespace pictone {
+
+// Runs the checks in their fixed order. Answers true when the run goes on (the wizard or a batch
+// conversion, by settings.WizardMode) and false when the program ends; every false answer comes
+// after exactly one error or after the help or version text. Clears options.HasStdoutOption.
+bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
+                     const EngineContext& engine);
+
+// Sets state.NoteType from options.NoteTypeArg: exactly "0", "1" or "2". Answers false (leaving
+// the default 1) for anything else.
+bool ParseNoteType(const CommandLineOptions& options, ConverterState& state);
+
+}  // namespace pictone

@@ -1,0 +1,33 @@
+#include "engine/converterstate.h"
+
+namespace pictone {
+
+void InitConverterState(CommandLineOptions& options, RunSettings& settings, ConverterState& state) {
+    options = CommandLineOptions{};
+    settings = RunSettings{};
+    state.BitmapPath.clear();
+    state.Picture = std::make_unique<Bitmap>();
+    state.PaletteCount = 0;
+    state.UseTransparentColour = false;
+    state.TransparentIndex = 0;
+    state.NoteColourCount = 0;
+    state.MaxTopOffset = 0;
+    state.TopOffset = 0;
+    state.NoteType = 1;
+    state.NoteLength = "32";
+    state.Tempo = 125;
+    state.ScoreLines = std::make_unique<TextList>();
+    state.OutputPath.clear();
+    state.OnProgress = nullptr;
+}
+
+void ReleaseConverterState(CommandLineOptions& options, ConverterState& state) {
+    state.Picture.reset();
+    state.ScoreLines.reset();
+    state.BitmapPath = {};
+    state.NoteLength = {};
+    state.OutputPath = {};
+    options = CommandLineOptions{};
+}
+
+}  // namespace pictone

@@ -1,0 +1,76 @@
+#include "engine/scoreoutput.h"
+
+#include <sys/stat.h>
+
+#include "platform/codepage.h"
+#include "platform/textformat.h"
+
+namespace pictone {
+
+namespace {
+
+// Splits line into a first piece of `first` characters and continuations of `indent` followed by
+// `first - indent.size()` characters. Answers whether the line was split at all; the last piece is
+// left in `rest` for the caller to place.
+bool SplitLine(std::string_view line, std::size_t first, std::string_view indent, TextList& list,
+               std::string_view& rest) {
+    if (line.size() <= first) {
+        rest = line;
+        return false;
+    }
+    list.Append(line.substr(0, first));
+    const std::size_t step = first - indent.size();
+    std::size_t pos = first;
+    while (line.size() - pos > step) {
+        list.Append(indent, line.substr(pos, step));
+        pos += step;
+    }
+    rest = line.substr(pos);
+    return true;
+}
+
+}  // namespace
+
+void AddWrappedLine(std::string_view line, TextList& list) {
+    constexpr std::string_view kIndent = "    ";
+    std::string_view rest;
+    if (SplitLine(line, 80, kIndent, list, rest)) {
+        list.Append(kIndent, rest);
+    } else {
+        list.Append(rest);
+    }
+}
+
+void WrapColourLine(std::string_view line, TextList& list) {
+    constexpr std::string_view kIndent = "     ";
+    std::string_view rest;
+    if (!SplitLine(line, 75, kIndent, list, rest)) {
+        list.Append(rest);
+        return;
+    }
+    if (rest == "\"") {
+        // The closing quote joins the last piece rather than standing alone.
+        const std::size_t last = list.Count() - 1;
+        list.Replace(last, std::string(list[last]) + "\"");
+        return;
+    }
+    list.Append(kIndent, rest);
+}
+
+bool SaveScore(const EngineContext& engine) {
+    const ConverterState& state = engine.state;
+    struct stat info {};
+    if (!state.OutputPath.empty() && ::stat(Utf8ToSystem(state.OutputPath).c_str(), &info) == 0 &&
+        !S_ISDIR(info.st_mode)) {
+        engine.messages.ReportWarning(
+            FormatText(engine.texts[Res::reswfileexists], {state.OutputPath}));
+    }
+    std::string error;
+    if (!state.ScoreLines->SaveToFile(state.OutputPath, error)) {
+        engine.messages.ReportError(error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pictone

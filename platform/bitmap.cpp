@@ -1,0 +1,71 @@
+#include "bitmap.h"
+
+#include <unordered_map>
+
+namespace pictone {
+
+void Bitmap::Assign(int width, int height, std::span<const Colour> rowMajor) {
+    Clear();
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(height);
+    std::vector<Colour> table;
+    std::unordered_map<Colour, std::uint8_t> index;
+    std::vector<std::uint8_t> indexes(w * h);
+    bool fits = true;
+    for (std::size_t y = 0; y < h && fits; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const Colour c = rowMajor[y * w + x] & 0x00FFFFFFu;
+            auto [it, added] = index.try_emplace(c, static_cast<std::uint8_t>(table.size()));
+            if (added) {
+                if (table.size() == 256) {
+                    fits = false;
+                    break;
+                }
+                table.push_back(c);
+            }
+            indexes[x * h + y] = it->second;
+        }
+    }
+    if (fits) {
+        AdoptIndexed(width, height, std::move(table), std::move(indexes));
+        return;
+    }
+    std::vector<Colour> colours(w * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            colours[x * h + y] = rowMajor[y * w + x] & 0x00FFFFFFu;
+        }
+    }
+    AdoptColours(width, height, std::move(colours));
+}
+
+void Bitmap::Clear() {
+    width_ = 0;
+    height_ = 0;
+    indexed_ = true;
+    table_ = {};
+    indexes_ = {};
+    colours_ = {};
+}
+
+void Bitmap::AdoptIndexed(int width, int height, std::vector<Colour> table,
+                          std::vector<std::uint8_t> indexes) {
+    Clear();
+    width_ = width;
+    height_ = height;
+    table_ = std::move(table);
+    indexes_ = std::move(indexes);
+}
+
+void Bitmap::AdoptColours(int width, int height, std::vector<Colour> colours) {
+    Clear();
+    width_ = width;
+    height_ = height;
+    indexed_ = false;
+    colours_ = std::move(colours);
+}
+
+}  // namespace pictone

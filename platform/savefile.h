@@ -1,0 +1,18 @@
+// Writing a whole file safely.
+//
+// A regular file (or a path that does not exist yet) is written beside the target and renamed over
+// it on success, so a failed save never damages an existing file and leaves no partial file behind.
+// A target that exists and is not a regular file (a character device such as /dev/stdout, a FIFO)
+// is opened and written directly: replacing it would swap the device node for a regular file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pictone {
+
+// path is UTF-8. On failure, error is a sentence naming the file, such as
+// Unable to create file "out/x.mus" (No such file or directory).
+bool SaveBytes(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace pictone

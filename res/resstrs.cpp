@@ -1,0 +1,88 @@
+#include "res/resstrs.h"
+
+namespace pictone {
+
+namespace {
+
+constexpr std::string_view kHelpText =
+    "pictone - Bitmap -> Muse Data File converter\r\n"
+    "Usage:\r\n"
+    "  pictone [options] [bitmapfile]\r\n"
+    "Options:\r\n"
+    "  -c, --transparent-color=X,Y|RGB\r\n"
+    "  -h, --help\r\n"
+    "  -l, --note-length=STR\r\n"
+    "  -o, --output-file=NAME\r\n"
+    "  -O, --top-offset=INT\r\n"
+    "  -p, --tempo=INT\r\n"
+    "  -s, --stdout\r\n"
+    "  -t, --no-use-transparent-color\r\n"
+    "  -T, --use-transparent-color\r\n"
+    "  -v, --version\r\n"
+    "  -V, --verbose\r\n"
+    "  -w, --no-wizard\r\n"
+    "  -W, --with-wizard\r\n"
+    "  -x, --note-type=0|1|2";
+
+constexpr std::string_view kVersionText =
+    "pictone Version %0:s\r\n"
+    "Copyright (C) %1:s the pictone developers";
+
+constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
+    {"resprevbuttoncaption", "&Prev"},
+    {"resnextbuttoncaption", "&Next"},
+    {"resfinishbuttoncaption", "&Finish"},
+    {"rescancelbuttoncaption", "Cancel"},
+    {"resbitmappathopendialogfilter", "Bitmap File|*.bmp|All Files|*.*"},
+    {"resbitmappathopendialogtitle", "Open Bitmap File"},
+    {"resmuspathsavedialogfilter", "Muse Data File|*.mus|All Files|*.*"},
+    {"resmuspathsavedialogtitle", "Save Muse Data File As"},
+    {"resbitmappathlabelcaption", "Bitmap File Path:"},
+    {"resusetransparentcolorcheckboxcaption", "Use Transparent Color"},
+    {"restransparentcolorlabelcaption", "Select Transparent Color:"},
+    {"resoffsetlabelcaption", "Top Offset:"},
+    {"resnotetypelabelcaption", "Note Type:"},
+    {"resnotelengthlabelcaption", "Note Length:"},
+    {"restempolabelcaption", "Tempo:"},
+    {"resmuspathlabelcaption", "Muse Data File Path:"},
+    {"resewrongoptions", "Wrong commandline option(s)."},
+    {"reseinvalidcolor", "Invalid color specification: \"%0:s\"."},
+    {"reseinvalidoffset", "Invalid offset argument: \"%0:s\"."},
+    {"resefilenotfound", "File not found."},
+    {"resewrongimageformat", "Wrong image format."},
+    {"reseimagetoohigh", "Image is too high."},
+    {"resetoomanycolors", "Too many colors."},
+    {"reseinvalidnotetype", "Invalid note type: \"%0:s\"."},
+    {"reseinvalidtempo", "Invalid tempo value: \"%0:s\""},
+    {"reseoffsetoutofrange", "Offset value is out of range. Treat as zero."},
+    {"reseoptcneedsbitmap", "Commandline option -c needs bitmapfile."},
+    {"reswoptionconflicts", "Commandline options conflict between \"%0:s\" and \"%1:s\"."},
+    {"reswtoomuchfiles", "Too much source files."},
+    {"reswstdoutignored", "Commandliine option -s is ignored on Microsoft Windows."},
+    {"reswforceusetransparentcolor", "17 colors image needs transparent color."},
+    {"reswfileexists", "File \"%0:s\" is exists. Overwrite it."},
+    {"resiversion", kVersionText},
+    {"resihelp", kHelpText},
+}};
+
+}  // namespace
+
+const std::array<ResourceStringInfo, kResourceStringCount>& ResourceStringTable() {
+    return kTable;
+}
+
+std::string ResourceIdentifier(Res id) {
+    return "resstrs." + std::string(kTable[static_cast<std::size_t>(id)].name);
+}
+
+ResStrs::ResStrs() {
+    ResetToDefaults();
+}
+
+void ResStrs::ResetToDefaults() {
+    for (std::size_t i = 0; i < kResourceStringCount; ++i) {
+        current_[i] = std::string(kTable[i].defaultText);
+    }
+}
+
+}  // namespace pictone

@@ -1,0 +1,84 @@
+// The table of user-visible texts: captions, dialog titles and filters, messages, the help and
+// version texts. Each entry has an identifier ("resstrs." + its name), a fixed English default text
+// and a current text, which starts as the default and may be replaced once by a translation.
+// Every user reads the current text at the moment of use.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pictone {
+
+enum class Res : std::size_t {
+    resprevbuttoncaption,
+    resnextbuttoncaption,
+    resfinishbuttoncaption,
+    rescancelbuttoncaption,
+    resbitmappathopendialogfilter,
+    resbitmappathopendialogtitle,
+    resmuspathsavedialogfilter,
+    resmuspathsavedialogtitle,
+    resbitmappathlabelcaption,
+    resusetransparentcolorcheckboxcaption,
+    restransparentcolorlabelcaption,
+    resoffsetlabelcaption,
+    resnotetypelabelcaption,
+    resnotelengthlabelcaption,
+    restempolabelcaption,
+    resmuspathlabelcaption,
+    resewrongoptions,
+    reseinvalidcolor,
+    reseinvalidoffset,
+    resefilenotfound,
+    resewrongimageformat,
+    reseimagetoohigh,
+    resetoomanycolors,
+    reseinvalidnotetype,
+    reseinvalidtempo,
+    reseoffsetoutofrange,
+    reseoptcneedsbitmap,
+    reswoptionconflicts,
+    reswtoomuchfiles,
+    reswstdoutignored,
+    reswforceusetransparentcolor,
+    reswfileexists,
+    resiversion,
+    resihelp,
+};
+
+inline constexpr std::size_t kResourceStringCount = 34;
+
+// The unit the table belongs to; identifiers are "resstrs." + name.
+inline constexpr std::string_view kResourceUnit = "ResStrs";
+
+struct ResourceStringInfo {
+    std::string_view name;         // such as "resnextbuttoncaption"
+    std::string_view defaultText;  // the English text
+};
+
+// The 34 entries in table order; entry i describes Res(i).
+const std::array<ResourceStringInfo, kResourceStringCount>& ResourceStringTable();
+
+// "resstrs." + the entry's name.
+std::string ResourceIdentifier(Res id);
+
+// The version and copyright year passed to resiversion.
+inline constexpr std::string_view kVersion = "1.0.0";
+inline constexpr std::string_view kCopyrightYear = "2026";
+
+// The current texts.
+class ResStrs {
+  public:
+    ResStrs();  // every text at its English default
+
+    const std::string& operator[](Res id) const { return current_[static_cast<std::size_t>(id)]; }
+    void Set(Res id, std::string text) { current_[static_cast<std::size_t>(id)] = std::move(text); }
+    void ResetToDefaults();
+
+  private:
+    std::array<std::string, kResourceStringCount> current_;
+};
+
+}  // namespace pictone
