@@ -10,7 +10,7 @@
 namespace pictone::test {
 
 class RecordingOutput : public MessageOutput {
-public:
+  public:
     void Show(MessageKind kind, const std::string& text) override {
         shown.emplace_back(kind, text);
     }

@@ -10,7 +10,9 @@
 
 namespace pictone::test {
 
-std::string PictoneBinary() { return PICTONE_BINARY; }
+std::string PictoneBinary() {
+    return PICTONE_BINARY;
+}
 
 ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOptions& options) {
     int outPipe[2];
@@ -21,8 +23,8 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     const std::string program = options.program.empty() ? PictoneBinary() : options.program;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "LC_MESSAGES",
-                                 "QT_QPA_PLATFORM"}) {
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "LC_MESSAGES", "QT_QPA_PLATFORM"}) {
             ::unsetenv(name);
         }
         for (const auto& name : options.unset) {

@@ -1,0 +1,128 @@
+// The option parser on the command line of pictone: its short option string and long option table.
+#include "platform/getopt.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace pictone {
+namespace {
+
+constexpr std::string_view kShort = "c:hl:o:O:p:stTvVwWx:";
+constexpr std::array<LongOption, 14> kLong = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+}};
+
+// Renders every result as "letter" or "letter=argument", '?' for errors, and then "| " followed by
+// the non-option arguments the parser leaves behind the options.
+std::string Parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "pictone");
+    OptionParser parser(words);
+    std::string out;
+    for (;;) {
+        const int c = parser.Next(kShort, kLong);
+        if (c == kEndOfOptions) {
+            break;
+        }
+        out += static_cast<char>(c);
+        if (!parser.Argument().empty()) {
+            out += "=" + parser.Argument();
+        }
+        out += ' ';
+    }
+    out += "|";
+    for (std::size_t i = parser.NextIndex(); i < words.size(); ++i) {
+        out += " [" + words[i] + "]";
+    }
+    return out;
+}
+
+struct Case {
+    std::vector<std::string> words;
+    std::string expected;
+};
+
+TEST(OptionParser, followsTheCommandLineRules) {
+    const std::vector<Case> cases = {
+        {{}, "|"},
+        {{"pic.bmp", "-p", "120"}, "p=120 | [pic.bmp]"},
+        {{"-p", "120", "pic.bmp"}, "p=120 | [pic.bmp]"},
+        {{"-p120"}, "p=120 |"},
+        {{"-tV"}, "t V |"},
+        {{"a.bmp", "b.bmp"}, "| [a.bmp] [b.bmp]"},
+        {{"a.bmp", "-V", "b.bmp"}, "V | [a.bmp] [b.bmp]"},
+        {{"--", "-x.bmp"}, "| [-x.bmp]"},
+        {{"-V", "--", "-x.bmp", "--", "-h"}, "V | [-x.bmp] [--] [-h]"},
+        {{"-"}, "| [-]"},
+        {{""}, "| []"},
+        {{"-p"}, "? |"},
+        {{"-pp"}, "p=p |"},
+        {{"-o", "-x.mus"}, "o=-x.mus |"},
+        {{"-o", "--"}, "o=-- |"},
+        {{"-x", "1", "-x", "2"}, "x=1 x=2 |"},
+        // A single dash never starts a long option: the letters are h, e (unknown) and l, which
+        // takes the rest of the group, "p", as its argument.
+        {{"-help"}, "h ? l=p |"},
+        {{"-q"}, "? |"},
+        {{"-:"}, "? |"},
+        {{"-h", "-q"}, "h ? |"},
+        {{"--help"}, "h |"},
+        {{"--help=1"}, "? |"},
+        {{"--wizard"}, "? |"},
+        {{"--ver"}, "? |"},
+        {{"--color"}, "? |"},
+        {{"--nothing"}, "? |"},
+        {{"--no-wizard"}, "w |"},
+        {{"--with"}, "W |"},
+        {{"--use-transparent-color"}, "T |"},
+        {{"--no-use"}, "t |"},
+        {{"--offset", "3"}, "O=3 |"},
+        {{"--length=16"}, "l=16 |"},
+        {{"--tempo="}, "p |"},
+        {{"--tempo"}, "? |"},
+        {{"--tempo", "-5"}, "p=-5 |"},
+        {{"--output-file=a=b.mus"}, "o=a=b.mus |"},
+        {{"--stdout", "x.bmp", "--wizard", "y.bmp"}, "s ? | [x.bmp] [y.bmp]"},
+        {{"--=x"}, "? |"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& w : c.words) {
+            joined += "'" + w + "' ";
+        }
+        EXPECT_EQ(Parse(c.words), c.expected) << "arguments: " << joined;
+    }
+}
+
+TEST(OptionParser, keepsLongArgumentsWhole) {
+    const std::string longPath(600, 'a');
+    EXPECT_EQ(Parse({"-o", longPath}), "o=" + longPath + " |");
+    EXPECT_EQ(Parse({"--output-file=" + longPath}), "o=" + longPath + " |");
+}
+
+TEST(OptionParser, endMarkerRepeatsOnceFinished) {
+    std::vector<std::string> words = {"pictone", "-h"};
+    OptionParser parser(words);
+    EXPECT_EQ(parser.Next(kShort, kLong), 'h');
+    EXPECT_EQ(parser.Next(kShort, kLong), kEndOfOptions);
+    EXPECT_EQ(parser.Next(kShort, kLong), kEndOfOptions);
+    EXPECT_EQ(parser.NextIndex(), 2u);
+}
+
+}  // namespace
+}  // namespace pictone
