@@ -1,0 +1,74 @@
+// The command line as a user meets it: help, version and option errors, without a display.
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+
+namespace pictone {
+namespace {
+
+using test::RunProgram;
+
+const std::string kHelp =
+    "pictone - Bitmap -> Muse Data File converter\n"
+    "Usage:\n"
+    "  pictone [options] [bitmapfile]\n"
+    "Options:\n"
+    "  -c, --transparent-color=X,Y|RGB\n"
+    "  -h, --help\n"
+    "  -l, --note-length=STR\n"
+    "  -o, --output-file=NAME\n"
+    "  -O, --top-offset=INT\n"
+    "  -p, --tempo=INT\n"
+    "  -s, --stdout\n"
+    "  -t, --no-use-transparent-color\n"
+    "  -T, --use-transparent-color\n"
+    "  -v, --version\n"
+    "  -V, --verbose\n"
+    "  -w, --no-wizard\n"
+    "  -W, --with-wizard\n"
+    "  -x, --note-type=0|1|2\n";
+
+const std::string kVersion =
+    "pictone Version 1.0.0\n"
+    "Copyright (C) 2026 the pictone developers\n";
+
+TEST(CommandLine, helpPrintsTheEighteenLineHelpText) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"-h", "pic.bmp"}, {"--he"}}) {
+        const auto result = RunProgram(args);
+        EXPECT_EQ(result.status, 0) << args[0];
+        EXPECT_EQ(result.out, kHelp);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(CommandLine, versionComesBeforeHelp) {
+    const auto result = RunProgram({"-v", "-h"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, kVersion + kHelp);
+    EXPECT_EQ(result.err, "");
+
+    const auto version = RunProgram({"--version", "missing.bmp"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, kVersion);
+}
+
+TEST(CommandLine, anOptionErrorHidesTheHelpAndEndsWithStatusOne) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-h", "-q"}, {"-help"}, {"--wizard"}, {"--help=1"}, {"-p"}}) {
+        const auto result = RunProgram(args);
+        EXPECT_EQ(result.status, 1) << args[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Error: Wrong commandline option(s).\n") << args[0];
+    }
+}
+
+TEST(CommandLine, withoutAFileTheWizardIsAskedForAndNeedsADisplay) {
+    const auto result = RunProgram({});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("Error: The wizard window needs a display.", 0), 0u) << result.err;
+}
+
+}  // namespace
+}  // namespace pictone

@@ -1,0 +1,160 @@
+// How the program checks its options and the bitmap before converting, seen from outside.
+#include <filesystem>
+
+#include "cli_fixture.h"
+
+namespace pictone {
+namespace {
+
+class Validation : public test::CliTest {};
+
+TEST_F(Validation, tempoMustBeAnIntegerFrom1To999) {
+    WriteExample();
+    for (const std::string bad : {"0", "1000", "abc", "-5"}) {
+        const auto result = Run({"-p", bad, "pic.bmp"});
+        EXPECT_EQ(result.status, 1) << bad;
+        EXPECT_EQ(result.err, "Error: Invalid tempo value: \"" + bad + "\"\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("pic.mus")));
+    }
+    const auto empty = Run({"--tempo=", "pic.bmp"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "Error: Invalid tempo value: \"\"\n");
+
+    for (const std::string good : {"1", "999", "$10"}) {
+        const auto result = Run({"-p", good, "pic.bmp"});
+        EXPECT_EQ(result.status, 0) << good;
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_NE(test::ReadFile(dir.File("pic.mus")).find("\\=%%16\r\n"), std::string::npos);
+}
+
+TEST_F(Validation, noteTypeMustBeExactly0Or1Or2) {
+    WriteExample();
+    for (const std::string bad : {"3", "01", " 1", "x1", ""}) {
+        const auto result = Run({"-x", bad, "pic.bmp"});
+        EXPECT_EQ(result.status, 1) << bad;
+        EXPECT_EQ(result.err, "Error: Invalid note type: \"" + bad + "\".\n");
+    }
+    const auto result = Run({"-x", "0", "pic.bmp"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(test::ReadFile(dir.File("pic.mus")).find("*FING\"v0?0p0q0x0\""), std::string::npos);
+}
+
+TEST_F(Validation, offsetOutOfRangeIsReportedAndTreatedAsZero) {
+    WriteExample();
+    const auto result = Run({"-O", "-3", "pic.bmp"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Error: Offset value is out of range. Treat as zero.\n");
+    EXPECT_NE(test::ReadFile(dir.File("pic.mus")).find("#A0 o9g32g[o9fg],"), std::string::npos);
+
+    const auto bad = Run({"-O", "three", "pic.bmp"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "Error: Invalid offset argument: \"three\".\n");
+}
+
+TEST_F(Validation, withoutAFileTheOffsetRangeIsEmptyAndTheWizardStillOpens) {
+    const auto result = Run({"-O", "5"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("Error: Offset value is out of range. Treat as zero.\n"
+                               "Error: The wizard window needs a display.",
+                               0),
+              0u)
+        << result.err;
+}
+
+TEST_F(Validation, colourOptionNeedsABitmapAndAColourOfIt) {
+    const auto noFile = Run({"-c", "3,4"});
+    EXPECT_EQ(noFile.status, 1);
+    EXPECT_EQ(noFile.err, "Error: Commandline option -c needs bitmapfile.\n");
+
+    WriteExample();
+    const auto missing = Run({"-c", "123456", "pic.bmp"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Error: Invalid color specification: \"123456\".\n");
+
+    // Red is transparent: only the black track is left.
+    const auto red = Run({"-T", "-c", "FF0000", "pic.bmp"});
+    EXPECT_EQ(red.status, 0);
+    EXPECT_EQ(red.err, "");
+    const std::string score = test::ReadFile(dir.File("pic.mus"));
+    EXPECT_NE(score.find("*COLR\"A(000000)\"\r\n"), std::string::npos) << score;
+}
+
+TEST_F(Validation, aBitmapThatDoesNotLoadEndsABatchRun) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"text.bmp", "This is not a picture.\n"},
+        {"corrupt.bmp", "BM\x10\x00\x00\x00garbage that is not a header at all"},
+        {"truncated.bmp",
+         test::MakeBmp24(20, 20, std::vector<Colour>(400, test::kRed)).substr(0, 200)},
+    };
+    for (const auto& [name, bytes] : files) {
+        dir.Write(name, bytes);
+        const auto result = Run({name});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.err, "Error: Wrong image format.\n") << name;
+    }
+    const auto missing = Run({"missing.bmp"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Error: File not found.\n");
+
+    // Too many rows and too many colours.
+    WriteColours("tall.bmp", 2, 76);
+    EXPECT_EQ(Run({"tall.bmp"}).err, "Error: Image is too high.\n");
+    WriteColours("many.bmp", 18);
+    EXPECT_EQ(Run({"many.bmp"}).err, "Error: Too many colors.\n");
+}
+
+TEST_F(Validation, withWizardAMissingFileIsReportedAndTheWizardStillOpens) {
+    const auto result = Run({"-W", "missing.bmp"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.err.rfind("Error: File not found.\nError: The wizard window needs a display.", 0),
+        0u)
+        << result.err;
+}
+
+TEST_F(Validation, warningsAppearOnlyInVerboseMode) {
+    WriteExample();
+    WriteExample("second.bmp");
+    const auto quiet = Run({"-s", "-t", "-T", "pic.bmp", "second.bmp"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("pic.mus")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("second.mus")));
+
+    const auto verbose = Run({"-V", "-s", "-w", "-t", "-T", "pic.bmp", "second.bmp"});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(verbose.err,
+              "Warning: Commandliine option -s is ignored on Microsoft Windows.\n"
+              "Warning: Too much source files.\n"
+              "Warning: Commandline options conflict between \"-t\" and \"-T\".\n"
+              "Warning: File \"pic.mus\" is exists. Overwrite it.\n");
+    // -T wins over -t: the top-left colour (red) is transparent.
+    EXPECT_NE(test::ReadFile(dir.File("pic.mus")).find("@A T0"), std::string::npos);
+}
+
+TEST_F(Validation, conflictWarningsNameTheirOptions) {
+    WriteExample();
+    const auto colour = Run({"-V", "-t", "-c", "0,0", "-o", "a.mus", "pic.bmp"});
+    EXPECT_EQ(colour.status, 0);
+    EXPECT_EQ(colour.err, "Warning: Commandline options conflict between \"-c\" and \"-t\".\n");
+
+    const auto wizard = Run({"-V", "-w", "-W", "pic.bmp"});
+    EXPECT_EQ(wizard.status, 1);
+    EXPECT_EQ(wizard.err.rfind("Warning: Commandline options conflict between \"-w\" and \"-W\".\n"
+                               "Error: The wizard window needs a display.",
+                               0),
+              0u)
+        << wizard.err;
+
+    WriteColours("17.bmp", 17);
+    const auto seventeen = Run({"-V", "-t", "17.bmp"});
+    EXPECT_EQ(seventeen.status, 0);
+    EXPECT_EQ(seventeen.err, "Warning: 17 colors image needs transparent color.\n");
+    // 16 tracks: the top-left colour stays silent.
+    EXPECT_NE(test::ReadFile(dir.File("17.mus")).find("@ABCDEFGHIJKLMNOZ T0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pictone

@@ -1,0 +1,27 @@
+// One conversion set up as the driver sets it up, with messages recorded instead of shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/enginecontext.h"
+#include "recording_output.h"
+#include "temp_dir.h"
+
+namespace pictone::test {
+
+class EngineTest : public ::testing::Test {
+  protected:
+    EngineTest() { InitConverterState(options, settings, state); }
+    ~EngineTest() override { ReleaseConverterState(options, state); }
+
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    RecordingOutput output;
+    Messages messages{output, settings};
+    EngineContext engine{state, options, texts, messages};
+    TempDir dir;
+};
+
+}  // namespace pictone::test

@@ -1,0 +1,279 @@
+#include "engine/scorebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "bmp_writer.h"
+#include "engine/bitmaploader.h"
+#include "engine/scoreoutput.h"
+#include "engine_fixture.h"
+
+namespace pictone {
+namespace {
+
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
+
+std::vector<std::string> Lines(const TextList& list) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        lines.emplace_back(list[i]);
+    }
+    return lines;
+}
+
+class BuildScoreTest : public test::EngineTest {
+  protected:
+    // Sets up a loaded picture as LoadBitmap leaves it: picture, palette and offset range.
+    void Picture(const std::vector<std::string>& rows, const std::string& keys,
+                 const std::vector<Colour>& colours) {
+        const int width = static_cast<int>(rows.front().size());
+        const int height = static_cast<int>(rows.size());
+        state.Picture->Assign(width, height, test::PixelsFromRows(rows, keys, colours));
+        state.MaxTopOffset = 75 - height;
+        ASSERT_TRUE(CountColours(engine));
+    }
+    // The track lines of the score (those that start with '#').
+    std::vector<std::string> Tracks() {
+        std::vector<std::string> tracks;
+        for (const auto& line : Lines(*state.ScoreLines)) {
+            if (!line.empty() && line[0] == '#') {
+                tracks.push_back(line);
+            }
+        }
+        return tracks;
+    }
+    // Every line between the header and the trailer: the track lines with their continuations.
+    std::vector<std::string> Body() {
+        const auto lines = Lines(*state.ScoreLines);
+        return std::vector<std::string>(lines.begin() + 7, lines.end() - 4);
+    }
+};
+
+TEST_F(BuildScoreTest, producesTheWorkedExampleWithItsProgress) {
+    Picture({"RRRR", "KKRR"}, "RK", {kRed, kBlack});
+    state.TopOffset = 4;
+    std::vector<std::int32_t> progress;
+    state.OnProgress = [&](std::int32_t percent) { progress.push_back(percent); };
+    BuildScore(state);
+    const std::vector<std::string> expected = {
+        "*COLR\"A(FF0000) B(000000)\"",
+        "",
+        "*MARK\"\"",
+        "@AB T0",
+        "\\=%%125",
+        "*FING\"v0?0p0q0x1\"",
+        "",
+        "#A0 o9c32c[o8bo9c],",
+        "#B0 o8b32b__",
+        "",
+        "%",
+        "*FING\"v100o4\"",
+        "*MARK\"\"",
+    };
+    EXPECT_EQ(Lines(*state.ScoreLines), expected);
+    EXPECT_EQ(progress, (std::vector<std::int32_t>{12, 25, 37, 50, 62, 75, 87, 100}));
+}
+
+TEST_F(BuildScoreTest, withoutNoteColoursWritesOnlyHeaderAndTrailer) {
+    Picture({"RR"}, "R", {kRed});
+    state.UseTransparentColour = true;
+    int calls = 0;
+    state.OnProgress = [&](std::int32_t) { ++calls; };
+    BuildScore(state);
+    const std::vector<std::string> expected = {
+        "*COLR\"\"", "",  "*MARK\"\"",       "@ T0",      "\\=%%125", "*FING\"v0?0p0q0x1\"", "",
+        "",          "%", "*FING\"v100o4\"", "*MARK\"\"",
+    };
+    EXPECT_EQ(Lines(*state.ScoreLines), expected);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(BuildScoreTest, writesRepeatsChordsAndRestsByTheTokenRules) {
+    // Columns of track A (white): c, c, c, rest, [c e], [c e], c, c (with the chord containing c),
+    // then a single note that differs only in its name: e. Track B (black) fills the rest.
+    // Rows, top first: row 0 = e (two steps above c), row 1 = d, row 2 = c.
+    Picture(
+        {
+            "KKKKWWKKW",
+            "KKKKKKKKK",
+            "WWWKWWWWK",
+        },
+        "WK", {kWhite, kBlack});
+    state.TopOffset = 72 - 35;  // bottom row at pitch step 35: octave 5, c
+    BuildScore(state);
+    const auto tracks = Tracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0], "#A0 o4c32cc_[o4ce],o4cco4e");
+    EXPECT_EQ(tracks[1], "#B0 [o4de]32,,[o4cde]o4dd[o4de],[o4cd]");
+}
+
+TEST_F(BuildScoreTest, placesTheTopRowByTheOffsetUnderEachNoteType) {
+    struct Case {
+        std::int32_t noteType;
+        bool lowest;  // TopOffset = MaxTopOffset instead of 0
+        std::string track;
+        std::string noteTypeLine;
+    };
+    const std::vector<Case> cases = {
+        {0, false, "#A0 o9s32", "*FING\"v0?0p0q0x0\""},
+        {1, false, "#A0 o9g32", "*FING\"v0?0p0q0x1\""},
+        {2, false, "#A0 o9g32", "*FING\"v0?0p0q0x2\""},
+        {0, true, "#A0 o-d32", "*FING\"v0?0p0q0x0\""},
+        {1, true, "#A0 o-c32", "*FING\"v0?0p0q0x1\""},
+        {2, true, "#A0 o-c32", "*FING\"v0?0p0q0x2\""},
+    };
+    Picture({"R"}, "R", {kRed});
+    for (const Case& c : cases) {
+        state.NoteType = c.noteType;
+        state.TopOffset = c.lowest ? state.MaxTopOffset : 0;
+        BuildScore(state);
+        EXPECT_EQ(Tracks(), std::vector<std::string>{c.track});
+        EXPECT_EQ((*state.ScoreLines)[5], c.noteTypeLine);
+    }
+}
+
+TEST_F(BuildScoreTest, seventhDegreeIsNamedByTheNoteType) {
+    // Two rows: the bottom row at step 6 (degree 6), the top row at step 7 (octave 1, degree 0).
+    Picture({"RK", "KR"}, "RK", {kRed, kBlack});
+    state.TopOffset = 67;
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, "#A0 o0d32o-c"}, {1, "#A0 o0c32o-b"}, {2, "#A0 o0c32o-h"}};
+    for (const auto& [noteType, track] : cases) {
+        state.NoteType = noteType;
+        BuildScore(state);
+        EXPECT_EQ(Tracks().front(), track);
+    }
+}
+
+TEST_F(BuildScoreTest, appendsNoteLengthAndTempoUnchanged) {
+    Picture({"KRR"}, "RK", {kRed, kBlack});
+    state.NoteLength = "";
+    state.Tempo = 999;
+    BuildScore(state);
+    EXPECT_EQ((*state.ScoreLines)[4], "\\=%%999");
+    EXPECT_EQ(Tracks(), (std::vector<std::string>{"#A0 _o9gg", "#B0 o9g__"}));
+
+    state.NoteLength = "8.";
+    BuildScore(state);
+    EXPECT_EQ(Tracks(), (std::vector<std::string>{"#A0 _8.o9gg", "#B0 o9g8.__"}));
+}
+
+TEST_F(BuildScoreTest, sixteenColoursMakeTracksAToOAndZ) {
+    std::string row;
+    std::string keys;
+    std::vector<Colour> colours;
+    for (int i = 0; i < 16; ++i) {
+        keys += static_cast<char>('a' + i);
+        row += keys.back();
+        colours.push_back(static_cast<Colour>((15 - i) * 0x101010));  // brightest first
+    }
+    Picture({row}, keys, colours);
+    BuildScore(state);
+    EXPECT_EQ((*state.ScoreLines)[5], "@ABCDEFGHIJKLMNOZ T0");
+    const auto tracks = Tracks();
+    ASSERT_EQ(tracks.size(), 16u);
+    EXPECT_EQ(tracks[15], "#Z0 _32______________o9g");
+    EXPECT_EQ((*state.ScoreLines)[0],
+              "*COLR\"A(F0F0F0) B(E0E0E0) C(D0D0D0) D(C0C0C0) E(B0B0B0) F(A0A0A0) G(909090)");
+}
+
+// The score as the rules describe it, built the slow and obvious way, to check the fast one.
+std::vector<std::string> ReferenceTracks(const ConverterState& state) {
+    std::vector<std::string> tracks;
+    const Bitmap& picture = *state.Picture;
+    for (int i = 0; i < state.NoteColourCount; ++i) {
+        const Colour c = state.NoteColours[static_cast<std::size_t>(i)];
+        std::string line = std::string("#") + TrackLetters[static_cast<std::size_t>(i)] + "0 ";
+        bool first = true;
+        std::string previous;
+        for (int x = 0; x < picture.Width(); ++x) {
+            std::string column;
+            int count = 0;
+            int lastOctave = -1;
+            for (int j = 0; j < picture.Height(); ++j) {
+                if (picture.Pixel(x, picture.Height() - 1 - j) != c) {
+                    continue;
+                }
+                const int step = j + state.MaxTopOffset - state.TopOffset;
+                if (step / 7 != lastOctave) {
+                    column += 'o';
+                    column += OctaveTexts[static_cast<std::size_t>(step / 7)];
+                    lastOctave = step / 7;
+                }
+                column += NoteNames[static_cast<std::size_t>(state.NoteType)]
+                                   [static_cast<std::size_t>(step % 7)];
+                ++count;
+            }
+            if (count == 0) {
+                line += "_";
+            } else if (count == 1) {
+                line += column == previous ? column.substr(2) : column;
+            } else {
+                line += column == previous ? "," : "[" + column + "]";
+            }
+            if (first) {
+                line += state.NoteLength;
+                first = false;
+            }
+            previous = column;
+        }
+        TextList wrapped;
+        AddWrappedLine(line, wrapped);
+        for (std::size_t k = 0; k < wrapped.Count(); ++k) {
+            tracks.emplace_back(wrapped[k]);
+        }
+    }
+    return tracks;
+}
+
+TEST_F(BuildScoreTest, matchesTheReferenceOnRandomPicturesOfEveryHeight) {
+    std::mt19937 random(12345);
+    for (const int height : {1, 2, 15, 16, 17, 31, 48, 63, 64, 65, 74, 75}) {
+        for (const bool direct : {false, true}) {
+            const int width = 40;
+            const int colourCount = direct ? 6 : 5;
+            std::vector<Colour> pixels(static_cast<std::size_t>(width * height));
+            std::uniform_int_distribution<int> pick(0, colourCount - 1);
+            std::bernoulli_distribution repeat(0.5);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    // Repeated columns are common in pixel art: copy the left neighbour often.
+                    const std::size_t i = static_cast<std::size_t>(y * width + x);
+                    pixels[i] = x > 0 && repeat(random)
+                                    ? pixels[i - 1]
+                                    : static_cast<Colour>(pick(random) * 0x334455);
+                }
+            }
+            if (direct) {
+                // More than 256 colours elsewhere make the picture hold colour values directly;
+                // simulate that storage by adopting the colours column by column.
+                std::vector<Colour> columns(pixels.size());
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        columns[static_cast<std::size_t>(x * height + y)] =
+                            pixels[static_cast<std::size_t>(y * width + x)];
+                    }
+                }
+                state.Picture->AdoptColours(width, height, std::move(columns));
+            } else {
+                state.Picture->Assign(width, height, pixels);
+            }
+            ASSERT_EQ(state.Picture->IsIndexed(), !direct);
+            state.MaxTopOffset = 75 - height;
+            state.TopOffset = state.MaxTopOffset / 2;
+            state.UseTransparentColour = true;
+            state.TransparentIndex = 1;
+            ASSERT_TRUE(CountColours(engine));
+            BuildScore(state);
+            EXPECT_EQ(Body(), ReferenceTracks(state)) << "height " << height;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pictone
