@@ -1,32 +1,36 @@
-// Loading a picture file into a Bitmap.
-// TEMPORARY: reads through QImageReader until the strict BMP decoder lands.
-#include <QImage>
-#include <QImageReader>
+// Loading a picture file into a Bitmap. The format is chosen by the file's content, from an
+// explicit list: BMP (our own decoder) and PNG (through QImageReader). Anything else fails.
+#include <new>
 
 #include "bitmap.h"
+#include "bmpdecoder.h"
+#include "filebytes.h"
+#include "pngdecoder.h"
 
 namespace pictone {
 
 bool Bitmap::LoadFromFile(const std::string& path) {
     Clear();
-    QImageReader reader(QString::fromStdString(path));
-    QImage image;
-    if (!reader.read(&image)) {
+    try {
+        FileBytes file;
+        if (!ReadRegularFile(path, file)) {
+            return false;
+        }
+        const std::span<const std::uint8_t> bytes = file.Bytes();
+        bool loaded = false;
+        if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+            loaded = DecodeBmp(bytes, *this);
+        } else if (HasPngSignature(bytes)) {
+            loaded = DecodePng(bytes, *this);
+        }
+        if (!loaded) {
+            Clear();
+        }
+        return loaded;
+    } catch (const std::bad_alloc&) {
+        Clear();
         return false;
     }
-    image = image.convertToFormat(QImage::Format_RGB32);
-    std::vector<Colour> pixels(static_cast<std::size_t>(image.width()) * image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = line[x];
-            pixels[static_cast<std::size_t>(y) * image.width() + x] =
-                static_cast<Colour>(qRed(p)) | (static_cast<Colour>(qGreen(p)) << 8) |
-                (static_cast<Colour>(qBlue(p)) << 16);
-        }
-    }
-    Assign(image.width(), image.height(), pixels);
-    return true;
 }
 
 }  // namespace pictone

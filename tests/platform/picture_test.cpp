@@ -1,0 +1,161 @@
+// Loading pictures from files: PNG next to BMP, the choice of format by content, and paths that
+// name no picture.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "picture_helpers.h"
+#include "platform/bitmap.h"
+#include "temp_dir.h"
+
+namespace pictone::test {
+namespace {
+
+const Colour kRed = Rgb(255, 0, 0);
+const Colour kTeal = Rgb(0, 128, 128);
+const Colour kCream = Rgb(250, 240, 200);
+
+// A 5 × 4 picture of three colours, top row first.
+std::vector<Colour> ThreeColours() {
+    std::vector<Colour> pixels;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            pixels.push_back((x + y) % 3 == 0 ? kRed : (x * y) % 2 == 0 ? kTeal : kCream);
+        }
+    }
+    return pixels;
+}
+
+std::string AsBmp(const std::vector<Colour>& pixels) {
+    BmpFields f;
+    f.width = 5;
+    f.height = -4;
+    f.bitsPerPixel = 32;
+    for (const Colour c : pixels) {
+        f.rows.insert(f.rows.end(),
+                      {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                       static_cast<std::uint8_t>(c), 0});
+    }
+    return MakeBmp(f);
+}
+
+std::string AsPng(const std::vector<Colour>& pixels, QImage::Format format) {
+    QImage image(5, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const Colour c = pixels[static_cast<std::size_t>(y) * 5 + x];
+            image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+    }
+    image = image.convertToFormat(format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return bytes.toStdString();
+}
+
+TEST(Picture, StartsEmptyAndAnswersNoColourOutside) {
+    Bitmap picture;
+    EXPECT_EQ(picture.Width(), 0);
+    EXPECT_EQ(picture.Height(), 0);
+    EXPECT_EQ(picture.Pixel(0, 0), kNoColour);
+    TempDir dir;
+    ASSERT_TRUE(picture.LoadFromFile(dir.Write("p.bmp", AsBmp(ThreeColours()))));
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {5, 0}, {0, 4}}) {
+        EXPECT_EQ(picture.Pixel(x, y), kNoColour) << x << "," << y;
+    }
+    // Columns are read top row first.
+    ASSERT_TRUE(picture.IsIndexed());
+    const std::uint8_t* column = picture.IndexColumn(1);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(picture.IndexColours()[column[y]], picture.Pixel(1, y));
+    }
+}
+
+TEST(Picture, PngDecodesToTheSamePixelsAsTheBmp) {
+    TempDir dir;
+    const std::vector<Colour> pixels = ThreeColours();
+    Bitmap bmp;
+    ASSERT_TRUE(bmp.LoadFromFile(dir.Write("p.bmp", AsBmp(pixels))));
+    ASSERT_EQ(Pixels(bmp), pixels);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                        QImage::Format_Indexed8, QImage::Format_RGB888}) {
+        Bitmap png;
+        ASSERT_TRUE(png.LoadFromFile(dir.Write("p.png", AsPng(pixels, format)))) << format;
+        EXPECT_EQ(png.Width(), 5);
+        EXPECT_EQ(png.Height(), 4);
+        EXPECT_EQ(Pixels(png), pixels) << format;
+        ASSERT_TRUE(png.IsIndexed());
+        EXPECT_EQ(png.IndexColours().size(), 3u);
+    }
+}
+
+TEST(Picture, PngCutAtAnyLengthIsRefused) {
+    TempDir dir;
+    const std::string png = AsPng(ThreeColours(), QImage::Format_RGB32);
+    Bitmap picture;
+    for (std::size_t length = 0; length < png.size(); ++length) {
+        EXPECT_FALSE(picture.LoadFromFile(dir.Write("cut.png", png.substr(0, length)))) << length;
+        EXPECT_EQ(picture.Width(), 0);
+    }
+}
+
+TEST(Picture, FormatIsChosenByContentFromBmpAndPngOnly) {
+    TempDir dir;
+    const std::vector<Colour> pixels = ThreeColours();
+    Bitmap picture;
+    // The name does not matter.
+    ASSERT_TRUE(
+        picture.LoadFromFile(dir.Write("really-a-png.bmp", AsPng(pixels, QImage::Format_RGB32))));
+    EXPECT_EQ(Pixels(picture), pixels);
+    ASSERT_TRUE(picture.LoadFromFile(dir.Write("really-a-bmp.png", AsBmp(pixels))));
+    EXPECT_EQ(Pixels(picture), pixels);
+
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const char* format : {"PPM", "XPM", "JPEG", "GIF"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format)) {
+            continue;  // no writer for this format here
+        }
+        EXPECT_FALSE(picture.LoadFromFile(dir.Write("other.bmp", bytes.toStdString()))) << format;
+        EXPECT_EQ(picture.Width(), 0);
+    }
+    for (const std::string& bytes :
+         {std::string(), std::string("B"), std::string("BM"),
+          std::string("GIF89a\x01\x00\x01\x00", 10), std::string("BA\x1c\x00\x00\x00", 6),
+          std::string("plain text")}) {
+        EXPECT_FALSE(picture.LoadFromFile(dir.Write("other.bmp", bytes))) << bytes;
+    }
+}
+
+TEST(Picture, PathsThatNameNoRegularFileFailWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Bitmap picture;
+    for (const std::string& path :
+         {dir.path().string(), fifo, std::string("/dev/zero"), std::string("/dev/null"),
+          dir.File("missing.bmp"), std::string()}) {
+        EXPECT_FALSE(picture.LoadFromFile(path)) << path;
+    }
+}
+
+TEST(Picture, LoadsFromANonAsciiPath) {
+    TempDir dir;
+    const std::vector<Colour> pixels = ThreeColours();
+    Bitmap picture;
+    ASSERT_TRUE(picture.LoadFromFile(dir.Write("Grüße 音符.bmp", AsBmp(pixels))));
+    EXPECT_EQ(Pixels(picture), pixels);
+}
+
+}  // namespace
+}  // namespace pictone::test
