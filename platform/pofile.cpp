@@ -76,8 +76,8 @@ class EntryReader {
                 }
             }
         } else if (StartsWith(line, "msgctxt \"")) {
+            // The context plays no part in the lookups; its lines are only kept apart.
             StartField(Field::Context);
-            context_ = QuotedText(line, 9);
         } else if (StartsWith(line, "msgid \"")) {
             StartField(Field::Original);
             original_ = QuotedText(line, 7);
@@ -105,7 +105,6 @@ class EntryReader {
             }
         }
         identifier_.clear();
-        context_.clear();
         original_.clear();
         translation_.clear();
         hasTranslation_ = false;
@@ -126,15 +125,13 @@ class EntryReader {
 
     void Continue(const std::string& text) {
         switch (field_) {
-            case Field::Context:
-                context_ += text;
-                break;
             case Field::Original:
                 original_ += text;
                 break;
             case Field::Translation:
                 translation_ += text;
                 break;
+            case Field::Context:
             case Field::None:
                 break;
         }
@@ -142,7 +139,6 @@ class EntryReader {
 
     Catalogue& catalogue_;
     std::string identifier_;
-    std::string context_;
     std::string original_;
     std::string translation_;
     bool hasTranslation_ = false;
