@@ -15,6 +15,7 @@
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
 #include "platform/programdir.h"
+#include "res/qttranslations.h"
 #include "res/translations.h"
 
 namespace pictone {
@@ -34,6 +35,7 @@ class GuiApplication {
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(QStringLiteral("pictone"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+        InstallQtTranslations();
     }
 
   private:

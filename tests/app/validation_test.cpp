@@ -1,0 +1,116 @@
+#include "app/validation.h"
+
+#include <gtest/gtest.h>
+
+#include "bmp_writer.h"
+#include "recording_output.h"
+#include "temp_dir.h"
+
+namespace pictone {
+namespace {
+
+class ValidationTest : public ::testing::Test {
+  protected:
+    ValidationTest() { InitConverterState(options, settings, state); }
+    ~ValidationTest() override { ReleaseConverterState(options, state); }
+
+    bool Validate() { return ValidateOptions(options, settings, engine); }
+    void WithFile(int colours) {
+        std::vector<Colour> pixels;
+        for (int i = 0; i < colours; ++i) {
+            pixels.push_back(static_cast<Colour>(i * 0x0F0F0F));
+        }
+        options.HasFileArgument = true;
+        options.FileArg = dir.Write("pic.bmp", test::MakeBmp24(colours, 1, pixels));
+    }
+
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    test::RecordingOutput output;
+    Messages messages{output, settings};
+    EngineContext engine{state, options, texts, messages};
+    test::TempDir dir;
+};
+
+TEST_F(ValidationTest, wizardModeFollowsTheFileArgumentAndWithWizard) {
+    struct Case {
+        bool file, withWizard, noWizard, wizard;
+    };
+    for (const Case c : {Case{false, false, false, true}, Case{false, true, true, true},
+                         Case{false, false, true, true}, Case{true, false, false, false},
+                         Case{true, false, true, false}, Case{true, true, false, true},
+                         Case{true, true, true, true}}) {
+        InitConverterState(options, settings, state);
+        if (c.file) {
+            WithFile(2);
+        }
+        options.HasWithWizardOption = c.withWizard;
+        options.HasNoWizardOption = c.noWizard;
+        EXPECT_TRUE(Validate());
+        EXPECT_EQ(settings.WizardMode, c.wizard) << c.file << c.withWizard << c.noWizard;
+    }
+}
+
+TEST_F(ValidationTest, movesTheOptionValuesIntoTheState) {
+    WithFile(3);
+    options.HasNoteTypeOption = true;
+    options.NoteTypeArg = "2";
+    options.HasNoteLengthOption = true;
+    options.NoteLengthArg = "";
+    options.HasTempoOption = true;
+    options.TempoArg = " 88";
+    options.HasOffsetOption = true;
+    options.OffsetArg = "$A";
+    options.HasStdoutOption = true;
+    options.HasUseTransparentOption = true;
+    options.HasColourOption = true;
+    options.ColourArg = "1,0";
+    ASSERT_TRUE(Validate());
+    EXPECT_TRUE(output.shown.empty());
+    EXPECT_EQ(state.NoteType, 2);
+    EXPECT_EQ(state.NoteLength, "");
+    EXPECT_EQ(state.Tempo, 88);
+    EXPECT_EQ(state.TopOffset, 10);
+    EXPECT_FALSE(options.HasStdoutOption);
+    EXPECT_TRUE(state.UseTransparentColour);
+    EXPECT_EQ(state.TransparentIndex, 1);
+    EXPECT_FALSE(settings.Verbose);
+}
+
+TEST_F(ValidationTest, aStopKeepsWhatEarlierStepsStored) {
+    WithFile(2);
+    options.HasNoteTypeOption = true;
+    options.NoteTypeArg = "0";
+    options.HasTempoOption = true;
+    options.TempoArg = "1000";
+    EXPECT_FALSE(Validate());
+    EXPECT_EQ(output.Texts(), std::vector<std::string>{"Error: Invalid tempo value: \"1000\""});
+    EXPECT_EQ(state.NoteType, 0);
+    EXPECT_EQ(state.Tempo, 1000);  // stored before the range check, as read
+    EXPECT_EQ(state.BitmapPath, options.FileArg);
+}
+
+TEST_F(ValidationTest, seventeenColoursSwitchTransparencyOnEvenWithT) {
+    WithFile(17);
+    options.HasNoTransparentOption = true;
+    options.HasVerboseOption = true;
+    ASSERT_TRUE(Validate());
+    EXPECT_TRUE(state.UseTransparentColour);
+    EXPECT_EQ(output.Texts(),
+              std::vector<std::string>{"Warning: 17 colors image needs transparent color."});
+}
+
+TEST_F(ValidationTest, aFailedNoteTypeRestoresTheDefault) {
+    options.HasNoteTypeOption = true;
+    state.NoteType = 2;
+    for (const std::string bad : {"X1", "01", "1 ", "3"}) {
+        options.NoteTypeArg = bad;
+        EXPECT_FALSE(ParseNoteType(options, state)) << bad;
+        EXPECT_EQ(state.NoteType, 1);
+    }
+}
+
+}  // namespace
+}  // namespace pictone
