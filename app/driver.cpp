@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <clocale>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,14 @@ int RunPictone(int argc, char** argv) {
     } else if (settings.WizardMode) {
         status = RunWizard(display, texts, messages);
     } else {
-        BuildScore(state);
-        status = SaveScore(engine) ? 0 : 1;
+        try {
+            BuildScore(state);
+            status = SaveScore(engine) ? 0 : 1;
+        } catch (const std::bad_alloc&) {
+            // A picture too wide for the memory at hand: say so rather than abort.
+            messages.ReportError("Not enough memory to build the score.");
+            status = 1;
+        }
     }
 
     ReleaseConverterState(options, state);

@@ -28,6 +28,23 @@ TEST_F(Conversion, outputOptionWritesElsewhere) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("pic.mus")));
 }
 
+TEST_F(Conversion, keepsNonAsciiFileNamesAsTheyAre) {
+    const std::string name = "\xE7\x94\xBB \xC3\xA9";  // UTF-8, with a blank
+    WriteExample(name + ".bmp");
+    for (const std::string locale : {"", "C.UTF-8"}) {
+        std::filesystem::remove(dir.File(name + ".mus"));
+        test::ProgramOptions options;
+        options.workdir = dir.path().string();
+        if (!locale.empty()) {
+            options.env = {{"LC_ALL", locale}};
+        }
+        const auto result = test::RunProgram({"-O", "4", name + ".bmp"}, options);
+        EXPECT_EQ(result.status, 0) << locale;
+        EXPECT_EQ(result.err, "") << locale;
+        EXPECT_EQ(test::ReadFile(dir.File(name + ".mus")), test::kExampleScore) << locale;
+    }
+}
+
 TEST_F(Conversion, standardOutputIsWrittenDirectly) {
     WriteExample();
     const auto result = Run({"-O", "4", "-o", "/dev/stdout", "pic.bmp"});
