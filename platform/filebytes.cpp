@@ -1,10 +1,13 @@
 #include "filebytes.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
+#include <utility>
 
 #include "codepage.h"
 
@@ -29,7 +32,55 @@ class Descriptor {
     int fd_;
 };
 
+// Files from this size on get memory of their own with huge pages.
+constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
+
 }  // namespace
+
+FileBytes::FileBytes(std::size_t size) : size_(size) {
+    if (size >= kMappedFrom) {
+        void* memory =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        ::madvise(memory, size, MADV_HUGEPAGE);  // only a hint: fine if refused
+        data_ = static_cast<std::uint8_t*>(memory);
+        mapped_ = size;
+    } else {
+        data_ = new std::uint8_t[size];
+    }
+}
+
+FileBytes::~FileBytes() {
+    Release();
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void FileBytes::Release() {
+    if (mapped_ != 0) {
+        ::munmap(data_, mapped_);
+    } else {
+        delete[] data_;
+    }
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+}
 
 bool ReadRegularFile(const std::string& path, FileBytes& bytes) {
     bytes = FileBytes();
@@ -45,11 +96,11 @@ bool ReadRegularFile(const std::string& path, FileBytes& bytes) {
         return false;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
-    // Not value-initialised: every byte used is read from the file below.
-    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
+    // Not initialised: every byte used is read from the file below.
+    FileBytes data(size);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd.get(), data.get() + done, size - done);
+        const ssize_t got = ::read(fd.get(), data.Data() + done, size - done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -64,7 +115,8 @@ bool ReadRegularFile(const std::string& path, FileBytes& bytes) {
     if (done == 0) {
         return false;
     }
-    bytes = FileBytes(std::move(data), done);
+    data.Shorten(done);
+    bytes = std::move(data);
     return true;
 }
 

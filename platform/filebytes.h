@@ -3,24 +3,36 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 
 namespace pictone {
 
-// The bytes of one file, owned.
+// The bytes of one file, owned. Large files are held in memory mapped for them alone, asking
+// for huge pages: filling hundreds of megabytes page by page costs more than reading them.
 class FileBytes {
   public:
     FileBytes() = default;
-    FileBytes(std::unique_ptr<std::uint8_t[]> data, std::size_t size)
-        : data_(std::move(data)), size_(size) {}
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
 
-    std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
+    // Room for size bytes, not initialised (throws std::bad_alloc when there is none).
+    explicit FileBytes(std::size_t size);
+
+    std::uint8_t* Data() { return data_; }
+    std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+    // Keeps only the first size bytes in view (size at most the current size).
+    void Shorten(std::size_t size) { size_ = size; }
 
   private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    void Release();
+
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t mapped_ = 0;  // bytes mapped for data_, or 0 when it came from new[]
 };
 
 // Reads the regular file at path (UTF-8; opened with the system code page's bytes) into bytes.

@@ -1,0 +1,14 @@
+// Writes large test pictures: 24-bit BMP files with a pixel-art-like pattern of a given number of
+// colours.
+#pragma once
+
+#include <string>
+
+namespace pictone::bench {
+
+// Writes a width × height 24-bit BMP to path. The picture is made of blocks a few pixels wide
+// and high, each of one colour; `colours` distinct colours (1 to 16,777,216) appear, each at
+// least once when the picture has room for it. Answers false when the file cannot be written.
+bool WritePicture(int width, int height, int colours, const std::string& path);
+
+}  // namespace pictone::bench
