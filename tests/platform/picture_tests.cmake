@@ -9,3 +9,9 @@ add_executable(picture_tests
 target_link_libraries(picture_tests PRIVATE pictone_platform pictone_test_support Qt6::Gui
     GTest::gtest_main pictone_warnings)
 gtest_discover_tests(picture_tests DISCOVERY_TIMEOUT 60)
+
+# Replaces the global operator new to record allocation sizes, so it is a program of its own.
+add_executable(picture_alloc_tests picture_alloc_test.cpp picture_helpers.h)
+target_link_libraries(picture_alloc_tests PRIVATE pictone_platform pictone_test_support
+    GTest::gtest_main pictone_warnings)
+gtest_discover_tests(picture_alloc_tests DISCOVERY_TIMEOUT 60)
