@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "engine/bitmaploader.h"
@@ -21,6 +22,10 @@ struct RowSet {
     std::uint64_t low = 0;   // rows 0..63
     std::uint64_t high = 0;  // rows 64..127
     bool Empty() const { return (low | high) == 0; }
+    // Exactly one row (the set is not empty).
+    bool Single() const {
+        return (low & (low - 1)) == 0 && (high & (high - 1)) == 0 && (low == 0 || high == 0);
+    }
     bool operator==(const RowSet&) const = default;
 };
 
@@ -103,6 +108,77 @@ int ColumnText(const RowSet& rows, const RowPitch* pitches, std::string& text) {
     return count;
 }
 
+// Builds the wrapped line of one track, a column at a time, into a list of its own.
+class TrackWriter {
+  public:
+    TrackWriter(const Bitmap& picture, Colour colour, char letter, const RowPitch* pitches,
+                const std::string& noteLength)
+        : picture_(picture), colour_(colour), pitches_(pitches), noteLength_(noteLength) {
+        if (picture.IsIndexed()) {
+            const auto table = picture.IndexColours();
+            for (std::size_t k = 0; k < table.size(); ++k) {
+                if (table[k] == colour) {
+                    wantedIndex_ = static_cast<int>(k);
+                }
+            }
+        }
+        writer_.Put('#');
+        writer_.Put(letter);
+        writer_.Write("0 ");
+    }
+    TrackWriter(const TrackWriter&) = delete;
+    TrackWriter& operator=(const TrackWriter&) = delete;
+
+    // Appends the token of column x.
+    void Column(int x) {
+        const int height = picture_.Height();
+        RowSet rows;
+        if (picture_.IsIndexed()) {
+            if (wantedIndex_ >= 0) {
+                rows = MatchIndexes(picture_.IndexColumn(x), height,
+                                    static_cast<std::uint8_t>(wantedIndex_));
+            }
+        } else {
+            rows = MatchColours(picture_.ColourColumn(x), height, colour_);
+        }
+        // The column text is a function of the row set, so equal sets mean equal texts.
+        if (rows.Empty()) {
+            writer_.Put('_');
+        } else if (rows == previous_) {
+            writer_.Put(rows.Single() ? text_.back() : ',');  // the bare note name, or a repeat
+        } else if (ColumnText(rows, pitches_, text_) == 1) {
+            writer_.Write(text_);
+        } else {
+            writer_.Put('[');
+            writer_.Write(text_);
+            writer_.Put(']');
+        }
+        if (first_) {
+            writer_.Write(noteLength_);
+            first_ = false;
+        }
+        previous_ = rows;
+    }
+
+    // Ends the line and moves its pieces behind the lines of list.
+    void MoveTo(TextList& list) {
+        writer_.Finish();
+        list.Splice(std::move(lines_));
+    }
+
+  private:
+    const Bitmap& picture_;
+    Colour colour_;
+    const RowPitch* pitches_;
+    const std::string& noteLength_;
+    int wantedIndex_ = -1;  // the colour's index in an indexed picture; -1 when absent
+    TextList lines_;
+    WrappedLineWriter writer_{lines_};
+    std::string text_;  // the text of the last column with notes
+    RowSet previous_;   // empty: the previous column was silent, or none came yet
+    bool first_ = true;
+};
+
 std::string ColourLine(const ConverterState& state, int tracks) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string line = "*COLR\"";
@@ -159,69 +235,40 @@ void BuildScore(ConverterState& state) {
                                          [static_cast<std::size_t>(step % 7)]};
     }
 
-    const std::int64_t total = static_cast<std::int64_t>(width) * tracks;
-    std::int64_t done = 0;
-    std::string text;
+    std::deque<TrackWriter> writers;
     for (int track = 0; track < tracks; ++track) {
-        const Colour colour = state.NoteColours[static_cast<std::size_t>(track)];
-        // The index of the track's colour in an indexed picture; -1 when it does not occur.
-        int wantedIndex = -1;
-        if (picture.IsIndexed()) {
-            const auto table = picture.IndexColours();
-            for (std::size_t k = 0; k < table.size(); ++k) {
-                if (table[k] == colour) {
-                    wantedIndex = static_cast<int>(k);
-                }
-            }
-        }
+        writers.emplace_back(picture, state.NoteColours[static_cast<std::size_t>(track)],
+                             TrackLetters[static_cast<std::size_t>(track)], pitches,
+                             state.NoteLength);
+    }
 
-        line.clear();
-        line += '#';
-        line += TrackLetters[static_cast<std::size_t>(track)];
-        line += "0 ";
-        bool firstToken = true;
-        RowSet previous;  // empty: the previous column was silent, or this is the first column
-        for (int x = 0; x < width; ++x) {
-            ++done;
-            if (state.OnProgress) {
+    if (state.OnProgress) {
+        // Track by track, reporting every column of every track as it is done.
+        const std::int64_t total = static_cast<std::int64_t>(width) * tracks;
+        std::int64_t done = 0;
+        for (TrackWriter& writer : writers) {
+            for (int x = 0; x < width; ++x) {
+                ++done;
                 state.OnProgress(static_cast<std::int32_t>(done * 100 / total));
+                writer.Column(x);
             }
-            RowSet rows;
-            if (picture.IsIndexed()) {
-                if (wantedIndex >= 0) {
-                    rows = MatchIndexes(picture.IndexColumn(x), height,
-                                        static_cast<std::uint8_t>(wantedIndex));
-                }
-            } else {
-                rows = MatchColours(picture.ColourColumn(x), height, colour);
-            }
-            // The column text is a function of the row set, so equal sets mean equal texts.
-            if (rows.Empty()) {
-                line += '_';
-            } else if (rows == previous) {
-                const int notes = std::popcount(rows.low) + std::popcount(rows.high);
-                if (notes == 1) {
-                    line += text.back();  // the bare note name
-                } else {
-                    line += ',';
-                }
-            } else {
-                const int notes = ColumnText(rows, pitches, text);
-                if (notes == 1) {
-                    line += text;
-                } else {
-                    line += '[';
-                    line += text;
-                    line += ']';
-                }
-            }
-            if (firstToken) {
-                line += state.NoteLength;
-                firstToken = false;
-            }
-            previous = rows;
+            writer.MoveTo(lines);
         }
-        AddWrappedLine(line, lines);
+    } else {
+        // Nobody watches: every track takes a block of columns while it is in the cache, so
+        // the picture is read from memory once rather than once per track.
+        constexpr int kBlockColumns = 4096;
+        for (int x0 = 0; x0 < width; x0 += kBlockColumns) {
+            const int x1 = std::min(width, x0 + kBlockColumns);
+            for (TrackWriter& writer : writers) {
+                for (int x = x0; x < x1; ++x) {
+                    writer.Column(x);
+                }
+            }
+        }
+        for (TrackWriter& writer : writers) {
+            writer.MoveTo(lines);
+        }
     }
 
     lines.Append("");

@@ -32,13 +32,9 @@ bool SplitLine(std::string_view line, std::size_t first, std::string_view indent
 }  // namespace
 
 void AddWrappedLine(std::string_view line, TextList& list) {
-    constexpr std::string_view kIndent = "    ";
-    std::string_view rest;
-    if (SplitLine(line, 80, kIndent, list, rest)) {
-        list.Append(kIndent, rest);
-    } else {
-        list.Append(rest);
-    }
+    WrappedLineWriter writer(list);
+    writer.Write(line);
+    writer.Finish();
 }
 
 void WrapColourLine(std::string_view line, TextList& list) {

@@ -13,7 +13,7 @@ void Bitmap::Assign(int width, int height, std::span<const Colour> rowMajor) {
     const std::size_t h = static_cast<std::size_t>(height);
     std::vector<Colour> table;
     std::unordered_map<Colour, std::uint8_t> index;
-    std::vector<std::uint8_t> indexes(w * h);
+    IndexStorage indexes(w * h);
     bool fits = true;
     for (std::size_t y = 0; y < h && fits; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
@@ -33,7 +33,7 @@ void Bitmap::Assign(int width, int height, std::span<const Colour> rowMajor) {
         AdoptIndexed(width, height, std::move(table), std::move(indexes));
         return;
     }
-    std::vector<Colour> colours(w * h);
+    ColourStorage colours(w * h);
     for (std::size_t y = 0; y < h; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
             colours[x * h + y] = rowMajor[y * w + x] & 0x00FFFFFFu;
@@ -51,8 +51,7 @@ void Bitmap::Clear() {
     colours_ = {};
 }
 
-void Bitmap::AdoptIndexed(int width, int height, std::vector<Colour> table,
-                          std::vector<std::uint8_t> indexes) {
+void Bitmap::AdoptIndexed(int width, int height, std::vector<Colour> table, IndexStorage indexes) {
     Clear();
     width_ = width;
     height_ = height;
@@ -60,7 +59,7 @@ void Bitmap::AdoptIndexed(int width, int height, std::vector<Colour> table,
     indexes_ = std::move(indexes);
 }
 
-void Bitmap::AdoptColours(int width, int height, std::vector<Colour> colours) {
+void Bitmap::AdoptColours(int width, int height, ColourStorage colours) {
     Clear();
     width_ = width;
     height_ = height;

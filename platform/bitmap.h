@@ -12,14 +12,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pictone {
 
 using Colour = std::uint32_t;
 inline constexpr Colour kNoColour = 0xFFFFFFFFu;
+
+// An allocator that leaves new elements uninitialised: a decoder writes every pixel of a picture
+// of hundreds of megabytes, and clearing the memory first would cost as much again.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Pixel storage, column by column.
+using IndexStorage = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+using ColourStorage = std::vector<Colour, UninitialisedAllocator<Colour>>;
 
 class Bitmap {
   public:
@@ -62,17 +90,16 @@ class Bitmap {
 
     // For decoders: replace the content with prepared column-major storage. table must hold
     // distinct colours and every index must be below its size.
-    void AdoptIndexed(int width, int height, std::vector<Colour> table,
-                      std::vector<std::uint8_t> indexes);
-    void AdoptColours(int width, int height, std::vector<Colour> colours);
+    void AdoptIndexed(int width, int height, std::vector<Colour> table, IndexStorage indexes);
+    void AdoptColours(int width, int height, ColourStorage colours);
 
   private:
     int width_ = 0;
     int height_ = 0;
     bool indexed_ = true;
     std::vector<Colour> table_;
-    std::vector<std::uint8_t> indexes_;
-    std::vector<Colour> colours_;
+    IndexStorage indexes_;
+    ColourStorage colours_;
 };
 
 }  // namespace pictone

@@ -52,6 +52,18 @@ FileBytes::FileBytes(std::size_t size) : size_(size) {
     }
 }
 
+bool FileBytes::MapFile(int fd, std::size_t size) {
+    Release();
+    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (memory == MAP_FAILED) {
+        return false;
+    }
+    data_ = static_cast<std::uint8_t*>(memory);
+    size_ = size;
+    mapped_ = size;
+    return true;
+}
+
 FileBytes::~FileBytes() {
     Release();
 }
@@ -96,6 +108,9 @@ bool ReadRegularFile(const std::string& path, FileBytes& bytes) {
         return false;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
+    if (size >= kMappedFrom && bytes.MapFile(fd.get(), size)) {
+        return true;
+    }
     // Not initialised: every byte used is read from the file below.
     FileBytes data(size);
     std::size_t done = 0;

@@ -8,8 +8,9 @@
 
 namespace pictone {
 
-// The bytes of one file, owned. Large files are held in memory mapped for them alone, asking
-// for huge pages: filling hundreds of megabytes page by page costs more than reading them.
+// The bytes of one file, owned. Large files are mapped read-only from the page cache: copying
+// hundreds of megabytes into fresh memory costs more than decoding them, mostly in clearing the
+// new pages. Buffers of our own for large sizes ask for huge pages.
 class FileBytes {
   public:
     FileBytes() = default;
@@ -26,6 +27,10 @@ class FileBytes {
     std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
     // Keeps only the first size bytes in view (size at most the current size).
     void Shorten(std::size_t size) { size_ = size; }
+
+    // Maps size bytes of the open file fd read-only, straight from the page cache. Answers
+    // false when the file cannot be mapped.
+    bool MapFile(int fd, std::size_t size);
 
   private:
     void Release();

@@ -32,8 +32,9 @@ void TransposeInto(const Tile& tile, const T* values, T* picture, std::size_t he
 
 // Sizes a vector for count values, asking for huge pages for its memory first when it is large:
 // faulting in hundreds of megabytes 4 KB at a time costs more than decoding them.
-template <class T>
-void SizeWithHugePages(std::vector<T>& values, std::size_t count) {
+template <class Storage>
+void SizeWithHugePages(Storage& values, std::size_t count) {
+    using T = typename Storage::value_type;
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
     values.reserve(count);
     const std::size_t bytes = count * sizeof(T);

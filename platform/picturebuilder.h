@@ -65,8 +65,8 @@ class PictureBuilder {
     bool fromTable_ = false;  // indexes come from SetTable's table, not from the indexer
     bool holdsColours_ = false;
     std::vector<Colour> table_;
-    std::vector<std::uint8_t> indexes_;
-    std::vector<Colour> colours_;
+    IndexStorage indexes_;
+    ColourStorage colours_;
     ColourIndexer indexer_;
     std::vector<std::uint8_t> scratch_;  // a tile of indexes for PutColours
 };

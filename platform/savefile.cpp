@@ -23,25 +23,27 @@ std::string WriteError(const std::string& path, const std::string& reason) {
 }
 
 // Writes straight into an existing device or FIFO.
-bool WriteDirect(const std::string& path, const std::string& systemPath, std::string_view bytes,
-                 std::string& error) {
+bool WriteDirect(const std::string& path, const std::string& systemPath,
+                 std::span<const std::string_view> pieces, std::string& error) {
     const int fd = ::open(systemPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         error = CreateError(path, std::strerror(errno));
         return false;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+    for (const std::string_view bytes : pieces) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                error = WriteError(path, std::strerror(errno));
+                ::close(fd);
+                return false;
             }
-            error = WriteError(path, std::strerror(errno));
-            ::close(fd);
-            return false;
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0) {
         error = WriteError(path, std::strerror(errno));
@@ -52,12 +54,13 @@ bool WriteDirect(const std::string& path, const std::string& systemPath, std::st
 
 }  // namespace
 
-bool SaveBytes(const std::string& path, std::string_view bytes, std::string& error) {
+bool SaveBytes(const std::string& path, std::span<const std::string_view> pieces,
+               std::string& error) {
     const std::string systemPath = Utf8ToSystem(path);
     struct stat info {};
     if (!systemPath.empty() && ::stat(systemPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
         !S_ISDIR(info.st_mode)) {
-        return WriteDirect(path, systemPath, bytes, error);
+        return WriteDirect(path, systemPath, pieces, error);
     }
 
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(systemPath)));
@@ -65,18 +68,16 @@ bool SaveBytes(const std::string& path, std::string_view bytes, std::string& err
         error = CreateError(path, file.errorString().toStdString());
         return false;
     }
-    // QSaveFile reports a failed write at commit(); write in large pieces so that a huge score
-    // needs no second copy.
-    std::size_t done = 0;
-    constexpr std::size_t kPiece = std::size_t{1} << 26;
-    while (done < bytes.size()) {
-        const std::size_t n = std::min(kPiece, bytes.size() - done);
-        if (file.write(bytes.data() + done, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
+    // QSaveFile reports a failed write at commit() at the latest.
+    bool written = true;
+    for (const std::string_view bytes : pieces) {
+        if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+            written = false;
             break;
         }
-        done += n;
     }
-    if (done != bytes.size() || !file.commit()) {
+    if (!written || !file.commit()) {
         error = WriteError(path, file.errorString().toStdString());
         file.cancelWriting();
         return false;

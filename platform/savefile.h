@@ -6,6 +6,7 @@
 // is opened and written directly: replacing it would swap the device node for a regular file.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ namespace pictone {
 
 // path is UTF-8. On failure, error is a sentence naming the file, such as
 // Unable to create file "out/x.mus" (No such file or directory).
-bool SaveBytes(const std::string& path, std::string_view bytes, std::string& error);
+// The file's content is the pieces one after the other.
+bool SaveBytes(const std::string& path, std::span<const std::string_view> pieces,
+               std::string& error);
 
 }  // namespace pictone

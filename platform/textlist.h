@@ -1,12 +1,16 @@
 // An ordered list of text lines, stored as the bytes of the file it saves to: every line is
-// followed by CR LF in one contiguous buffer. Saving is then a single write, and a list of many
-// short lines costs a few bytes of bookkeeping per line instead of one allocation each.
+// followed by CR LF. The bytes live in large chunks that are never moved once written (a line
+// never straddles two chunks), so a score of hundreds of megabytes is built without copying it
+// again as it grows, costs a few bytes of bookkeeping per line, and saves with one write per chunk.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "largepages.h"
 
 namespace pictone {
 
@@ -22,24 +26,37 @@ class TextList {
     // Line i without its line end; valid until the list changes.
     std::string_view operator[](std::size_t i) const;
 
-    // Replaces line i. Cheap for the last line, linear in the bytes after it otherwise.
+    // Replaces line i. Cheap for the last line, linear in the bytes after it in its chunk
+    // otherwise.
     void Replace(std::size_t i, std::string_view line);
+
+    // Moves the lines of other behind the lines of this list, without copying their text.
+    // other is empty afterwards.
+    void Splice(TextList&& other);
 
     // Makes this list a copy of other.
     void Assign(const TextList& other) { *this = other; }
 
-    // Reserves room for about `bytes` bytes of text, line ends included.
-    void Reserve(std::size_t bytes) { data_.reserve(bytes); }
+    // The file image in order, chunk by chunk: every line followed by CR LF, no byte-order mark.
+    std::vector<std::string_view> Pieces() const;
+    // The same in one text.
+    std::string Contents() const;
 
-    // The file image: every line followed by CR LF, no byte-order mark.
-    std::string_view Bytes() const { return data_; }
-
-    // Writes Bytes() to path (see SaveBytes). On failure, error names the file and the reason.
+    // Writes the file image to path (see SaveBytes). On failure, error names the file and the
+    // reason.
     bool SaveToFile(const std::string& path, std::string& error) const;
 
   private:
-    std::string data_;
-    std::vector<std::size_t> ends_;  // ends_[i]: offset just past the CR LF of line i
+    using Chunk = std::vector<char, LargePageAllocator<char>>;
+
+    // Room for `bytes` more bytes in the last chunk, starting a new chunk when needed.
+    Chunk& ChunkFor(std::size_t bytes);
+    // The chunk holding the bytes at offset, and the offset of its first byte.
+    std::size_t ChunkOf(std::size_t offset) const;
+
+    std::vector<Chunk> chunks_;
+    std::vector<std::size_t> chunkStarts_;  // offset of the first byte of each chunk
+    std::vector<std::size_t> ends_;         // ends_[i]: offset just past the CR LF of line i
 };
 
 }  // namespace pictone

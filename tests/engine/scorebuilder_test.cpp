@@ -235,7 +235,8 @@ TEST_F(BuildScoreTest, matchesTheReferenceOnRandomPicturesOfEveryHeight) {
     std::mt19937 random(12345);
     for (const int height : {1, 2, 15, 16, 17, 31, 48, 63, 64, 65, 74, 75}) {
         for (const bool direct : {false, true}) {
-            const int width = 40;
+            // One case is wider than the block of columns the tracks share.
+            const int width = height == 16 ? 5000 : 40;
             const int colourCount = direct ? 6 : 5;
             std::vector<Colour> pixels(static_cast<std::size_t>(width * height));
             std::uniform_int_distribution<int> pick(0, colourCount - 1);
@@ -252,7 +253,7 @@ TEST_F(BuildScoreTest, matchesTheReferenceOnRandomPicturesOfEveryHeight) {
             if (direct) {
                 // More than 256 colours elsewhere make the picture hold colour values directly;
                 // simulate that storage by adopting the colours column by column.
-                std::vector<Colour> columns(pixels.size());
+                ColourStorage columns(pixels.size());
                 for (int y = 0; y < height; ++y) {
                     for (int x = 0; x < width; ++x) {
                         columns[static_cast<std::size_t>(x * height + y)] =
@@ -269,8 +270,16 @@ TEST_F(BuildScoreTest, matchesTheReferenceOnRandomPicturesOfEveryHeight) {
             state.UseTransparentColour = true;
             state.TransparentIndex = 1;
             ASSERT_TRUE(CountColours(engine));
+            // Without a progress hook the tracks are built side by side, with one track by
+            // track: both give the same score.
+            state.OnProgress = nullptr;
             BuildScore(state);
             EXPECT_EQ(Body(), ReferenceTracks(state)) << "height " << height;
+            int calls = 0;
+            state.OnProgress = [&calls](std::int32_t) { ++calls; };
+            BuildScore(state);
+            EXPECT_EQ(Body(), ReferenceTracks(state)) << "height " << height;
+            EXPECT_EQ(calls, width * state.NoteColourCount);
         }
     }
 }

@@ -18,19 +18,47 @@ TEST(TextList, holdsLinesAndTheirFileImage) {
     EXPECT_EQ(list[0], "first");
     EXPECT_EQ(list[1], "");
     EXPECT_EQ(list[2], "third line");
-    EXPECT_EQ(list.Bytes(), "first\r\n\r\nthird line\r\n");
+    EXPECT_EQ(list.Contents(), "first\r\n\r\nthird line\r\n");
 
     list.Replace(0, "1st");
     list.Replace(2, "3rd and longer");
-    EXPECT_EQ(list.Bytes(), "1st\r\n\r\n3rd and longer\r\n");
+    EXPECT_EQ(list.Contents(), "1st\r\n\r\n3rd and longer\r\n");
     EXPECT_EQ(list[2], "3rd and longer");
 
     TextList copy;
     copy.Assign(list);
     list.Clear();
     EXPECT_EQ(list.Count(), 0u);
-    EXPECT_EQ(list.Bytes(), "");
+    EXPECT_EQ(list.Contents(), "");
     EXPECT_EQ(copy.Count(), 3u);
+}
+
+TEST(TextList, keepsLinesWholeAcrossItsStorageChunks) {
+    // Enough lines of varied length to fill several chunks of storage.
+    TextList list;
+    std::string expected;
+    auto lineOf = [](std::size_t i) {
+        return std::string(i % 97, static_cast<char>('a' + i % 26));
+    };
+    for (std::size_t i = 0; i < 300000; ++i) {
+        list.Append(lineOf(i));
+        expected += lineOf(i) + "\r\n";
+    }
+    ASSERT_GT(list.Pieces().size(), 2u);
+    EXPECT_EQ(list.Contents(), expected);
+    for (std::size_t i = 0; i < list.Count(); i += 997) {
+        ASSERT_EQ(list[i], lineOf(i)) << i;
+    }
+    // Replacing a line early on shifts every later one.
+    list.Replace(5, "changed");
+    EXPECT_EQ(list[5], "changed");
+    EXPECT_EQ(list[299999], lineOf(299999));
+    EXPECT_EQ(list[150000], lineOf(150000));
+
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(list.SaveToFile(dir.File("big.txt"), error)) << error;
+    EXPECT_EQ(test::ReadFile(dir.File("big.txt")), list.Contents());
 }
 
 TEST(TextList, savesWithCrLfAfterEveryLineAndNoByteOrderMark) {
