@@ -144,7 +144,7 @@ class TrackWriter {
         // The column text is a function of the row set, so equal sets mean equal texts.
         if (rows.Empty()) {
             writer_.Put('_');
-        } else if (rows == previous_) {
+        } else if (rows.low == previousLow_ && rows.high == previousHigh_) {
             writer_.Put(rows.Single() ? text_.back() : ',');  // the bare note name, or a repeat
         } else if (ColumnText(rows, pitches_, text_) == 1) {
             writer_.Write(text_);
@@ -157,7 +157,10 @@ class TrackWriter {
             writer_.Write(noteLength_);
             first_ = false;
         }
-        previous_ = rows;
+        // Kept as two words: copying the pair as one 16-byte value stalls on the store of its
+        // halves.
+        previousLow_ = rows.low;
+        previousHigh_ = rows.high;
     }
 
     // Ends the line and moves its pieces behind the lines of list.
@@ -175,7 +178,9 @@ class TrackWriter {
     TextList lines_;
     WrappedLineWriter writer_{lines_};
     std::string text_;  // the text of the last column with notes
-    RowSet previous_;   // empty: the previous column was silent, or none came yet
+    // The rows of the previous column; empty when it was silent, or none came yet.
+    std::uint64_t previousLow_ = 0;
+    std::uint64_t previousHigh_ = 0;
     bool first_ = true;
 };
 

@@ -9,6 +9,7 @@ namespace pictone {
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
+constexpr std::size_t kSmallListSize = std::size_t{64} << 10;
 }  // namespace
 
 TextList::Chunk& TextList::ChunkFor(std::size_t bytes) {
@@ -18,9 +19,10 @@ TextList::Chunk& TextList::ChunkFor(std::size_t bytes) {
         if (needed <= last.capacity()) {
             return last;
         }
-        if (chunks_.size() == 1 && needed <= kChunkSize) {
-            // A small list keeps one chunk that grows by doubling up to the chunk size.
-            last.reserve(std::min(kChunkSize, std::max(needed, 2 * last.capacity())));
+        if (chunks_.size() == 1 && needed <= kSmallListSize) {
+            // A small list keeps one chunk that grows by doubling; a large one adds chunks
+            // and never copies what it holds.
+            last.reserve(std::min(kSmallListSize, std::max(needed, 2 * last.capacity())));
             return last;
         }
     }
