@@ -179,9 +179,9 @@ void OrderNoteColours(ConverterState& state) {
 
 bool ParseColourSpec(const EngineContext& engine) {
     ConverterState& state = engine.state;
-    const std::string& spec = engine.options.ColourArg;
+    const std::string& text = engine.options.ColourArg;
 
-    if (const auto value = ReadInteger("$" + spec)) {
+    if (const auto value = ReadInteger("$" + text)) {
         if (*value < 0) {
             return false;
         }
@@ -190,12 +190,12 @@ bool ParseColourSpec(const EngineContext& engine) {
         return FindColourIndex(state, colour);
     }
 
-    const std::size_t comma = spec.find(',');
+    const std::size_t comma = text.find(',');
     if (comma == std::string::npos) {
         return false;
     }
-    const auto x = ReadInteger(std::string_view(spec).substr(0, comma));
-    const auto y = ReadInteger(std::string_view(spec).substr(comma + 1));
+    const auto x = ReadInteger(std::string_view(text).substr(0, comma));
+    const auto y = ReadInteger(std::string_view(text).substr(comma + 1));
     if (!x || !y || *x < 0 || *y < 0) {
         return false;
     }

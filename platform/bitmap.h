@@ -12,42 +12,22 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "largepages.h"
 
 namespace pictone {
 
 using Colour = std::uint32_t;
 inline constexpr Colour kNoColour = 0xFFFFFFFFu;
 
-// An allocator that leaves new elements uninitialised: a decoder writes every pixel of a picture
-// of hundreds of megabytes, and clearing the memory first would cost as much again.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 // Pixel storage, column by column.
-using IndexStorage = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
-using ColourStorage = std::vector<Colour, UninitialisedAllocator<Colour>>;
+// A decoder writes every pixel, so the storage is not cleared first; a picture of hundreds of
+// megabytes lives on huge pages.
+using IndexStorage = std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>>;
+using ColourStorage = std::vector<Colour, LargePageAllocator<Colour>>;
 
 class Bitmap {
   public:

@@ -6,7 +6,6 @@
 #include <sys/mman.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -24,20 +23,20 @@ struct LargePageAllocator {
     T* allocate(std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kHugePage) {
-            if (void* p = std::malloc(bytes)) {
-                return static_cast<T*>(p);
-            }
-            throw std::bad_alloc();
+            return static_cast<T*>(::operator new(bytes));
         }
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = std::aligned_alloc(kHugePage, rounded);
-        if (p == nullptr) {
-            throw std::bad_alloc();
-        }
+        void* p = ::operator new (rounded, std::align_val_t{kHugePage});
         ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: fine when refused
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < kHugePage) {
+            ::operator delete(p);
+        } else {
+            ::operator delete (p, std::align_val_t{kHugePage});
+        }
+    }
 
     template <class U>
     void construct(U* p) noexcept {

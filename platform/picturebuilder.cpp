@@ -1,7 +1,5 @@
 #include "picturebuilder.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -30,25 +28,6 @@ void TransposeInto(const Tile& tile, const T* values, T* picture, std::size_t he
     }
 }
 
-// Sizes a vector for count values, asking for huge pages for its memory first when it is large:
-// faulting in hundreds of megabytes 4 KB at a time costs more than decoding them.
-template <class Storage>
-void SizeWithHugePages(Storage& values, std::size_t count) {
-    using T = typename Storage::value_type;
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    values.reserve(count);
-    const std::size_t bytes = count * sizeof(T);
-    if (bytes >= 2 * kHugePage) {
-        const auto start = reinterpret_cast<std::uintptr_t>(values.data());
-        const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
-        const std::uintptr_t last = (start + bytes) / kHugePage * kHugePage;
-        if (last > first) {
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint
-        }
-    }
-    values.resize(count);
-}
-
 }  // namespace
 
 TileShape ChooseTileShape(int width, int height) {
@@ -61,7 +40,7 @@ TileShape ChooseTileShape(int width, int height) {
 }
 
 PictureBuilder::PictureBuilder(int width, int height) : width_(width), height_(height) {
-    SizeWithHugePages(indexes_, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    indexes_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 void PictureBuilder::SetTable(std::vector<Colour> table) {
@@ -97,7 +76,7 @@ void PictureBuilder::PutColours(const Tile& tile, const Colour* values) {
 void PictureBuilder::SwitchToColours() {
     // Pixels not yet decoded hold index 0 and are overwritten by later tiles.
     const std::vector<Colour>& table = indexer_.Table();
-    SizeWithHugePages(colours_, indexes_.size());
+    colours_.resize(indexes_.size());
     for (std::size_t i = 0; i < indexes_.size(); ++i) {
         colours_[i] = table[indexes_[i]];
     }

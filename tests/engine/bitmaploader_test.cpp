@@ -240,7 +240,7 @@ TEST_F(LoadBitmapTest, colourSpecResolvesHexColoursAndPixelPositions) {
     ASSERT_EQ(state.PaletteCount, 4);
 
     struct Case {
-        std::string spec;
+        std::string text;
         bool found;
         std::int32_t index;
     };
@@ -252,19 +252,19 @@ TEST_F(LoadBitmapTest, colourSpecResolvesHexColoursAndPixelPositions) {
         {"16,0", false, -1}, {"0,10", false, -1}, {"2147483647,0", false, -1},
     };
     for (const Case& c : cases) {
-        options.ColourArg = c.spec;
+        options.ColourArg = c.text;
         state.TransparentIndex = 9;
-        EXPECT_EQ(ParseColourSpec(engine), c.found) << c.spec;
-        EXPECT_EQ(state.TransparentIndex, c.index) << c.spec;
+        EXPECT_EQ(ParseColourSpec(engine), c.found) << c.text;
+        EXPECT_EQ(state.TransparentIndex, c.index) << c.text;
     }
     // Refused before any look-up: the index stays as it was. None of these is a bare
     // hexadecimal number or a text with a comma that names a point.
-    for (const std::string spec : {"80000000", "#FF0000", "$FF0000", "0xFF0000", " FF0000", "",
+    for (const std::string text : {"80000000", "#FF0000", "$FF0000", "0xFF0000", " FF0000", "",
                                    "-1,0", "0,-1", "3,4,5", ",5", "5,", "a,b"}) {
-        options.ColourArg = spec;
+        options.ColourArg = text;
         state.TransparentIndex = 9;
-        EXPECT_FALSE(ParseColourSpec(engine)) << spec;
-        EXPECT_EQ(state.TransparentIndex, 9) << spec;
+        EXPECT_FALSE(ParseColourSpec(engine)) << text;
+        EXPECT_EQ(state.TransparentIndex, 9) << text;
     }
     EXPECT_TRUE(output.shown.empty());
 }

@@ -15,16 +15,35 @@
 
 namespace {
 std::atomic<std::size_t> largestRequest{0};
-}  // namespace
 
-void* operator new(std::size_t size) {
+void Record(std::size_t size) {
     std::size_t seen = largestRequest.load();
     while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
     }
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    Record(size);
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
     throw std::bad_alloc();
+}
+// Large picture storage asks for memory aligned to huge pages.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    Record(size);
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
 }
 void* operator new[](std::size_t size) {
     return ::operator new(size);
