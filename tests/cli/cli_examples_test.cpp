@@ -15,7 +15,7 @@ struct Example {
 TEST(Examples, convertToTheirExpectedScores) {
     const std::string examples = PICTONE_EXAMPLES;
     const std::vector<Example> cases = {
-        {"heart", {"-T"}},                              // white is silent
+        {"heart", {"-T"}},                                      // white is silent
         {"scale", {"-T", "-O", "20", "-x", "0", "-p", "140"}},  // lowered, solfège names
         {"chords", {"-T", "-c", "FFFFFF", "-l", "16"}},         // chords, repeats and rests
         {"rainbow17", {"-V"}},  // 17 colours: the top-left one is silent, 16 tracks
