@@ -26,7 +26,6 @@ struct RowSet {
     bool Single() const {
         return (low & (low - 1)) == 0 && (high & (high - 1)) == 0 && (low == 0 || high == 0);
     }
-    bool operator==(const RowSet&) const = default;
 };
 
 RowSet MatchIndexes(const std::uint8_t* column, int height, std::uint8_t wanted) {
