@@ -1,34 +1,8 @@
 #include "app/commandline.h"
 
-#include <array>
-
 #include "platform/codepage.h"
-#include "platform/getopt.h"
 
 namespace pictone {
-
-namespace {
-
-constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:";
-
-constexpr std::array<LongOption, 14> kLongOptions = {{
-    {"transparent-color", true, 'c'},
-    {"help", false, 'h'},
-    {"note-length", true, 'l'},
-    {"output-file", true, 'o'},
-    {"top-offset", true, 'O'},
-    {"tempo", true, 'p'},
-    {"stdout", false, 's'},
-    {"no-use-transparent-color", false, 't'},
-    {"use-transparent-color", false, 'T'},
-    {"version", false, 'v'},
-    {"verbose", false, 'V'},
-    {"no-wizard", false, 'w'},
-    {"with-wizard", false, 'W'},
-    {"note-type", true, 'x'},
-}};
-
-}  // namespace
 
 void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options) {
     OptionParser parser(args);

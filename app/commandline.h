@@ -1,12 +1,34 @@
 // Reading the command line into the option record.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/converterstate.h"
+#include "platform/getopt.h"
 
 namespace pictone {
+
+// The option letters (':' after a letter that takes an argument) and the long option names.
+inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:";
+inline constexpr std::array<LongOption, 14> kLongOptions = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+}};
 
 // args are the process's arguments as given (system code page), args[0] the program name. Fills
 // options: one flag per option, the raw argument texts (the last occurrence wins), the first file

@@ -1,32 +1,15 @@
-// The option parser on the command line of pictone: its short option string and long option table.
+// The option parser on the command line of pictone, with the program's own option table.
 #include "platform/getopt.h"
+
+#include "app/commandline.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
 namespace pictone {
 namespace {
-
-constexpr std::string_view kShort = "c:hl:o:O:p:stTvVwWx:";
-constexpr std::array<LongOption, 14> kLong = {{
-    {"transparent-color", true, 'c'},
-    {"help", false, 'h'},
-    {"note-length", true, 'l'},
-    {"output-file", true, 'o'},
-    {"top-offset", true, 'O'},
-    {"tempo", true, 'p'},
-    {"stdout", false, 's'},
-    {"no-use-transparent-color", false, 't'},
-    {"use-transparent-color", false, 'T'},
-    {"version", false, 'v'},
-    {"verbose", false, 'V'},
-    {"no-wizard", false, 'w'},
-    {"with-wizard", false, 'W'},
-    {"note-type", true, 'x'},
-}};
 
 // Renders every result as "letter" or "letter=argument", '?' for errors, and then "| " followed by
 // the non-option arguments the parser leaves behind the options.
@@ -35,7 +18,7 @@ std::string Parse(std::vector<std::string> words) {
     OptionParser parser(words);
     std::string out;
     for (;;) {
-        const int c = parser.Next(kShort, kLong);
+        const int c = parser.Next(kShortOptions, kLongOptions);
         if (c == kEndOfOptions) {
             break;
         }
@@ -118,9 +101,9 @@ TEST(OptionParser, keepsLongArgumentsWhole) {
 TEST(OptionParser, endMarkerRepeatsOnceFinished) {
     std::vector<std::string> words = {"pictone", "-h"};
     OptionParser parser(words);
-    EXPECT_EQ(parser.Next(kShort, kLong), 'h');
-    EXPECT_EQ(parser.Next(kShort, kLong), kEndOfOptions);
-    EXPECT_EQ(parser.Next(kShort, kLong), kEndOfOptions);
+    EXPECT_EQ(parser.Next(kShortOptions, kLongOptions), 'h');
+    EXPECT_EQ(parser.Next(kShortOptions, kLongOptions), kEndOfOptions);
+    EXPECT_EQ(parser.Next(kShortOptions, kLongOptions), kEndOfOptions);
     EXPECT_EQ(parser.NextIndex(), 2u);
 }
 
