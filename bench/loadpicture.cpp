@@ -7,7 +7,7 @@
 // load in a process of its own.
 #include <cstdio>
 
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

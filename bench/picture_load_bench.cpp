@@ -7,7 +7,7 @@
 #include <string>
 
 #include "picturegen.h"
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 
 namespace {
 

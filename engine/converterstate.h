@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 #include "platform/messages.h"
 #include "platform/textlist.h"
 

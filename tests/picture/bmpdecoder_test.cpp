@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "picture_helpers.h"
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 #include "temp_dir.h"
 
 namespace pictone::test {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap.h"
+#include "picture/bitmap.h"
 
 namespace pictone {
 

@@ -1,14 +1,14 @@
-#include "bmpdecoder.h"
+#include "picture/bmpdecoder.h"
 
 #include <algorithm>
 #include <bit>
 #include <vector>
 
-#include "bmplayout.h"
-#include "bmprle.h"
-#include "palettemap.h"
-#include "picturebuilder.h"
-#include "pngdecoder.h"
+#include "picture/bmplayout.h"
+#include "picture/bmprle.h"
+#include "picture/palettemap.h"
+#include "picture/picturebuilder.h"
+#include "picture/pngdecoder.h"
 
 namespace pictone {
 

@@ -1,4 +1,4 @@
-#include "pngdecoder.h"
+#include "picture/pngdecoder.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "palettemap.h"
-#include "picturebuilder.h"
+#include "picture/palettemap.h"
+#include "picture/picturebuilder.h"
 
 namespace pictone {
 

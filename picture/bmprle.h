@@ -1,9 +1,9 @@
 // Decoding of run-length coded (RLE8 and RLE4) BMP pixel data.
 #pragma once
 
-#include "bmplayout.h"
-#include "palettemap.h"
-#include "picturebuilder.h"
+#include "picture/bmplayout.h"
+#include "picture/palettemap.h"
+#include "picture/picturebuilder.h"
 
 namespace pictone {
 

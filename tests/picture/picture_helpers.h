@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 
 namespace pictone::test {
 

@@ -1,4 +1,4 @@
-#include "bmprle.h"
+#include "picture/bmprle.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap.h"
-#include "colourindexer.h"
+#include "picture/bitmap.h"
+#include "picture/colourindexer.h"
 
 namespace pictone {
 

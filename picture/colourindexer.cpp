@@ -1,4 +1,4 @@
-#include "colourindexer.h"
+#include "picture/colourindexer.h"
 
 namespace pictone {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap.h"
+#include "picture/bitmap.h"
 
 namespace pictone {
 

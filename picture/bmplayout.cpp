@@ -1,4 +1,4 @@
-#include "bmplayout.h"
+#include "picture/bmplayout.h"
 
 #include <algorithm>
 #include <bit>

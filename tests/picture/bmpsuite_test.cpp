@@ -8,7 +8,7 @@
 #include <string>
 
 #include "picture_helpers.h"
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 
 namespace pictone::test {
 namespace {

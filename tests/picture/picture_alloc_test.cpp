@@ -10,7 +10,7 @@
 #include <string>
 
 #include "picture_helpers.h"
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 #include "temp_dir.h"
 
 namespace {

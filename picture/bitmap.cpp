@@ -1,4 +1,4 @@
-#include "bitmap.h"
+#include "picture/bitmap.h"
 
 #include <unordered_map>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "largepages.h"
+#include "platform/largepages.h"
 
 namespace pictone {
 

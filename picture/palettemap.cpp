@@ -1,4 +1,4 @@
-#include "palettemap.h"
+#include "picture/palettemap.h"
 
 #include <algorithm>
 

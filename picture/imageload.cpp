@@ -2,10 +2,10 @@
 // explicit list: BMP (our own decoder) and PNG (through QImageReader). Anything else fails.
 #include <new>
 
-#include "bitmap.h"
-#include "bmpdecoder.h"
-#include "filebytes.h"
-#include "pngdecoder.h"
+#include "picture/bitmap.h"
+#include "picture/bmpdecoder.h"
+#include "platform/filebytes.h"
+#include "picture/pngdecoder.h"
 
 namespace pictone {
 

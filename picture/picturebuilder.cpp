@@ -1,4 +1,4 @@
-#include "picturebuilder.h"
+#include "picture/picturebuilder.h"
 
 #include <algorithm>
 #include <array>

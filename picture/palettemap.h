@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "bitmap.h"
+#include "picture/bitmap.h"
 
 namespace pictone {
 
