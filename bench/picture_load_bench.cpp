@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "picturegen.h"
 #include "picture/bitmap.h"
+#include "picturegen.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "picture/bitmap.h"
 #include "picture/bmpdecoder.h"
-#include "platform/filebytes.h"
 #include "picture/pngdecoder.h"
+#include "platform/filebytes.h"
 
 namespace pictone {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "picture_helpers.h"
 #include "picture/bitmap.h"
+#include "picture_helpers.h"
 
 namespace pictone::test {
 namespace {

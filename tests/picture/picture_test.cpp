@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "picture_helpers.h"
 #include "picture/bitmap.h"
+#include "picture_helpers.h"
 #include "temp_dir.h"
 
 namespace pictone::test {
