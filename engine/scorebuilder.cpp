@@ -163,6 +163,69 @@ struct TrackSource {
         }
         return MatchColours(picture->ColourColumn(x), picture->Height(), colour);
     }
+
+    // Asks for column x to be fetched from memory ahead of its use.
+    void Prefetch(int x) const {
+        const char* begin = picture->IsIndexed()
+                                ? reinterpret_cast<const char*>(picture->IndexColumn(x))
+                                : reinterpret_cast<const char*>(picture->ColourColumn(x));
+        const std::size_t bytes = static_cast<std::size_t>(picture->Height()) *
+                                  (picture->IsIndexed() ? 1 : sizeof(Colour));
+        for (std::size_t at = 0; at < bytes; at += 64) {
+            __builtin_prefetch(begin + at);
+        }
+        __builtin_prefetch(begin + bytes - 1);
+    }
+};
+
+// Which columns equal the column before them, pixel for pixel. There every track has the same
+// rows as in the column before, so its token is a repeat and the column need not be read again
+// for each track; pixel art repeats most columns (a held note is a run of equal columns).
+class RepeatedColumns {
+  public:
+    // Marks the columns of picture; with `threads`, half of them on a second thread.
+    void Mark(const Bitmap& picture, bool threads) {
+        const int width = picture.Width();
+        words_.assign(static_cast<std::size_t>(width) / 64 + 1, 0);
+        if (!threads) {
+            MarkRange(picture, 1, width);
+            return;
+        }
+        // Split on a word boundary, so that the threads never write the same word.
+        const int middle = std::max(1, width / 2 / 64 * 64);
+        std::thread second([&] { MarkRange(picture, middle, width); });
+        MarkRange(picture, 1, std::min(middle, width));
+        second.join();
+    }
+
+    // The first column from x on (below limit) that does not repeat the one before it, or limit.
+    int RunEnd(int x, int limit) const {
+        while (x < limit) {
+            const std::uint64_t fresh = ~words_[static_cast<std::size_t>(x) / 64] >> (x % 64);
+            if (fresh != 0) {
+                return std::min(limit, x + std::countr_zero(fresh));
+            }
+            x = (x | 63) + 1;
+        }
+        return limit;
+    }
+
+  private:
+    void MarkRange(const Bitmap& picture, int from, int to) {
+        const auto height = static_cast<std::size_t>(picture.Height());
+        for (int x = from; x < to; ++x) {
+            const bool same =
+                picture.IsIndexed()
+                    ? std::memcmp(picture.IndexColumn(x), picture.IndexColumn(x - 1), height) == 0
+                    : std::memcmp(picture.ColourColumn(x), picture.ColourColumn(x - 1),
+                                  height * sizeof(Colour)) == 0;
+            if (same) {
+                words_[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> words_;  // bit x % 64 of word x / 64: column x repeats x - 1
 };
 
 // Everything one conversion shares between its threads; read-only while tracks are built.
@@ -174,6 +237,7 @@ struct ScorePlan {
     int blockColumns = 1;
     int blocksPerTrack = 0;
     const ProgressHook* progress = nullptr;  // only on a single thread
+    RepeatedColumns repeats;                 // marked when there is no progress to report
 
     int Jobs() const { return static_cast<int>(tracks.size()) * blocksPerTrack; }
     // Bytes a job's tokens may take.
@@ -195,7 +259,24 @@ char* TrackTokens(const ScorePlan& plan, int job, char* out) {
     RowSet previous = x0 > 0 ? track.Rows(x0 - 1) : RowSet{};
     const std::int64_t total = static_cast<std::int64_t>(plan.width) * std::ssize(plan.tracks);
     std::int64_t done = static_cast<std::int64_t>(t) * plan.width + x0;
-    for (int x = x0; x < x1; ++x) {
+    // The columns to read are scattered between repeats, which the processor does not foresee:
+    // keep fetching the one a few reads ahead.
+    constexpr int kFetchAhead = 8;
+    int ahead = x0;
+    auto fetchNext = [&] {
+        if (ahead < x1) {
+            ahead = plan.repeats.RunEnd(ahead + 1, x1);
+            if (ahead < x1) {
+                track.Prefetch(ahead);
+            }
+        }
+    };
+    if (plan.progress == nullptr) {
+        for (int k = 0; k < kFetchAhead; ++k) {
+            fetchNext();
+        }
+    }
+    for (int x = x0; x < x1;) {
         if (plan.progress != nullptr) {
             ++done;
             (*plan.progress)(static_cast<std::int32_t>(done * 100 / total));
@@ -221,6 +302,18 @@ char* TrackTokens(const ScorePlan& plan, int job, char* out) {
             out += plan.noteLength.size();
         }
         previous = rows;
+        ++x;
+        if (plan.progress == nullptr) {
+            // The columns that repeat this one all repeat its token.
+            const int end = plan.repeats.RunEnd(x, x1);
+            const char repeat = rows.Empty()    ? '_'
+                                : rows.Single() ? notes.name[rows.OnlyRow()]
+                                                : ',';
+            std::memset(out, repeat, static_cast<std::size_t>(end - x));
+            out += end - x;
+            x = end;
+            fetchNext();
+        }
     }
     return out;
 }
@@ -498,6 +591,9 @@ bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* pr
     out.Lines(Header(state, tracks).Contents());
     const bool threads = progress == nullptr && std::thread::hardware_concurrency() > 1 &&
                          static_cast<std::int64_t>(plan.width) * tracks >= kThreadedWork;
+    if (progress == nullptr && tracks > 0) {
+        plan.repeats.Mark(picture, threads);
+    }
     TrackPipeline pipeline(plan, threads);
     pipeline.Run([&](int job, std::string_view tokens) {
         if (job % plan.blocksPerTrack == 0) {
