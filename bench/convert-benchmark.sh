@@ -2,9 +2,10 @@
 # Conversion benchmark: the whole batch conversion (load, palette, score, save) of 75-row, 24-bit
 # BMP pictures with 2 and with 16 colours, 250,000, 1,000,000 and 4,000,000 columns wide. For each
 # picture it prints the conversion time (mean and spread of the runs), the time `cp` takes to copy
-# the input and the output file measured in the same run, their ratio, and the peak memory of the
-# conversion; then how the time grows for 4 × the width. With -p, an earlier build is measured on
-# the same pictures in the same run and its figures are printed beside the current ones.
+# the input and the output file measured in the same run, their ratio, the conversion's processor
+# time (user plus system, all threads) and its peak memory; then how the time grows for 4 × the
+# width. With -p, an earlier build is measured on the same pictures in the same run and its
+# figures are printed beside the current ones.
 #
 #   bench/convert-benchmark.sh [-p PREVIOUS_PICTONE] [-r RUNS] [-c "COLOURS..."] [BUILD_DIR] [WIDTH...]
 #
@@ -42,11 +43,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/pictone-convert-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 unset DISPLAY WAYLAND_DISPLAY
 
-# "mean min max" in seconds from a hyperfine JSON export.
+# "mean min max cpu" in seconds from a hyperfine JSON export; cpu is the mean of user plus system
+# time, which other load on the machine disturbs less than the wall time.
 stats() {
     python3 -c 'import json,sys
 r = json.load(open(sys.argv[1]))["results"][0]
-print("%.3f %.3f %.3f" % (r["mean"], r["min"], r["max"]))' "$1"
+print("%.3f %.3f %.3f %.3f" % (r["mean"], r["min"], r["max"], r["user"] + r["system"]))' "$1"
 }
 
 # Peak resident memory of one run, in MB.
@@ -56,15 +58,15 @@ peak() {
     echo $(($(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt") / 1024))
 }
 
-# Times one binary on the current picture: prints "mean min max peak".
+# Times one binary on the current picture: prints "mean min max cpu peak".
 measure() {
     hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/convert.json" \
         "'$1' -o '$work/out.mus' '$work/in.bmp'" >/dev/null 2>>"$work/hyperfine.txt"
     echo "$(stats "$work/convert.json") $(peak "$1")"
 }
 
-header="colours     width  in_MB out_MB    cp_s  convert_s (min-max)   ratio peak_MB"
-[ -n "$previous" ] && header="$header | previous_s (min-max)   ratio peak_MB"
+header="colours     width  in_MB out_MB    cp_s  convert_s (min-max)   ratio  cpu_s peak_MB"
+[ -n "$previous" ] && header="$header | previous_s (min-max)   ratio  cpu_s peak_MB"
 echo "$header   load"
 results=""
 for colour_count in $colours; do
@@ -88,14 +90,14 @@ for colour_count in $colours; do
         copy=$1
 
         set -- $(measure "$pictone")
-        line=$(printf '%7s %9s %6s %6s %7s %6s (%s-%s) %7s %7s' "$colour_count" "$width" \
+        line=$(printf '%7s %9s %6s %6s %7s %6s (%s-%s) %7s %6s %7s' "$colour_count" "$width" \
             "$((in_size / 1048576))" "$((out_size / 1048576))" "$copy" "$1" "$2" "$3" \
-            "$(python3 -c "print('%.2f' % ($1 / $copy))")" "$4")
+            "$(python3 -c "print('%.2f' % ($1 / $copy))")" "$4" "$5")
         results="$results $colour_count:$width:$1"
         if [ -n "$previous" ]; then
             set -- $(measure "$previous")
-            line=$(printf '%s | %6s (%s-%s) %7s %7s' "$line" "$1" "$2" "$3" \
-                "$(python3 -c "print('%.2f' % ($1 / $copy))")" "$4")
+            line=$(printf '%s | %6s (%s-%s) %7s %6s %7s' "$line" "$1" "$2" "$3" \
+                "$(python3 -c "print('%.2f' % ($1 / $copy))")" "$4" "$5")
             results="$results:$1"
         fi
         echo "$line   $(cut -d' ' -f1 /proc/loadavg)"

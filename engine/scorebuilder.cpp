@@ -146,31 +146,25 @@ char* ChordText(const RowSet& rows, const NoteTable& notes, char* out) {
     return out;
 }
 
-// One track: where its colour is in the picture.
-struct TrackSource {
-    const Bitmap* picture = nullptr;
-    Colour colour = 0;
-    int wantedIndex = -1;  // the colour's index in an indexed picture; -1 when absent
-    char letter = 'A';
+// The columns the tracks read: the picture's own, or a copy of only those columns that do not
+// repeat the one before them. Pixel art repeats most columns (a held note is a run of equal
+// columns), and the copy is then a fraction of the picture that every track reads as one stream
+// instead of picking scattered columns out of memory.
+struct ColumnSource {
+    const std::uint8_t* indexes = nullptr;  // indexed: column k at indexes + k * height
+    const Colour* colours = nullptr;        // otherwise: column k at colours + k * height
+    std::size_t height = 0;
+    bool indexed = true;
+    bool compact = false;          // holds only the columns that do not repeat the one before
+    std::vector<int> blockStarts;  // compact: the copy's columns before each block's first
+    IndexStorage indexCopy;
+    ColourStorage colourCopy;
 
-    RowSet Rows(int x) const {
-        if (picture->IsIndexed()) {
-            if (wantedIndex < 0) {
-                return {};
-            }
-            return MatchIndexes(picture->IndexColumn(x), picture->Height(),
-                                static_cast<std::uint8_t>(wantedIndex));
-        }
-        return MatchColours(picture->ColourColumn(x), picture->Height(), colour);
-    }
-
-    // Asks for column x to be fetched from memory ahead of its use.
-    void Prefetch(int x) const {
-        const char* begin = picture->IsIndexed()
-                                ? reinterpret_cast<const char*>(picture->IndexColumn(x))
-                                : reinterpret_cast<const char*>(picture->ColourColumn(x));
-        const std::size_t bytes = static_cast<std::size_t>(picture->Height()) *
-                                  (picture->IsIndexed() ? 1 : sizeof(Colour));
+    void Prefetch(int k) const {
+        const char* begin = indexed
+                                ? reinterpret_cast<const char*>(indexes + k * height)
+                                : reinterpret_cast<const char*>(colours + k * height);
+        const std::size_t bytes = height * (indexed ? 1 : sizeof(Colour));
         for (std::size_t at = 0; at < bytes; at += 64) {
             __builtin_prefetch(begin + at);
         }
@@ -178,9 +172,29 @@ struct TrackSource {
     }
 };
 
+// One track: its colour, and where that colour is in the picture's table.
+struct TrackSource {
+    Colour colour = 0;
+    int wantedIndex = -1;  // the colour's index in an indexed picture; -1 when absent
+    char letter = 'A';
+
+    // The rows of column k of columns.
+    RowSet Rows(const ColumnSource& columns, int k) const {
+        const std::size_t at = static_cast<std::size_t>(k) * columns.height;
+        if (columns.indexed) {
+            if (wantedIndex < 0) {
+                return {};
+            }
+            return MatchIndexes(columns.indexes + at, static_cast<int>(columns.height),
+                                static_cast<std::uint8_t>(wantedIndex));
+        }
+        return MatchColours(columns.colours + at, static_cast<int>(columns.height), colour);
+    }
+};
+
 // Which columns equal the column before them, pixel for pixel. There every track has the same
 // rows as in the column before, so its token is a repeat and the column need not be read again
-// for each track; pixel art repeats most columns (a held note is a run of equal columns).
+// for each track.
 class RepeatedColumns {
   public:
     // Marks the columns of picture; with `threads`, half of them on a second thread.
@@ -198,6 +212,10 @@ class RepeatedColumns {
         second.join();
     }
 
+    bool Repeats(int x) const {
+        return (words_[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1) != 0;
+    }
+
     // The first column from x on (below limit) that does not repeat the one before it, or limit.
     int RunEnd(int x, int limit) const {
         while (x < limit) {
@@ -208,6 +226,15 @@ class RepeatedColumns {
             x = (x | 63) + 1;
         }
         return limit;
+    }
+
+    // The number of columns before `to` that do not repeat the one before them.
+    int FreshBefore(int from, int to) const {
+        int count = 0;
+        for (int x = RunEnd(from, to); x < to; x = RunEnd(x + 1, to)) {
+            ++count;
+        }
+        return count;
     }
 
   private:
@@ -238,6 +265,7 @@ struct ScorePlan {
     int blocksPerTrack = 0;
     const ProgressHook* progress = nullptr;  // only on a single thread
     RepeatedColumns repeats;                 // marked when there is no progress to report
+    ColumnSource columns;
 
     int Jobs() const { return static_cast<int>(tracks.size()) * blocksPerTrack; }
     // Bytes a job's tokens may take.
@@ -251,28 +279,44 @@ struct ScorePlan {
 // block reads again, so blocks are independent of one another.
 char* TrackTokens(const ScorePlan& plan, int job, char* out) {
     const int t = job / plan.blocksPerTrack;
-    const int x0 = job % plan.blocksPerTrack * plan.blockColumns;
+    const int block = job % plan.blocksPerTrack;
+    const int x0 = block * plan.blockColumns;
     const int x1 = std::min(plan.width, x0 + plan.blockColumns);
     const TrackSource& track = plan.tracks[static_cast<std::size_t>(t)];
     const NoteTable& notes = plan.notes;
+    const ColumnSource& columns = plan.columns;
+    // k: where column x is in `columns`. A compact copy holds only the columns that do not
+    // repeat the one before them, so a column that does is the copy's column before.
+    int k = x0;
+    if (columns.compact) {
+        k = columns.blockStarts[static_cast<std::size_t>(block)] -
+            (x0 > 0 && plan.repeats.Repeats(x0) ? 1 : 0);
+    }
     // The rows of the previous column; empty when it was silent, or none came yet.
-    RowSet previous = x0 > 0 ? track.Rows(x0 - 1) : RowSet{};
+    RowSet previous;
+    if (x0 > 0) {
+        previous = track.Rows(
+            columns,
+            columns.compact ? columns.blockStarts[static_cast<std::size_t>(block)] - 1 : x0 - 1);
+    }
     const std::int64_t total = static_cast<std::int64_t>(plan.width) * std::ssize(plan.tracks);
     std::int64_t done = static_cast<std::int64_t>(t) * plan.width + x0;
-    // The columns to read are scattered between repeats, which the processor does not foresee:
-    // keep fetching the one a few reads ahead.
+    // The picture's columns to read are scattered between repeats, which the processor does not
+    // foresee: keep fetching the one a few reads ahead.
     constexpr int kFetchAhead = 8;
     int ahead = x0;
     auto fetchNext = [&] {
         if (ahead < x1) {
             ahead = plan.repeats.RunEnd(ahead + 1, x1);
             if (ahead < x1) {
-                track.Prefetch(ahead);
+                columns.Prefetch(ahead);
             }
         }
     };
-    if (plan.progress == nullptr) {
-        for (int k = 0; k < kFetchAhead; ++k) {
+    const bool skipRepeats = plan.progress == nullptr;
+    const bool fetch = skipRepeats && !columns.compact;
+    if (fetch) {
+        for (int f = 0; f < kFetchAhead; ++f) {
             fetchNext();
         }
     }
@@ -281,7 +325,7 @@ char* TrackTokens(const ScorePlan& plan, int job, char* out) {
             ++done;
             (*plan.progress)(static_cast<std::int32_t>(done * 100 / total));
         }
-        const RowSet rows = track.Rows(x);
+        const RowSet rows = track.Rows(columns, k);
         // The column text is a function of the row set, so equal sets mean equal texts.
         if (rows.Empty()) {
             *out++ = '_';
@@ -303,7 +347,8 @@ char* TrackTokens(const ScorePlan& plan, int job, char* out) {
         }
         previous = rows;
         ++x;
-        if (plan.progress == nullptr) {
+        ++k;
+        if (skipRepeats) {
             // The columns that repeat this one all repeat its token.
             const int end = plan.repeats.RunEnd(x, x1);
             const char repeat = rows.Empty()    ? '_'
@@ -311,8 +356,13 @@ char* TrackTokens(const ScorePlan& plan, int job, char* out) {
                                                 : ',';
             std::memset(out, repeat, static_cast<std::size_t>(end - x));
             out += end - x;
+            if (!columns.compact) {
+                k = end;
+            }
             x = end;
-            fetchNext();
+            if (fetch) {
+                fetchNext();
+            }
         }
     }
     return out;
@@ -557,6 +607,69 @@ TextList Trailer() {
 // Below this many columns times tracks a second thread costs more than it saves.
 constexpr std::int64_t kThreadedWork = std::int64_t{1} << 18;
 constexpr int kBlockColumns = 16384;
+// The largest copy of the columns that do not repeat: with the buffers of the pipeline, the score
+// then never takes more than 64 MB beside the picture.
+constexpr std::size_t kMaxCompactBytes = std::size_t{52} << 20;
+
+// Sets up the columns the tracks read. Without progress to report, marks the repeated columns
+// and, when most columns repeat, copies the others so that the tracks read them as one stream.
+void ChooseColumns(ScorePlan& plan, const Bitmap& picture, bool threads) {
+    ColumnSource& columns = plan.columns;
+    columns.height = static_cast<std::size_t>(picture.Height());
+    const bool indexed = picture.IsIndexed();
+    columns.indexed = indexed;
+    columns.indexes = indexed ? picture.IndexColumn(0) : nullptr;
+    columns.colours = indexed ? nullptr : picture.ColourColumn(0);
+    if (plan.progress != nullptr || plan.tracks.empty()) {
+        return;
+    }
+    plan.repeats.Mark(picture, threads);
+
+    std::vector<int> starts;
+    int fresh = 0;
+    for (int x0 = 0; x0 < plan.width; x0 += plan.blockColumns) {
+        starts.push_back(fresh);
+        fresh += plan.repeats.FreshBefore(x0, std::min(plan.width, x0 + plan.blockColumns));
+    }
+    const std::size_t columnBytes = columns.height * (indexed ? 1 : sizeof(Colour));
+    const std::size_t bytes = static_cast<std::size_t>(fresh) * columnBytes;
+    if (static_cast<std::int64_t>(fresh) * 4 > plan.width || bytes > kMaxCompactBytes) {
+        return;
+    }
+    if (indexed) {
+        columns.indexCopy = IndexStorage(bytes);
+    } else {
+        columns.colourCopy = ColourStorage(bytes / sizeof(Colour));
+    }
+    char* copy = indexed ? reinterpret_cast<char*>(columns.indexCopy.data())
+                         : reinterpret_cast<char*>(columns.colourCopy.data());
+    const char* source = indexed ? reinterpret_cast<const char*>(picture.IndexColumn(0))
+                                 : reinterpret_cast<const char*>(picture.ColourColumn(0));
+    auto copyBlocks = [&](int firstBlock, int endBlock) {
+        for (int b = firstBlock; b < endBlock; ++b) {
+            const int x0 = b * plan.blockColumns;
+            const int x1 = std::min(plan.width, x0 + plan.blockColumns);
+            char* to =
+                copy + static_cast<std::size_t>(starts[static_cast<std::size_t>(b)]) * columnBytes;
+            for (int x = plan.repeats.RunEnd(x0, x1); x < x1; x = plan.repeats.RunEnd(x + 1, x1)) {
+                std::memcpy(to, source + static_cast<std::size_t>(x) * columnBytes, columnBytes);
+                to += columnBytes;
+            }
+        }
+    };
+    const int blocks = static_cast<int>(starts.size());
+    if (threads) {
+        std::thread second([&] { copyBlocks(blocks / 2, blocks); });
+        copyBlocks(0, blocks / 2);
+        second.join();
+    } else {
+        copyBlocks(0, blocks);
+    }
+    columns.compact = true;
+    columns.blockStarts = std::move(starts);
+    columns.indexes = indexed ? columns.indexCopy.data() : nullptr;
+    columns.colours = indexed ? nullptr : columns.colourCopy.data();
+}
 
 // The one score writer behind both entry points.
 bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress) {
@@ -573,7 +686,6 @@ bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* pr
     plan.progress = progress;
     for (int t = 0; t < tracks; ++t) {
         TrackSource track;
-        track.picture = &picture;
         track.colour = state.NoteColours[static_cast<std::size_t>(t)];
         track.letter = TrackLetters[static_cast<std::size_t>(t)];
         if (picture.IsIndexed()) {
@@ -591,9 +703,7 @@ bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* pr
     out.Lines(Header(state, tracks).Contents());
     const bool threads = progress == nullptr && std::thread::hardware_concurrency() > 1 &&
                          static_cast<std::int64_t>(plan.width) * tracks >= kThreadedWork;
-    if (progress == nullptr && tracks > 0) {
-        plan.repeats.Mark(picture, threads);
-    }
+    ChooseColumns(plan, picture, threads);
     TrackPipeline pipeline(plan, threads);
     pipeline.Run([&](int job, std::string_view tokens) {
         if (job % plan.blocksPerTrack == 0) {
