@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,22 @@ char* ChordText(const RowSet& rows, const NoteTable& notes, char* out) {
     return out;
 }
 
+// Runs first and second at the same time, second on a thread of its own; both on the calling
+// thread, one after the other, when no thread can be started.
+template <class First, class Second>
+void RunSideBySide(First first, Second second) {
+    std::thread other;
+    try {
+        other = std::thread(second);
+    } catch (const std::system_error&) {
+        first();
+        second();
+        return;
+    }
+    first();
+    other.join();
+}
+
 // The columns the tracks read: the picture's own, or a copy of only those columns that do not
 // repeat the one before them. Pixel art repeats most columns (a held note is a run of equal
 // columns), and the copy is then a fraction of the picture that every track reads as one stream
@@ -161,9 +178,8 @@ struct ColumnSource {
     ColourStorage colourCopy;
 
     void Prefetch(int k) const {
-        const char* begin = indexed
-                                ? reinterpret_cast<const char*>(indexes + k * height)
-                                : reinterpret_cast<const char*>(colours + k * height);
+        const char* begin = indexed ? reinterpret_cast<const char*>(indexes + k * height)
+                                    : reinterpret_cast<const char*>(colours + k * height);
         const std::size_t bytes = height * (indexed ? 1 : sizeof(Colour));
         for (std::size_t at = 0; at < bytes; at += 64) {
             __builtin_prefetch(begin + at);
@@ -207,9 +223,8 @@ class RepeatedColumns {
         }
         // Split on a word boundary, so that the threads never write the same word.
         const int middle = std::max(1, width / 2 / 64 * 64);
-        std::thread second([&] { MarkRange(picture, middle, width); });
-        MarkRange(picture, 1, std::min(middle, width));
-        second.join();
+        RunSideBySide([&] { MarkRange(picture, 1, std::min(middle, width)); },
+                      [&] { MarkRange(picture, middle, width); });
     }
 
     bool Repeats(int x) const {
@@ -457,7 +472,11 @@ class TrackPipeline {
             slots_.push_back({std::unique_ptr<char[]>(new char[plan.JobBytes()]), nullptr, false});
         }
         if (threads && jobs_ > 1) {
-            helper_ = std::thread([this] { HelperLoop(); });
+            try {
+                helper_ = std::thread([this] { HelperLoop(); });
+            } catch (const std::system_error&) {
+                // No second thread to be had: the calling thread builds every job.
+            }
         }
     }
     ~TrackPipeline() { Stop(); }
@@ -659,9 +678,7 @@ void ChooseColumns(ScorePlan& plan, const Bitmap& picture, bool threads) {
     };
     const int blocks = static_cast<int>(starts.size());
     if (threads) {
-        std::thread second([&] { copyBlocks(blocks / 2, blocks); });
-        copyBlocks(0, blocks / 2);
-        second.join();
+        RunSideBySide([&] { copyBlocks(0, blocks / 2); }, [&] { copyBlocks(blocks / 2, blocks); });
     } else {
         copyBlocks(0, blocks);
     }
