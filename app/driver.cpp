@@ -13,7 +13,6 @@
 #include "app/display.h"
 #include "app/validation.h"
 #include "engine/converterstate.h"
-#include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
 #include "platform/programdir.h"
 #include "res/qttranslations.h"
@@ -88,8 +87,8 @@ int RunPictone(int argc, char** argv) {
         status = RunWizard(display, texts, messages);
     } else {
         try {
-            BuildScore(state);
-            status = SaveScore(engine) ? 0 : 1;
+            // The score goes straight into the file as it is made.
+            status = WriteScore(engine) ? 0 : 1;
         } catch (const std::bad_alloc&) {
             // A picture too wide for the memory at hand: say so rather than abort.
             messages.ReportError("Not enough memory to build the score.");

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "engine/scorebuilder.h"
 #include "platform/codepage.h"
+#include "platform/savefile.h"
 #include "platform/textformat.h"
 
 namespace pictone {
@@ -53,7 +55,10 @@ void WrapColourLine(std::string_view line, TextList& list) {
     list.Append(kIndent, rest);
 }
 
-bool SaveScore(const EngineContext& engine) {
+namespace {
+
+// Warns (in verbose mode) that the output file exists and is about to be replaced.
+void WarnIfExists(const EngineContext& engine) {
     const ConverterState& state = engine.state;
     struct stat info {};
     if (!state.OutputPath.empty() && ::stat(Utf8ToSystem(state.OutputPath).c_str(), &info) == 0 &&
@@ -61,8 +66,46 @@ bool SaveScore(const EngineContext& engine) {
         engine.messages.ReportWarning(
             FormatText(engine.texts[Res::reswfileexists], {state.OutputPath}));
     }
+}
+
+// Passes the score's bytes to the output file, keeping the first error.
+class FileSink final : public ScoreSink {
+  public:
+    explicit FileSink(SaveFileWriter& file) : file_(file) {}
+    bool Write(std::string_view lines) override { return file_.Write(lines, error); }
+    std::string error;
+
+  private:
+    SaveFileWriter& file_;
+};
+
+}  // namespace
+
+bool SaveScore(const EngineContext& engine) {
+    const ConverterState& state = engine.state;
+    WarnIfExists(engine);
     std::string error;
     if (!state.ScoreLines->SaveToFile(state.OutputPath, error)) {
+        engine.messages.ReportError(error);
+        return false;
+    }
+    return true;
+}
+
+bool WriteScore(const EngineContext& engine) {
+    WarnIfExists(engine);
+    SaveFileWriter file;
+    std::string error;
+    if (!file.Open(engine.state.OutputPath, error)) {
+        engine.messages.ReportError(error);
+        return false;
+    }
+    FileSink sink(file);
+    if (!StreamScore(engine.state, sink)) {
+        engine.messages.ReportError(sink.error);
+        return false;
+    }
+    if (!file.Commit(error)) {
         engine.messages.ReportError(error);
         return false;
     }

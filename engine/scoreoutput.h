@@ -57,4 +57,9 @@ void WrapColourLine(std::string_view line, TextList& list);
 // answers false.
 bool SaveScore(const EngineContext& engine);
 
+// The batch conversion's build and save in one: rebuilds the note colours and streams the score
+// that BuildScore would make straight into OutputPath, with SaveScore's warning, errors and safe
+// replacement, without ever holding the whole score. ScoreLines is left empty.
+bool WriteScore(const EngineContext& engine);
+
 }  // namespace pictone

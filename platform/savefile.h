@@ -6,15 +6,42 @@
 // is opened and written directly: replacing it would swap the device node for a regular file.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+class QSaveFile;
+
 namespace pictone {
 
-// path is UTF-8. On failure, error is a sentence naming the file, such as
+// A file written piece by piece and made final by Commit(). Until then the target is untouched
+// (for a regular file); dropping the writer without a successful Commit() discards what was
+// written. Error texts are sentences naming the file, such as
 // Unable to create file "out/x.mus" (No such file or directory).
-// The file's content is the pieces one after the other.
+class SaveFileWriter {
+  public:
+    SaveFileWriter();
+    ~SaveFileWriter();
+    SaveFileWriter(const SaveFileWriter&) = delete;
+    SaveFileWriter& operator=(const SaveFileWriter&) = delete;
+
+    // path is UTF-8. Opens the target (or the temporary file beside it).
+    bool Open(const std::string& path, std::string& error);
+    // Appends bytes; a failure is final and leaves the target as it was.
+    bool Write(std::string_view bytes, std::string& error);
+    // Makes the written bytes the target's content.
+    bool Commit(std::string& error);
+
+  private:
+    void Cancel();
+
+    std::string path_;
+    std::unique_ptr<QSaveFile> file_;  // regular files
+    int fd_ = -1;                      // devices and FIFOs, written directly
+};
+
+// Writes a whole file through SaveFileWriter: its content is the pieces one after the other.
 bool SaveBytes(const std::string& path, std::span<const std::string_view> pieces,
                std::string& error);
 

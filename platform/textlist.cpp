@@ -1,6 +1,7 @@
 #include "textlist.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "savefile.h"
 
@@ -44,6 +45,22 @@ void TextList::Append(std::string_view prefix, std::string_view rest) {
     chunk.insert(chunk.end(), rest.begin(), rest.end());
     chunk.insert(chunk.end(), kLineEnd.begin(), kLineEnd.end());
     ends_.push_back(chunkStarts_.back() + chunk.size());
+}
+
+void TextList::AppendLines(std::string_view image) {
+    if (image.empty()) {
+        return;
+    }
+    Chunk& chunk = ChunkFor(image.size());
+    const std::size_t base = chunkStarts_.back() + chunk.size();
+    chunk.insert(chunk.end(), image.begin(), image.end());
+    for (std::size_t pos = 0; pos < image.size();) {
+        const void* lf = std::memchr(image.data() + pos, '\n', image.size() - pos);
+        pos = lf == nullptr
+                  ? image.size()
+                  : static_cast<std::size_t>(static_cast<const char*>(lf) - image.data()) + 1;
+        ends_.push_back(base + pos);
+    }
 }
 
 void TextList::Clear() {

@@ -19,6 +19,9 @@ class TextList {
     void Append(std::string_view line);
     // Appends one line made of prefix followed by rest.
     void Append(std::string_view prefix, std::string_view rest);
+    // Appends the lines of a file image: complete lines, each followed by CR LF, the lines
+    // themselves holding no LF.
+    void AppendLines(std::string_view image);
     void Clear();
     std::size_t Count() const { return ends_.size(); }
     bool Empty() const { return ends_.empty(); }

@@ -53,6 +53,27 @@ TEST_F(Conversion, standardOutputIsWrittenDirectly) {
     EXPECT_EQ(result.err, "");
 }
 
+TEST_F(Conversion, aLargeScoreStreamsTheSameBytesToStandardOutputAsToAFile) {
+    // Wide enough for the score to be made in many blocks on two threads.
+    const int width = 40000;
+    const int height = 75;
+    std::vector<Colour> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(static_cast<Colour>(((x / 6 * 5 + y / 3 * 3) % 16) * 0x0F0F0F));
+        }
+    }
+    dir.Write("wide.bmp", test::MakeBmp24(width, height, pixels));
+    const auto toFile = Run({"-o", "wide.mus", "wide.bmp"});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    const auto toStdout = Run({"-o", "/dev/stdout", "wide.bmp"});
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_EQ(toStdout.err, "");
+    const std::string score = test::ReadFile(dir.File("wide.mus"));
+    EXPECT_GT(score.size(), std::size_t{1} << 20);
+    EXPECT_TRUE(toStdout.out == score);  // not EXPECT_EQ: a difference would print megabytes
+}
+
 TEST_F(Conversion, replacesAnExistingScore) {
     WriteExample();
     dir.Write("pic.mus", "an older score");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string_view>
 
 #include "bmp_writer.h"
 #include "engine/bitmaploader.h"
@@ -282,6 +284,158 @@ TEST_F(BuildScoreTest, matchesTheReferenceOnRandomPicturesOfEveryHeight) {
             EXPECT_EQ(calls, width * state.NoteColourCount);
         }
     }
+}
+
+// Collects the streamed bytes; can refuse them after a number of writes.
+class StringSink final : public ScoreSink {
+  public:
+    bool Write(std::string_view lines) override {
+        EXPECT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.ends_with("\r\n"));
+        if (writes++ == failAfter) {
+            return false;
+        }
+        text += lines;
+        return true;
+    }
+    std::string text;
+    int writes = 0;
+    int failAfter = -1;
+};
+
+// The lines of a score between its header and its trailer, whatever the colour line's length.
+std::vector<std::string> BodyOf(const TextList& score) {
+    const auto lines = Lines(score);
+    const auto noteType = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("*FING\"v0?0p0q0");
+    });
+    EXPECT_NE(noteType, lines.end());
+    return std::vector<std::string>(noteType + 2, lines.end() - 4);
+}
+
+// A random picture of `colourCount` colours in blocks a few pixels wide, as pixel art has them;
+// a column repeats the one before it whole with the chance `columnRepeat`.
+std::vector<Colour> RandomPixels(std::mt19937& random, int width, int height, int colourCount,
+                                 double columnRepeat = 0) {
+    std::vector<Colour> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::uniform_int_distribution<int> pick(0, colourCount - 1);
+    std::bernoulli_distribution repeat(0.6);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x);
+            const bool fromAbove = y > 0 && repeat(random);
+            pixels[i] = x > 0 && repeat(random) ? pixels[i - 1]
+                        : fromAbove             ? pixels[i - static_cast<std::size_t>(width)]
+                                                : static_cast<Colour>(pick(random) * 0x0F0B07);
+        }
+    }
+    std::bernoulli_distribution repeatColumn(columnRepeat);
+    for (int x = 1; x < width; ++x) {
+        if (repeatColumn(random)) {
+            for (int y = 0; y < height; ++y) {
+                const std::size_t i =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x);
+                pixels[i] = pixels[i - 1];
+            }
+        }
+    }
+    // Every colour at least once, so that the count is exact.
+    for (int k = 0; k < colourCount && k < width * height; ++k) {
+        pixels[static_cast<std::size_t>(k) * pixels.size() /
+               static_cast<std::size_t>(colourCount)] = static_cast<Colour>(k * 0x0F0B07);
+    }
+    return pixels;
+}
+
+void AdoptDirect(Bitmap& picture, int width, int height, const std::vector<Colour>& rowMajor) {
+    // More than 256 colours make a picture hold colour values directly; give it that storage.
+    ColourStorage columns(rowMajor.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            columns[static_cast<std::size_t>(x) * static_cast<std::size_t>(height) +
+                    static_cast<std::size_t>(y)] =
+                rowMajor[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)];
+        }
+    }
+    picture.AdoptColours(width, height, std::move(columns));
+}
+
+TEST_F(BuildScoreTest, streamedScoreMatchesTheReferenceOnEveryHeightAndColourCount) {
+    std::mt19937 random(2024);
+    for (int height = 1; height <= 75; ++height) {
+        for (const bool direct : {false, true}) {
+            // Every colour count from 1 to 17, with and without a transparent colour, for both
+            // kinds of storage.
+            const int colourCount = 1 + (height - 1) % 17;
+            const bool transparent = (((height - 1) / 17) % 2 == 1) != direct;
+            std::uniform_int_distribution<int> widths(1, 120);
+            const int width = widths(random);
+            // Pixel art where most columns repeat the one before, every other height.
+            const auto pixels =
+                RandomPixels(random, width, height, colourCount, height % 2 == 0 ? 0.85 : 0.0);
+            if (direct) {
+                AdoptDirect(*state.Picture, width, height, pixels);
+            } else {
+                state.Picture->Assign(width, height, pixels);
+            }
+            ASSERT_EQ(state.Picture->IsIndexed(), !direct);
+            state.MaxTopOffset = 75 - height;
+            state.TopOffset = std::uniform_int_distribution<int>(0, state.MaxTopOffset)(random);
+            state.NoteType = height % 3;
+            state.UseTransparentColour = transparent;
+            state.TransparentIndex = transparent ? colourCount / 2 : 0;
+            ASSERT_TRUE(CountColours(engine));
+            const std::string where =
+                "height " + std::to_string(height) + ", " + std::to_string(colourCount) +
+                " colours" + (direct ? ", direct" : "") + (transparent ? ", transparent" : "");
+
+            StringSink sink;
+            ASSERT_TRUE(StreamScore(state, sink)) << where;
+            EXPECT_TRUE(state.ScoreLines->Empty()) << where;
+            TextList streamed;
+            streamed.AppendLines(sink.text);
+            EXPECT_EQ(BodyOf(streamed), ReferenceTracks(state)) << where;
+
+            // The lines the wizard shows are the same bytes.
+            state.OnProgress = [](std::int32_t) {};
+            BuildScore(state);
+            state.OnProgress = nullptr;
+            EXPECT_EQ(state.ScoreLines->Contents(), sink.text) << where;
+        }
+    }
+}
+
+TEST_F(BuildScoreTest, largePicturesStreamTheSameScoreInBlocksAndOnTwoThreads) {
+    std::mt19937 random(7);
+    // Wide enough for several blocks of columns, and for a second thread; with columns that
+    // mostly differ, and with columns that mostly repeat.
+    for (const auto& [width, columnRepeat] :
+         {std::pair{16385, 0.0}, {40000, 0.0}, {16385, 0.9}, {40000, 0.85}, {70001, 0.95}}) {
+        const int height = 75;
+        state.Picture->Assign(width, height, RandomPixels(random, width, height, 16, columnRepeat));
+        state.MaxTopOffset = 0;
+        state.TopOffset = 0;
+        ASSERT_TRUE(CountColours(engine));
+        StringSink sink;
+        ASSERT_TRUE(StreamScore(state, sink));
+        TextList streamed;
+        streamed.AppendLines(sink.text);
+        EXPECT_EQ(BodyOf(streamed), ReferenceTracks(state)) << width << " " << columnRepeat;
+    }
+}
+
+TEST_F(BuildScoreTest, streamingStopsAtTheFirstRefusedWrite) {
+    std::mt19937 random(9);
+    state.Picture->Assign(40000, 75, RandomPixels(random, 40000, 75, 16));
+    state.MaxTopOffset = 0;
+    ASSERT_TRUE(CountColours(engine));
+    StringSink sink;
+    sink.failAfter = 2;
+    EXPECT_FALSE(StreamScore(state, sink));
+    EXPECT_EQ(sink.writes, 3);
 }
 
 }  // namespace
