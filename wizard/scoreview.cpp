@@ -10,11 +10,14 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace pictone {
 
 namespace {
+
+constexpr int kMargin = 3;  // left of the text, and kept free at the right
 
 QString Latin(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -54,13 +57,14 @@ int ScoreView::RowHeight() const {
     return std::max(1, fontMetrics().lineSpacing());
 }
 
-int ScoreView::CharWidth() const {
-    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
+qreal ScoreView::CharWidth() const {
+    // The font's advance is fractional: rounding it would let a full row run past the edge.
+    return std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')));
 }
 
 std::size_t ScoreView::Columns() const {
-    const int margin = 2 * 3;
-    return static_cast<std::size_t>(std::max(1, (viewport()->width() - margin) / CharWidth()));
+    const qreal room = viewport()->width() - 2 * kMargin;
+    return static_cast<std::size_t>(std::max<qreal>(1, std::floor(room / CharWidth())));
 }
 
 std::size_t ScoreView::RowsOfLine(std::size_t length) const {
@@ -146,9 +150,9 @@ void ScoreView::paintEvent(QPaintEvent* /*event*/) {
         return;
     }
     const int rowHeight = RowHeight();
-    const int charWidth = CharWidth();
+    const qreal charWidth = CharWidth();
     const int ascent = fontMetrics().ascent();
-    const int left = 3;
+    const int left = kMargin;
     const std::size_t rows = RowCount();
     const Position from = std::min(anchor_, cursor_);
     const Position to = std::max(anchor_, cursor_);
@@ -183,12 +187,12 @@ void ScoreView::paintEvent(QPaintEvent* /*event*/) {
             continue;
         }
         selEnd = std::max(selStart, selEnd);
-        const int x0 = left + static_cast<int>(selStart - start) * charWidth;
-        const int width =
-            static_cast<int>(selEnd - selStart) * charWidth + (breakSelected ? charWidth / 2 : 0);
-        painter.fillRect(x0, y, width, rowHeight, colours.color(QPalette::Highlight));
+        const qreal x0 = left + static_cast<qreal>(selStart - start) * charWidth;
+        const qreal width =
+            static_cast<qreal>(selEnd - selStart) * charWidth + (breakSelected ? charWidth / 2 : 0);
+        painter.fillRect(QRectF(x0, y, width, rowHeight), colours.color(QPalette::Highlight));
         painter.setPen(colours.color(QPalette::HighlightedText));
-        painter.drawText(x0, y + ascent, Latin(text.substr(selStart, selEnd - selStart)));
+        painter.drawText(QPointF(x0, y + ascent), Latin(text.substr(selStart, selEnd - selStart)));
     }
 }
 
@@ -207,8 +211,9 @@ ScoreView::Position ScoreView::PositionAt(QPoint point) const {
     const std::size_t line = LineOfRow(row);
     const std::size_t length = (*lines_)[line].size();
     const std::size_t start = (row - FirstRowOf(line)) * wrapColumns_;
-    const int x = std::max(0, point.x() - 3 + CharWidth() / 2);
-    const std::size_t column = std::min(wrapColumns_, static_cast<std::size_t>(x / CharWidth()));
+    const qreal x = std::max<qreal>(0, point.x() - kMargin + CharWidth() / 2);
+    const std::size_t column =
+        std::min(wrapColumns_, static_cast<std::size_t>(std::floor(x / CharWidth())));
     return {line, std::min(length, start + column)};
 }
 

@@ -56,7 +56,7 @@ class ScoreView : public QAbstractScrollArea {
 
     std::size_t Columns() const;
     int RowHeight() const;
-    int CharWidth() const;
+    qreal CharWidth() const;
     // Recomputes where each line starts in rows, after a change of lines or width.
     void Rewrap();
     void UpdateScrollBar();

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
+#include <cmath>
 #include <string>
 
 #include "platform/textlist.h"
@@ -39,10 +40,10 @@ void ScoreViewTest::wrapsLongLinesAtItsWidth() {
     QCOMPARE(view.RowCount(), std::size_t{4});  // everything fits
 
     // Narrow: 80 characters need several rows; an empty line still takes one.
-    const int charWidth = view.fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    view.resize(
-        40 * charWidth + 6 + view.verticalScrollBar()->sizeHint().width() + 2 * view.frameWidth(),
-        200);
+    const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('M'));
+    view.resize(static_cast<int>(std::ceil(40 * charWidth)) + 6 +
+                    view.verticalScrollBar()->sizeHint().width() + 2 * view.frameWidth(),
+                200);
     QApplication::processEvents();
     QCOMPARE(view.RowCount(), std::size_t{2 + 1 + 1 + 3});
 }
@@ -71,11 +72,11 @@ void ScoreViewTest::selectsWithMouseAndKeysAndCopies() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.SetLines(&lines);
-    const int charWidth = view.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('M'));
     const int rowHeight = view.fontMetrics().lineSpacing();
     // From before the 'A' of the first line to after the 'A' of the third.
-    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(3 + 6 * charWidth, 2));
-    QTest::mouseMove(view.viewport(), QPoint(3 + 2 * charWidth, 2 * rowHeight + 2));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPointF(3 + 6 * charWidth, 2).toPoint());
+    QTest::mouseMove(view.viewport(), QPointF(3 + 2 * charWidth, 2 * rowHeight + 2).toPoint());
     QMouseEvent move(QEvent::MouseMove, QPointF(3 + 2 * charWidth, 2 * rowHeight + 2),
                      view.viewport()->mapToGlobal(QPointF(3 + 2 * charWidth, 2 * rowHeight + 2)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
