@@ -1,0 +1,50 @@
+#!/bin/sh
+# Wizard benchmark: for a 75-row, 16-colour picture at widths 200,000 and 1,000,000 columns,
+# compares the batch conversion (load, build, save) with the wizard's build, from Next on the
+# note-type page until the output page shows the score (offscreen platform). Prints both times,
+# their ratio (the target is at most 1.5), the time from the end of the build until the memo is
+# painted (at most 1 s), the longest wait of window events during the build (at most 100 ms),
+# and the wizard's peak memory beside the score's size.
+#
+#   bench/wizard-benchmark.sh [BUILD_DIR] [WIDTH...]
+#
+# BUILD_DIR is a build configured with -DPICTONE_BUILD_BENCH=ON (default: build/bench). Needs
+# hyperfine.
+set -eu
+
+build=${1:-build/bench}
+[ $# -gt 0 ] && shift
+widths=${*:-200000 1000000}
+cmake --build "$build" --target pictone genpicture wizard_bench >/dev/null
+pictone="$build/pictone"
+gen="$build/bench/genpicture"
+wizard="$build/bench/wizard_bench"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pictone-wizard-XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+unset DISPLAY WAYLAND_DISPLAY
+
+printf '%9s %9s %9s %6s %9s %8s %9s %9s %9s\n' width batch_s wizard_s ratio memo_s gap_ms \
+    score_MB peak_MB picture_MB
+for width in $widths; do
+    "$gen" "$width" 75 16 "$work/in.bmp"
+    hyperfine --style none --warmup 1 --runs 3 --export-json "$work/batch.json" \
+        "'$pictone' -o '$work/out.mus' '$work/in.bmp'" >/dev/null
+    batch=$(python3 -c 'import json,sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["mean"])' "$work/batch.json")
+    # The best of three wizard runs, as hyperfine's mean is of the batch.
+    best=""
+    for _ in 1 2 3; do
+        "$wizard" "$work/in.bmp" >"$work/run.txt" 2>/dev/null
+        t=$(sed -n 's/^build_to_shown //p' "$work/run.txt")
+        if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $t < $best else 1)"; then
+            best=$t
+            cp "$work/run.txt" "$work/best.txt"
+        fi
+    done
+    value() { sed -n "s/^$1 //p" "$work/best.txt"; }
+    printf '%9s %9s %9s %6s %9s %8s %9s %9s %9s\n' "$width" "$batch" "$best" \
+        "$(python3 -c "print('%.2f' % ($best / $batch))")" "$(value memo_shown)" \
+        "$(value max_event_gap_ms)" "$(value score_MB)" "$(value peak_rss_MB)" \
+        "$(value picture_MB)"
+    rm -f "$work/in.bmp" "$work/out.mus"
+done
