@@ -59,18 +59,24 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     qint64 lastTick = -1;
     qint64 maxGap = 0;
+    std::int32_t percentNow = -1;
+    std::int32_t gapPercent = -1;  // the progress when the longest wait ended
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         if (lastTick >= 0) {
-            maxGap = std::max(maxGap, now - lastTick);
+            if (now - lastTick > maxGap) {
+                maxGap = now - lastTick;
+                gapPercent = percentNow;
+            }
         }
         lastTick = now;
     });
     const ProgressHook hook = state.OnProgress;
     qint64 lastReport = 0;
     state.OnProgress = [&](std::int32_t percent) {
+        percentNow = percent;
         hook(percent);
         if (percent == 100) {
             lastReport = clock.elapsed();
@@ -96,8 +102,9 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double pictureMB =
         static_cast<double>(state.Picture->Width()) * state.Picture->Height() / 1048576.0;
-    std::printf("build_to_shown %.3f\nmemo_shown %.3f\nmax_event_gap_ms %lld\n", shown / 1000.0,
-                (shown - lastReport) / 1000.0, static_cast<long long>(maxGap));
+    std::printf("build_to_shown %.3f\nmemo_shown %.3f\nmax_event_gap_ms %lld\ngap_at_percent %d\n",
+                shown / 1000.0, (shown - lastReport) / 1000.0, static_cast<long long>(maxGap),
+                gapPercent);
     std::printf("score_MB %.1f\npeak_rss_MB %.1f\npicture_MB %.1f\n", scoreBytes / 1048576.0,
                 usage.ru_maxrss / 1024.0, pictureMB);
     return 0;

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QMimeData>
@@ -52,8 +53,8 @@ QIcon Swatch(Colour colour) {
 
 // While the percentage stands still, the clock is read only every so many calls: the hook runs
 // once per column per track, millions of times for a wide picture.
-constexpr unsigned kCallsBetweenClockReads = 4096;
-constexpr qint64 kRepaintMilliseconds = 50;
+constexpr unsigned kCallsBetweenClockReads = 1024;
+constexpr qint64 kRepaintMilliseconds = 25;
 
 }  // namespace
 
@@ -133,6 +134,10 @@ void TPtnWizard::SetCaptions() {
     ui_->NoteLengthLabel->setText(FromUtf8(texts[Res::resnotelengthlabelcaption]));
     ui_->TempoLabel->setText(FromUtf8(texts[Res::restempolabelcaption]));
     ui_->MusPathLabel->setText(FromUtf8(texts[Res::resmuspathlabelcaption]));
+    // Labels take the size of their text, so that a longer translation is never cut off.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->adjustSize();
+    }
 }
 
 void TPtnWizard::ScoreProgress(std::int32_t percent) {

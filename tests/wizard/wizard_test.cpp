@@ -870,7 +870,9 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
         {"MusPathLabel", Res::resmuspathlabelcaption},
     };
     for (const auto& [name, id] : labels) {
-        QCOMPARE(h.Find<QLabel>(name)->text(), Q(h.texts[id]));
+        QLabel* label = h.Find<QLabel>(name);
+        QCOMPARE(label->text(), Q(h.texts[id]));
+        QVERIFY2(label->width() >= label->sizeHint().width(), name);  // never cut off
     }
     QCOMPARE(h.window->windowTitle(), QStringLiteral("pictone"));
     QCOMPARE(h.Button("BrowsBitmapPathButton")->text(), QStringLiteral("..."));
