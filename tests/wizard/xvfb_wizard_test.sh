@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The wizard as a user meets it, under a virtual X server: `pictone -W -o out.mus pic.bmp` opens a
 # window titled "pictone" of at least 400 × 320 showing the bitmap page; Enter on each page walks
-# it to Finish, which writes the same score as the batch conversion and ends with status 0.
+# it to Finish, which writes the same score as the batch conversion and ends with status 0. With a
+# bitmap that does not load, the error dialog comes first and the wizard still opens.
 set -u
 pictone=$1
 examples=$2
@@ -55,4 +56,30 @@ if [ -s "$workdir/stdout" ] || grep -qv '^QStandardPaths' "$workdir/stderr"; the
     cat "$workdir/stdout" "$workdir/stderr"
     fail "pictone wrote to the console"
 fi
-echo "1 passed, 0 failed"
+
+# A bitmap that does not load: its error comes first, then the wizard opens anyway; Escape is
+# Cancel, which writes nothing and ends with status 0.
+"$pictone" -W "$workdir/missing.bmp" >"$workdir/stdout" 2>"$workdir/stderr" &
+pid=$!
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --class pictone 2>/dev/null | head -n 1)
+[ -n "$dialog" ] || fail "no error dialog for a missing bitmap"
+sleep 0.5
+xdotool key --window "$dialog" Return 2>/dev/null
+window=""
+for _ in $(seq 40); do
+    window=$(xdotool search --onlyvisible --name '^pictone$' 2>/dev/null | grep -vx "$dialog" | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.25
+done
+[ -n "$window" ] || fail "no wizard window after the error"
+kill -0 "$pid" 2>/dev/null || fail "pictone ended after the error dialog"
+sleep 0.3
+xdotool key --window "$window" Escape 2>/dev/null
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "Cancel ended with status $status"
+[ -e "$workdir/missing.mus" ] && fail "Cancel wrote a file"
+
+echo "2 passed, 0 failed"
