@@ -16,9 +16,7 @@ QRgb ToRgb(Colour colour) {
 
 }  // namespace
 
-BitmapView::BitmapView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+BitmapView::BitmapView(QWidget* parent) : QWidget(parent) {}
 
 void BitmapView::SetPicture(const Bitmap& picture) {
     picture_ = picture;

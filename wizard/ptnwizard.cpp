@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "engine/bitmaploader.h"
@@ -91,13 +92,13 @@ void TPtnWizard::BindHandlers() {
     connect(ui_->CancelButton, &QPushButton::clicked, this, &TPtnWizard::CancelButtonClick);
     // Prev and Next run whichever action the page shown last assigned.
     connect(ui_->PrevButton, &QPushButton::clicked, this, [this] {
-        if (prevAction_ != nullptr) {
-            (this->*prevAction_)();
+        if (prevAction_) {
+            prevAction_();
         }
     });
     connect(ui_->NextButton, &QPushButton::clicked, this, [this] {
-        if (nextAction_ != nullptr) {
-            (this->*nextAction_)();
+        if (nextAction_) {
+            nextAction_();
         }
     });
     // Files dropped on any control reach the window.
@@ -185,8 +186,8 @@ void TPtnWizard::PreparePage(QWidget* page, bool prevEnabled, bool nextEnabled, 
     ui_->NextButton->setEnabled(nextEnabled);
     ui_->NextButton->setText(
         FromUtf8(engine_.texts[finish ? Res::resfinishbuttoncaption : Res::resnextbuttoncaption]));
-    prevAction_ = prev;
-    nextAction_ = next;
+    prevAction_ = std::bind_front(prev, this);
+    nextAction_ = std::bind_front(next, this);
 }
 
 void TPtnWizard::ShowBitmapPathPage() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/enginecontext.h"
@@ -105,8 +106,8 @@ class TPtnWizard : public QWidget {
     std::unique_ptr<Ui::TPtnWizard> ui_;
     EngineContext engine_;
     FileDialogRunner dialogs_;
-    Action prevAction_ = nullptr;
-    Action nextAction_ = nullptr;
+    std::function<void()> prevAction_;  // the click actions the page shown last assigned
+    std::function<void()> nextAction_;
 
     bool building_ = false;
     bool closeRequested_ = false;  // a close asked for during the build, carried out after it

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kMargin = 3;  // left of the text, and kept free at the right
 
-QString Latin(std::string_view text) {
+QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -168,7 +168,7 @@ void ScoreView::paintEvent(QPaintEvent* /*event*/) {
         const std::size_t start = std::min(text.size(), (row - FirstRowOf(line)) * wrapColumns_);
         const std::size_t end = std::min(text.size(), start + wrapColumns_);
         painter.setPen(colours.color(QPalette::Text));
-        painter.drawText(left, y + ascent, Latin(text.substr(start, end - start)));
+        painter.drawText(left, y + ascent, Text(text.substr(start, end - start)));
 
         // The selected part of this row, drawn again over the highlight.
         if (from == to) {
@@ -192,7 +192,7 @@ void ScoreView::paintEvent(QPaintEvent* /*event*/) {
             static_cast<qreal>(selEnd - selStart) * charWidth + (breakSelected ? charWidth / 2 : 0);
         painter.fillRect(QRectF(x0, y, width, rowHeight), colours.color(QPalette::Highlight));
         painter.setPen(colours.color(QPalette::HighlightedText));
-        painter.drawText(QPointF(x0, y + ascent), Latin(text.substr(selStart, selEnd - selStart)));
+        painter.drawText(QPointF(x0, y + ascent), Text(text.substr(selStart, selEnd - selStart)));
     }
 }
 
