@@ -57,21 +57,24 @@ for width in $widths; do
     hyperfine --style none --warmup 1 --runs 3 --export-json "$work/batch.json" \
         "'$pictone' -o '$work/out.mus' '$work/in.bmp'" >/dev/null
     batch=$(python3 -c 'import json,sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["mean"])' "$work/batch.json")
-    # The best of three wizard runs, as hyperfine's mean is of the batch.
-    best=""
+    # Three wizard runs: the mean time, as hyperfine's is for the batch; the longest memo time and
+    # event gap; the largest peak memory.
+    : >"$work/runs.txt"
     for _ in 1 2 3; do
-        "$wizard" "$work/in.bmp" >"$work/run.txt" 2>/dev/null
-        t=$(sed -n 's/^build_to_shown //p' "$work/run.txt")
-        if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $t < $best else 1)"; then
-            best=$t
-            cp "$work/run.txt" "$work/best.txt"
-        fi
+        "$wizard" "$work/in.bmp" >>"$work/runs.txt" 2>/dev/null
     done
-    value() { sed -n "s/^$1 //p" "$work/best.txt"; }
-    printf '%6s %9s %9s %9s %6s %9s %8s %9s %9s %9s\n' "$kind" "$width" "$batch" "$best" \
-        "$(python3 -c "print('%.2f' % ($best / $batch))")" "$(value memo_shown)" \
-        "$(value max_event_gap_ms)" "$(value score_MB)" "$(value peak_rss_MB)" \
-        "$(value picture_MB)"
+    value() {
+        python3 - "$work/runs.txt" "$1" "$2" <<'PY'
+import sys
+values = [float(line.split()[1]) for line in open(sys.argv[1]) if line.split()[0] == sys.argv[2]]
+print(("%.3f" % (sum(values) / len(values))) if sys.argv[3] == "mean" else ("%g" % max(values)))
+PY
+    }
+    wizard_time=$(value build_to_shown mean)
+    printf '%6s %9s %9s %9s %6s %9s %8s %9s %9s %9s\n' "$kind" "$width" "$batch" "$wizard_time" \
+        "$(python3 -c "print('%.2f' % ($wizard_time / $batch))")" "$(value memo_shown max)" \
+        "$(value max_event_gap_ms max)" "$(value score_MB max)" "$(value peak_rss_MB max)" \
+        "$(value picture_MB max)"
     rm -f "$work/in.bmp" "$work/out.mus"
   done
 done

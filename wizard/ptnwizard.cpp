@@ -90,6 +90,13 @@ void TPtnWizard::BindHandlers() {
     connect(ui_->BrowsMusPathButton, &QPushButton::clicked, this,
             &TPtnWizard::BrowsMusPathButtonClick);
     connect(ui_->CancelButton, &QPushButton::clicked, this, &TPtnWizard::CancelButtonClick);
+    // The colour list always has one colour selected: a Ctrl+click cannot clear it.
+    connect(ui_->TransparentColorListBox, &QListWidget::itemSelectionChanged, this, [this] {
+        QListWidget* list = ui_->TransparentColorListBox;
+        if (list->selectedItems().isEmpty() && list->currentItem() != nullptr) {
+            list->currentItem()->setSelected(true);
+        }
+    });
     // Prev and Next run whichever action the page shown last assigned.
     connect(ui_->PrevButton, &QPushButton::clicked, this, [this] {
         if (prevAction_) {

@@ -278,6 +278,8 @@ void WizardTest::clearingTheCheckBoxKeepsTheTransparentIndex() {
     QCOMPARE(list->item(1)->data(Qt::UserRole).toUInt(), 0x0F0F0Fu);
     QVERIFY(!list->item(1)->icon().isNull());
     list->setCurrentRow(2);
+    list->currentItem()->setSelected(false);  // as a Ctrl+click would: the selection stays
+    QCOMPARE(list->selectedItems().size(), 1);
     h.Next();
     QCOMPARE(h.state.TransparentIndex, 2);
     h.Prev();
