@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
 #include <filesystem>
@@ -578,7 +579,11 @@ void WizardTest::theBuildBlocksButtonsKeysCloseAndDrops() {
         }
         hook(percent);
     };
+    // Pending events run during the build, so the window repaints and stays responsive.
+    bool ranDuringBuild = false;
+    QTimer::singleShot(0, h.window.get(), [&] { ranDuringBuild = h.window->IsBuilding(); });
     h.Next();
+    QVERIFY(ranDuringBuild);
     QVERIFY(calls > 10);
     QVERIFY(closeRefused);
     QCOMPARE(h.Find<QProgressBar>("ProgressBar")->value(), 100);
