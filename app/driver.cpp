@@ -17,6 +17,7 @@
 #include "platform/programdir.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
+#include "wizard/ptnwizard.h"
 
 namespace pictone {
 
@@ -45,15 +46,18 @@ class GuiApplication {
 };
 
 // Opens the wizard window and runs until it is closed.
-int RunWizard(bool display, const ResStrs& /*texts*/, Messages& messages) {
+int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine) {
     if (!display) {
-        messages.ReportError(
+        engine.messages.ReportError(
             "The wizard window needs a display. Name a bitmap file to convert it on the command "
             "line.");
         return 1;
     }
-    messages.ReportError("The wizard window is not available in this version of pictone.");
-    return 1;
+    gui.Ensure();
+    TPtnWizard PtnWizard(engine);
+    PtnWizard.show();
+    QApplication::exec();
+    return 0;
 }
 
 }  // namespace
@@ -84,7 +88,7 @@ int RunPictone(int argc, char** argv) {
             !options.HasOptionError && (options.HasHelpOption || options.HasVersionOption);
         status = shownTexts ? 0 : 1;
     } else if (settings.WizardMode) {
-        status = RunWizard(display, texts, messages);
+        status = RunWizard(display, gui, engine);
     } else {
         try {
             // The score goes straight into the file as it is made.

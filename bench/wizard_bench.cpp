@@ -1,0 +1,111 @@
+// wizard_bench: times the wizard's build on Qt's offscreen platform.
+//
+//   wizard_bench PICTURE.bmp
+//
+// Loads the picture as the command line does, opens the wizard, walks to the note-type page and
+// clicks Next: the score is built on the progress page and shown on the output page. Prints, in
+// seconds unless marked:
+//   build_to_shown  from the click until the output page shows the score, painted
+//   memo_shown      of that, from the build's last progress report until the memo is painted
+//   max_event_gap   the longest time window events waited during the build (a 10 ms timer's
+//                   largest gap)
+//   score_MB, peak_rss_MB, picture_MB (the picture's one byte a pixel)
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/bitmaploader.h"
+#include "engine/converterstate.h"
+#include "wizard/ptnwizard.h"
+#include "wizard/scoreview.h"
+
+using namespace pictone;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PICTURE.bmp\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    InitConverterState(options, settings, state);
+    ConsoleOutput console;
+    Messages messages(console, settings);
+    const EngineContext engine{state, options, texts, messages};
+    if (!LoadBitmap(engine, argv[1])) {
+        return 1;
+    }
+
+    TPtnWizard window(engine);
+    window.show();
+    QApplication::processEvents();
+    auto* next = window.findChild<QPushButton*>(QStringLiteral("NextButton"));
+    while (window.CurrentPage()->objectName() != QStringLiteral("NoteTypePage")) {
+        next->click();
+    }
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 maxGap = 0;
+    std::int32_t percentNow = -1;
+    std::int32_t gapPercent = -1;  // the progress when the longest wait ended
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0) {
+            if (now - lastTick > maxGap) {
+                maxGap = now - lastTick;
+                gapPercent = percentNow;
+            }
+        }
+        lastTick = now;
+    });
+    const ProgressHook hook = state.OnProgress;
+    qint64 lastReport = 0;
+    state.OnProgress = [&](std::int32_t percent) {
+        percentNow = percent;
+        hook(percent);
+        if (percent == 100) {
+            lastReport = clock.elapsed();
+        }
+    };
+
+    clock.start();
+    ticker.start();
+    next->click();
+    ticker.stop();
+    window.repaint();  // the output page with the memo, painted
+    const qint64 shown = clock.elapsed();
+    if (window.CurrentPage()->objectName() != QStringLiteral("MusPathPage")) {
+        std::fprintf(stderr, "the output page did not show\n");
+        return 1;
+    }
+
+    std::size_t scoreBytes = 0;
+    for (const std::string_view piece : state.ScoreLines->Pieces()) {
+        scoreBytes += piece.size();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double pictureMB =
+        static_cast<double>(state.Picture->Width()) * state.Picture->Height() / 1048576.0;
+    std::printf("build_to_shown %.3f\nmemo_shown %.3f\nmax_event_gap_ms %lld\ngap_at_percent %d\n",
+                shown / 1000.0, (shown - lastReport) / 1000.0, static_cast<long long>(maxGap),
+                gapPercent);
+    std::printf("score_MB %.1f\npeak_rss_MB %.1f\npicture_MB %.1f\n", scoreBytes / 1048576.0,
+                usage.ru_maxrss / 1024.0, pictureMB);
+    return 0;
+}

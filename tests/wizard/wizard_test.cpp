@@ -1,0 +1,945 @@
+// The wizard window on Qt's offscreen platform: its pages and their order, the values they show
+// and write back, the file dialogs (answered by the test), dropped files, the preview, keys, the
+// build and Finish. Messages are recorded; scores are compared with the batch conversion.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <new>
+
+#include "app/commandline.h"
+#include "app/validation.h"
+#include "bmp_writer.h"
+#include "engine/converterstate.h"
+#include "recording_output.h"
+#include "res/translations.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wizard/bitmapview.h"
+#include "wizard/ptnwizard.h"
+#include "wizard/scoreview.h"
+#include "wizard/spinner.h"
+
+namespace pictone {
+namespace {
+
+using test::RecordingOutput;
+using test::TempDir;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// One program run: the records the driver owns, a window over them and the dialogs' answers.
+struct Harness {
+    Harness() { InitConverterState(options, settings, state); }
+
+    // Parses and validates a command line as the driver does ("pictone" is put in front).
+    bool CommandLine(std::vector<std::string> args) {
+        args.insert(args.begin(), "pictone");
+        ParseCommandLine(args, options);
+        return ValidateOptions(options, settings, engine);
+    }
+
+    void Open() {
+        window = std::make_unique<TPtnWizard>(engine,
+                                              [this](QWidget*, const FileDialogRequest& request) {
+                                                  requests.push_back(request);
+                                                  std::optional<QString> answer;
+                                                  if (!answers.empty()) {
+                                                      answer = answers.front();
+                                                      answers.pop_front();
+                                                  }
+                                                  return answer;
+                                              });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (found == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
+    QString Page() const { return window->CurrentPage()->objectName(); }
+    void Next() const { Button("NextButton")->click(); }
+    void Prev() const { Button("PrevButton")->click(); }
+    // Enabled states of Prev, Next and Cancel, as three letters (P, N, C or -).
+    QString Buttons() const {
+        return QString(Button("PrevButton")->isEnabled() ? 'P' : '-') +
+               (Button("NextButton")->isEnabled() ? 'N' : '-') +
+               (Button("CancelButton")->isEnabled() ? 'C' : '-');
+    }
+    std::vector<std::string> Messages() const { return output.Texts(); }
+
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    RecordingOutput output;
+    pictone::Messages messages{output, settings};
+    EngineContext engine{state, options, texts, messages};
+    std::vector<FileDialogRequest> requests;
+    std::deque<std::optional<QString>> answers;
+    std::unique_ptr<TPtnWizard> window;
+};
+
+// A picture of `colours` distinct colours (one per column, repeated), width × height.
+std::string WritePicture(const TempDir& dir, const std::string& name, int width, int height,
+                         int colours) {
+    std::vector<Colour> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(static_cast<Colour>(((x + y) % colours) * 0x0F0F0F));
+        }
+    }
+    return dir.Write(name, test::MakeBmp24(width, height, pixels));
+}
+
+}  // namespace
+
+class WizardTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void opensOnTheBitmapPageWithTheCommandLineBitmapAndItsPreview();
+    void withoutALoadedBitmapNextStaysDisabled();
+    void pagesFollowTheTransitionTable_data();
+    void pagesFollowTheTransitionTable();
+    void clearingTheCheckBoxKeepsTheTransparentIndex();
+    void commandLineValuesAreThePagesInitialValues();
+    void pagesWriteBackOnlyOnNext();
+    void finishSavesTheBatchScore_data();
+    void finishSavesTheBatchScore();
+    void finishOverAnExistingFileOverwritesItAndWarnsWhenVerbose();
+    void finishNeedsAnOutputPath();
+    void failedSaveKeepsTheWindowOpenOnTheLastPage();
+    void cancelEscapeAndCloseBoxNeverWrite();
+    void theBuildBlocksButtonsKeysCloseAndDrops();
+    void runningOutOfMemoryReturnsToTheNoteTypePage();
+    void goingBackAndForthRebuildsTheScore();
+    void droppedFileOnALaterPageReturnsToTheBitmapPage();
+    void droppedEventsReachTheWindowFromAnyControl();
+    void dialogsGetTitleFilterSuffixAndSplitPath();
+    void choosingTheShownPathAgainDoesNotReload();
+    void previewScrollsAcrossAWidePicture();
+    void enterAndEscapeActOnlyWhileTheirButtonsAreEnabled();
+    void controlsKeepToTheirEdgesWhenTheWindowGrows();
+    void germanCatalogueTranslatesCaptionsAndDialogs();
+    void spinnersReadTheirTextLikeAnUpDown_data();
+    void spinnersReadTheirTextLikeAnUpDown();
+    void filtersAndPathsForTheDialogs();
+
+  private:
+    TempDir dir_;
+};
+
+void WizardTest::opensOnTheBitmapPageWithTheCommandLineBitmapAndItsPreview() {
+    Harness h;
+    const std::string pic = WritePicture(dir_, "open.bmp", 30, 5, 3);
+    QVERIFY(h.CommandLine({"-W", pic}));
+    h.Open();
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("pictone"));
+    QCOMPARE(h.window->size(), QSize(400, 320));
+    QCOMPARE(h.window->minimumSize(), QSize(400, 320));
+    QCOMPARE(h.Page(), QStringLiteral("BitmapPathPage"));
+    QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->text(), Q(pic));
+    QVERIFY(h.Find<QLineEdit>("BitmapPathEdit")->hasFocus());
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->size(), QSize(30, 5));
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->Picture().Pixel(1, 0), Colour{0x0F0F0F});
+    QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
+    QCOMPARE(h.Button("NextButton")->text(), QStringLiteral("&Next"));
+    const QStringList items = {QStringLiteral("x0"), QStringLiteral("x1"), QStringLiteral("x2")};
+    QStringList shown;
+    for (int i = 0; i < h.Find<QComboBox>("NoteTypeComboBox")->count(); ++i) {
+        shown << h.Find<QComboBox>("NoteTypeComboBox")->itemText(i);
+    }
+    QCOMPARE(shown, items);
+    QVERIFY(h.Messages().empty());
+}
+
+void WizardTest::withoutALoadedBitmapNextStaysDisabled() {
+    Harness h;
+    // The wizard opens after a failed load; the page stays empty.
+    QVERIFY(h.CommandLine({"-W", dir_.File("missing.bmp")}));
+    h.Open();
+    QCOMPARE(h.Messages(), std::vector<std::string>{"Error: File not found."});
+    QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->text(), QString());
+    QCOMPARE(h.Buttons(), QStringLiteral("--C"));
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("BitmapPathPage"));
+
+    // A file that fails to load by dialog: reported, Next stays disabled, the preview empty.
+    h.answers.push_back(Q(dir_.Write("broken.bmp", "BM not really")));
+    h.Button("BrowsBitmapPathButton")->click();
+    QCOMPARE(h.Messages().back(), std::string("Error: Wrong image format."));
+    QCOMPARE(h.Buttons(), QStringLiteral("--C"));
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->size(), QSize(0, 0));
+}
+
+void WizardTest::pagesFollowTheTransitionTable_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("colours");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QStringList>("forward");
+    QTest::addColumn<QStringList>("backward");
+    const QString B = "BitmapPathPage", U = "UseTransparentColorPage", T = "TransparentColorPage",
+                  O = "OffsetPage", N = "NoteTypePage", M = "MusPathPage";
+    QTest::newRow("3 colours, box clear")
+        << 8 << 3 << false << QStringList{B, U, O, N, M} << QStringList{N, O, U, B};
+    QTest::newRow("3 colours, box ticked")
+        << 8 << 3 << true << QStringList{B, U, T, O, N, M} << QStringList{N, O, T, U, B};
+    QTest::newRow("17 colours") << 8 << 17 << false << QStringList{B, T, O, N, M}
+                                << QStringList{N, O, T, B};
+    QTest::newRow("75 rows, box clear")
+        << 75 << 3 << false << QStringList{B, U, N, M} << QStringList{N, U, B};
+    QTest::newRow("75 rows, box ticked")
+        << 75 << 3 << true << QStringList{B, U, T, N, M} << QStringList{N, T, U, B};
+    QTest::newRow("75 rows, 17 colours")
+        << 75 << 17 << false << QStringList{B, T, N, M} << QStringList{N, T, B};
+}
+
+void WizardTest::pagesFollowTheTransitionTable() {
+    QFETCH(int, height);
+    QFETCH(int, colours);
+    QFETCH(bool, tick);
+    QFETCH(QStringList, forward);
+    QFETCH(QStringList, backward);
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "walk.bmp", 20, height, colours)}));
+    h.Open();
+
+    // The build runs on the progress page with every button disabled.
+    const ProgressHook hook = h.state.OnProgress;
+    QStringList duringBuild;
+    h.state.OnProgress = [&](std::int32_t percent) {
+        if (duringBuild.isEmpty()) {
+            duringBuild << h.Page() << h.Buttons();
+        }
+        hook(percent);
+    };
+
+    QStringList visited{h.Page()};
+    while (h.Page() != QStringLiteral("MusPathPage") && visited.size() < 10) {
+        if (h.Page() == QStringLiteral("UseTransparentColorPage")) {
+            QVERIFY(h.Find<QCheckBox>("UseTransparentColorCheckBox")->isEnabled());
+            h.Find<QCheckBox>("UseTransparentColorCheckBox")->setChecked(tick);
+        }
+        QCOMPARE(h.Buttons(), visited.size() == 1 ? QStringLiteral("-NC") : QStringLiteral("PNC"));
+        h.Next();
+        visited << h.Page();
+    }
+    QCOMPARE(visited, forward);
+    QCOMPARE(duringBuild, (QStringList{QStringLiteral("ProgressPage"), QStringLiteral("---")}));
+    QCOMPARE(h.Button("NextButton")->text(), QStringLiteral("&Finish"));
+    QCOMPARE(h.Buttons(), QStringLiteral("PNC"));
+    QCOMPARE(h.state.UseTransparentColour, tick || colours == 17);
+
+    QStringList back;
+    while (h.Page() != QStringLiteral("BitmapPathPage") && back.size() < 10) {
+        h.Prev();
+        back << h.Page();
+        QCOMPARE(h.Button("NextButton")->text(), QStringLiteral("&Next"));
+    }
+    QCOMPARE(back, backward);
+    QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
+    h.Prev();  // disabled on the first page: nothing happens
+    QCOMPARE(h.Page(), QStringLiteral("BitmapPathPage"));
+    QVERIFY(h.Messages().empty());
+}
+
+void WizardTest::clearingTheCheckBoxKeepsTheTransparentIndex() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "box.bmp", 6, 4, 4)}));
+    h.Open();
+    h.Next();
+    h.Find<QCheckBox>("UseTransparentColorCheckBox")->setChecked(true);
+    h.Next();
+    auto* list = h.Find<QListWidget>("TransparentColorListBox");
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("R:0F G:0F B:0F"));
+    QCOMPARE(list->item(1)->data(Qt::UserRole).toUInt(), 0x0F0F0Fu);
+    QVERIFY(!list->item(1)->icon().isNull());
+    list->setCurrentRow(2);
+    list->currentItem()->setSelected(false);  // as a Ctrl+click would: the selection stays
+    QCOMPARE(list->selectedItems().size(), 1);
+    h.Next();
+    QCOMPARE(h.state.TransparentIndex, 2);
+    h.Prev();
+    QCOMPARE(list->currentRow(), 2);
+    h.Prev();
+    QVERIFY(h.Find<QCheckBox>("UseTransparentColorCheckBox")->isChecked());
+    h.Find<QCheckBox>("UseTransparentColorCheckBox")->setChecked(false);
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    QCOMPARE(h.state.UseTransparentColour, false);
+    QCOMPARE(h.state.TransparentIndex, 2);
+}
+
+void WizardTest::commandLineValuesAreThePagesInitialValues() {
+    Harness h;
+    const std::string pic = WritePicture(dir_, "values.bmp", 5, 10, 4);
+    const std::string out = dir_.File("elsewhere/named.mus");
+    QVERIFY(h.CommandLine(
+        {"-x", "2", "-l", "16", "-p", "200", "-O", "3", "-T", "-c", "1,0", "-o", out, "-W", pic}));
+    QCOMPARE(h.state.TransparentIndex, 1);
+    h.Open();
+    h.Next();
+    QVERIFY(h.Find<QCheckBox>("UseTransparentColorCheckBox")->isChecked());
+    h.Next();
+    QCOMPARE(h.Find<QListWidget>("TransparentColorListBox")->currentRow(), 1);
+    h.Next();
+    QCOMPARE(h.Find<Spinner>("OffsetUpDown")->maximum(), 65);
+    QCOMPARE(h.Find<QLineEdit>("OffsetEdit")->text(), QStringLiteral("3"));
+    h.Next();
+    QCOMPARE(h.Find<QComboBox>("NoteTypeComboBox")->currentText(), QStringLiteral("x2"));
+    QCOMPARE(h.Find<QLineEdit>("NoteLengthEdit")->text(), QStringLiteral("16"));
+    QCOMPARE(h.Find<QLineEdit>("TempoEdit")->text(), QStringLiteral("200"));
+    h.Next();
+    // The -o path is shown on the last page, whatever bitmap was chosen.
+    QCOMPARE(h.Find<QLineEdit>("MusPathEdit")->text(), Q(out));
+
+    // Defaults without options: x1, 32, 125.
+    Harness plain;
+    QVERIFY(plain.CommandLine({"-W", pic}));
+    plain.Open();
+    plain.Next();
+    plain.Next();
+    plain.Next();
+    QCOMPARE(plain.Find<QComboBox>("NoteTypeComboBox")->currentText(), QStringLiteral("x1"));
+    QCOMPARE(plain.Find<QLineEdit>("NoteLengthEdit")->text(), QStringLiteral("32"));
+    QCOMPARE(plain.Find<QLineEdit>("TempoEdit")->text(), QStringLiteral("125"));
+    plain.Next();
+    QCOMPARE(plain.Find<QLineEdit>("MusPathEdit")->text(), Q(dir_.File("values.mus")));
+}
+
+void WizardTest::pagesWriteBackOnlyOnNext() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "back.bmp", 5, 10, 4)}));
+    h.Open();
+    h.Next();
+    h.Next();  // offset page
+    QLineEdit* offset = h.Find<QLineEdit>("OffsetEdit");
+    offset->selectAll();
+    QTest::keyClicks(offset, "7");
+    h.Prev();
+    QCOMPARE(h.state.TopOffset, 0);
+    h.Next();
+    QCOMPARE(offset->text(), QStringLiteral("0"));
+    offset->selectAll();
+    QTest::keyClicks(offset, "1000");  // clamped to the maximum, 65
+    h.Next();
+    QCOMPARE(h.state.TopOffset, 65);
+
+    h.Find<QComboBox>("NoteTypeComboBox")->setCurrentIndex(0);
+    h.Find<QLineEdit>("NoteLengthEdit")->clear();  // taken as typed, also when empty
+    QLineEdit* tempo = h.Find<QLineEdit>("TempoEdit");
+    tempo->selectAll();
+    QTest::keyClicks(tempo, "fast");  // not a number: the previous position stays
+    h.Prev();
+    QCOMPARE(h.state.NoteType, 1);
+    QCOMPARE(h.state.NoteLength, std::string("32"));
+    h.Next();
+    h.Find<QComboBox>("NoteTypeComboBox")->setCurrentIndex(0);
+    h.Find<QLineEdit>("NoteLengthEdit")->clear();
+    tempo->selectAll();
+    QTest::keyClicks(tempo, "fast");
+    h.Next();
+    QCOMPARE(h.state.NoteType, 0);
+    QCOMPARE(h.state.NoteLength, std::string());
+    QCOMPARE(h.state.Tempo, 125);
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+}
+
+void WizardTest::finishSavesTheBatchScore_data() {
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<int>("transparentRow");  // -1: transparency off
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("noteType");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("tempo");
+    QTest::newRow("heart, white silent") << "heart" << 0 << 0 << 1 << "32" << 125;
+    QTest::newRow("scale, offset, solfa") << "scale" << -1 << 12 << 0 << "8" << 90;
+    QTest::newRow("chords, German names") << "chords" << 2 << 70 << 2 << "16" << 999;
+    QTest::newRow("rainbow, 17 colours") << "rainbow17" << 5 << 3 << 1 << "4." << 1;
+}
+
+void WizardTest::finishSavesTheBatchScore() {
+    QFETCH(QString, example);
+    QFETCH(int, transparentRow);
+    QFETCH(int, offset);
+    QFETCH(int, noteType);
+    QFETCH(QString, length);
+    QFETCH(int, tempo);
+    const std::string name = example.toStdString();
+    std::filesystem::copy_file(std::string(PICTONE_EXAMPLES) + "/" + name + ".bmp",
+                               dir_.File(name + ".bmp"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string pic = dir_.File(name + ".bmp");
+    const std::string wizardOut = dir_.File(name + "-wizard.mus");
+
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-o", wizardOut, pic}));
+    h.Open();
+    h.Next();
+    if (h.Page() == QStringLiteral("UseTransparentColorPage")) {
+        h.Find<QCheckBox>("UseTransparentColorCheckBox")->setChecked(transparentRow >= 0);
+        h.Next();
+    }
+    Colour silent = 0;
+    if (transparentRow >= 0) {
+        QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+        auto* list = h.Find<QListWidget>("TransparentColorListBox");
+        list->setCurrentRow(transparentRow);
+        silent = list->currentItem()->data(Qt::UserRole).toUInt();
+        h.Next();
+    }
+    if (h.Page() == QStringLiteral("OffsetPage")) {
+        QLineEdit* edit = h.Find<QLineEdit>("OffsetEdit");
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(offset));
+        h.Next();
+    }
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+    h.Find<QComboBox>("NoteTypeComboBox")->setCurrentIndex(noteType);
+    h.Find<QLineEdit>("NoteLengthEdit")->setText(length);
+    h.Find<QLineEdit>("TempoEdit")->selectAll();
+    QTest::keyClicks(h.Find<QLineEdit>("TempoEdit"), QString::number(tempo));
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(h.Find<ScoreView>("MusMemo")->LineCount(), h.state.ScoreLines->Count());
+    h.Next();  // Finish
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(h.Messages().empty());
+
+    const std::string batchOut = dir_.File(name + "-batch.mus");
+    std::vector<std::string> args = {"-o", batchOut,
+                                     "-x", std::to_string(noteType),
+                                     "-l", length.toStdString(),
+                                     "-p", std::to_string(tempo)};
+    if (h.state.MaxTopOffset > 0) {
+        args.insert(args.end(), {"-O", std::to_string(h.state.TopOffset)});
+    }
+    if (transparentRow >= 0) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%02X%02X%02X", silent & 0xFF, (silent >> 8) & 0xFF,
+                      (silent >> 16) & 0xFF);
+        args.insert(args.end(), {"-T", "-c", colour});
+    }
+    args.push_back(pic);
+    const test::ProgramResult batch = test::RunProgram(args);
+    QCOMPARE(batch.status, 0);
+    const std::string expected = test::ReadFile(batchOut);
+    QVERIFY(!expected.empty());
+    QCOMPARE(test::ReadFile(wizardOut), expected);
+}
+
+void WizardTest::finishOverAnExistingFileOverwritesItAndWarnsWhenVerbose() {
+    for (const bool verbose : {false, true}) {
+        Harness h;
+        const std::string pic = WritePicture(dir_, "exists.bmp", 4, 75, 2);
+        const std::string out = dir_.Write("exists.mus", "old contents");
+        QVERIFY(h.CommandLine(verbose ? std::vector<std::string>{"-V", "-W", pic}
+                                      : std::vector<std::string>{"-W", pic}));
+        h.Open();
+        h.Next();
+        h.Next();
+        h.Next();
+        QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+        h.Next();
+        QVERIFY(!h.window->isVisible());
+        QCOMPARE(test::ReadFile(out), h.state.ScoreLines->Contents());
+        if (verbose) {
+            QCOMPARE(h.Messages().size(), std::size_t{1});
+            QVERIFY(h.Messages()[0].starts_with("Warning: "));
+        } else {
+            QVERIFY(h.Messages().empty());
+        }
+    }
+}
+
+void WizardTest::finishNeedsAnOutputPath() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "nopath.bmp", 4, 75, 2)}));
+    h.Open();
+    h.state.OutputPath.clear();
+    h.Next();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(h.Buttons(), QStringLiteral("P-C"));
+    QTest::keyClick(h.Find<QLineEdit>("MusPathEdit"), Qt::Key_Return);
+    QVERIFY(h.window->isVisible());
+
+    // Cancelling the save dialog changes nothing; choosing a path enables Finish.
+    h.answers.push_back(std::nullopt);
+    h.Button("BrowsMusPathButton")->click();
+    QCOMPARE(h.Buttons(), QStringLiteral("P-C"));
+    const QString chosen = Q(dir_.File("chosen.mus"));
+    h.answers.push_back(chosen);
+    h.Button("BrowsMusPathButton")->click();
+    QCOMPARE(h.Find<QLineEdit>("MusPathEdit")->text(), chosen);
+    QCOMPARE(h.state.OutputPath, chosen.toStdString());
+    QCOMPARE(h.Buttons(), QStringLiteral("PNC"));
+    h.Next();
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(std::filesystem::exists(chosen.toStdString()));
+}
+
+void WizardTest::failedSaveKeepsTheWindowOpenOnTheLastPage() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "fail.bmp", 4, 75, 2)}));
+    h.Open();
+    std::filesystem::create_directories(dir_.File("adirectory"));
+    for (const std::string& target : {dir_.File("adirectory"), dir_.File("nowhere/out.mus")}) {
+        h.state.OutputPath = target;
+        h.output.shown.clear();
+        h.Next();
+        h.Next();
+        h.Next();
+        QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+        h.Next();  // Finish
+        QCOMPARE(h.Messages().size(), std::size_t{1});
+        QVERIFY2(h.Messages()[0].starts_with("Error: ") &&
+                     h.Messages()[0].find(target) != std::string::npos,
+                 h.Messages()[0].c_str());
+        QVERIFY(h.window->isVisible());
+        QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+        QCOMPARE(h.Buttons(), QStringLiteral("PNC"));
+        QVERIFY(std::filesystem::is_directory(dir_.File("adirectory")));
+        QVERIFY(!std::filesystem::exists(dir_.File("nowhere")));
+        h.Prev();
+        h.Prev();
+        h.Prev();
+    }
+}
+
+void WizardTest::cancelEscapeAndCloseBoxNeverWrite() {
+    const std::string pic = WritePicture(dir_, "cancel.bmp", 4, 75, 2);
+    for (int way = 0; way < 3; ++way) {
+        Harness h;
+        QVERIFY(h.CommandLine({"-W", pic}));
+        h.Open();
+        h.Next();
+        h.Next();
+        h.Next();
+        QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+        if (way == 0) {
+            h.Button("CancelButton")->click();
+        } else if (way == 1) {
+            QTest::keyClick(h.Find<ScoreView>("MusMemo"), Qt::Key_Escape);
+        } else {
+            QVERIFY(h.window->close());
+        }
+        QVERIFY(!h.window->isVisible());
+        QVERIFY(!std::filesystem::exists(dir_.File("cancel.mus")));
+        QVERIFY(h.Messages().empty());
+    }
+}
+
+void WizardTest::theBuildBlocksButtonsKeysCloseAndDrops() {
+    Harness h;
+    const std::string pic = WritePicture(dir_, "busy.bmp", 400, 10, 5);
+    const std::string other = WritePicture(dir_, "other.bmp", 4, 4, 2);
+    QVERIFY(h.CommandLine({"-W", pic}));
+    h.Open();
+    h.Next();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+
+    const ProgressHook hook = h.state.OnProgress;
+    int calls = 0;
+    bool closeRefused = false;
+    h.state.OnProgress = [&](std::int32_t percent) {
+        if (++calls == 10) {
+            QTest::keyClick(h.Find<QProgressBar>("ProgressBar"), Qt::Key_Escape);
+            QTest::keyClick(h.Find<QProgressBar>("ProgressBar"), Qt::Key_Return);
+            h.window->FormDropFiles({Q(other)});
+            closeRefused = !h.window->close();
+            QVERIFY(h.window->IsBuilding());
+        }
+        hook(percent);
+    };
+    // Pending events run during the build, so the window repaints and stays responsive.
+    bool ranDuringBuild = false;
+    QTimer::singleShot(0, h.window.get(), [&] { ranDuringBuild = h.window->IsBuilding(); });
+    h.Next();
+    QVERIFY(ranDuringBuild);
+    QVERIFY(calls > 10);
+    QVERIFY(closeRefused);
+    QCOMPARE(h.Find<QProgressBar>("ProgressBar")->value(), 100);
+    QCOMPARE(h.Find<QProgressBar>("ProgressBar")->text(), QStringLiteral("100%"));
+    // The picture did not change under the build, and the close followed it.
+    QCOMPARE(h.state.BitmapPath, pic);
+    QCOMPARE(h.Find<ScoreView>("MusMemo")->LineCount(), h.state.ScoreLines->Count());
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(!std::filesystem::exists(dir_.File("busy.mus")));
+}
+
+void WizardTest::runningOutOfMemoryReturnsToTheNoteTypePage() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "memory.bmp", 50, 75, 3)}));
+    h.Open();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+    const ProgressHook hook = h.state.OnProgress;
+    h.state.OnProgress = [&](std::int32_t percent) {
+        hook(percent);
+        if (percent >= 50) {
+            throw std::bad_alloc();
+        }
+    };
+    h.Next();
+    QCOMPARE(h.Messages(),
+             std::vector<std::string>{"Error: Not enough memory to build the score."});
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+    QCOMPARE(h.Buttons(), QStringLiteral("PNC"));
+    QVERIFY(h.window->isVisible());
+
+    h.state.OnProgress = hook;
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QVERIFY(h.state.ScoreLines->Count() > 10);
+}
+
+void WizardTest::goingBackAndForthRebuildsTheScore() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "again.bmp", 20, 75, 3)}));
+    h.Open();
+    h.Next();
+    h.Next();
+    h.Next();
+    const QString path = h.Find<QLineEdit>("MusPathEdit")->text();
+    const std::string first = h.state.ScoreLines->Contents();
+    h.Prev();
+    h.Find<QLineEdit>("TempoEdit")->selectAll();
+    QTest::keyClicks(h.Find<QLineEdit>("TempoEdit"), "300");
+    h.Next();
+    QCOMPARE(h.Find<QLineEdit>("MusPathEdit")->text(), path);
+    QCOMPARE(h.Buttons(), QStringLiteral("PNC"));
+    const std::string second = h.state.ScoreLines->Contents();
+    QVERIFY(second != first);
+    QVERIFY(second.find("\\=%%300\r\n") != std::string::npos);
+    auto* memo = h.Find<ScoreView>("MusMemo");
+    QCOMPARE(memo->Lines(), h.state.ScoreLines.get());
+    memo->SelectAll();
+    QString joined = Q(second);
+    joined.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    joined.chop(1);
+    QCOMPARE(memo->SelectedText(), joined);
+}
+
+void WizardTest::droppedFileOnALaterPageReturnsToTheBitmapPage() {
+    Harness h;
+    const std::string first = WritePicture(dir_, "first.bmp", 30, 10, 4);
+    const std::string second = WritePicture(dir_, "second.bmp", 12, 70, 3);
+    QVERIFY(h.CommandLine({"-W", "-V", first}));
+    h.Open();
+    h.Next();
+    h.Find<QCheckBox>("UseTransparentColorCheckBox")->setChecked(true);
+    h.Next();
+    h.Find<QListWidget>("TransparentColorListBox")->setCurrentRow(3);
+    h.Next();
+    h.Find<QLineEdit>("OffsetEdit")->selectAll();
+    QTest::keyClicks(h.Find<QLineEdit>("OffsetEdit"), "20");
+    h.Next();
+    h.Find<QComboBox>("NoteTypeComboBox")->setCurrentIndex(2);
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+
+    h.window->FormDropFiles({Q(second), Q(first)});
+    QCOMPARE(h.Messages(), std::vector<std::string>{"Warning: Too much source files."});
+    QCOMPARE(h.Page(), QStringLiteral("BitmapPathPage"));
+    QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->text(), Q(second));
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->size(), QSize(12, 70));
+    QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
+    QCOMPARE(h.state.TransparentIndex, 0);
+    QCOMPARE(h.state.UseTransparentColour, true);
+    QCOMPARE(h.state.NoteType, 2);
+    QCOMPARE(h.state.TopOffset, 0);  // 20 no longer fits a 70-row picture
+    QCOMPARE(h.state.OutputPath, dir_.File("second.mus"));
+
+    // A file that does not load: reported, the page keeps what it showed, Next disabled.
+    h.window->FormDropFiles({Q(dir_.File("gone.bmp"))});
+    QCOMPARE(h.Messages().back(), std::string("Error: File not found."));
+    QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->text(), Q(second));
+    QCOMPARE(h.Buttons(), QStringLiteral("--C"));
+    // Dropping the shown file again loads it and restores Next.
+    h.window->FormDropFiles({Q(second)});
+    QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
+}
+
+void WizardTest::droppedEventsReachTheWindowFromAnyControl() {
+    Harness h;
+    const std::string pic = WritePicture(dir_, "dropped.bmp", 8, 8, 2);
+    QVERIFY(h.CommandLine({"-W"}));
+    h.Open();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(pic))});
+    data.setText(Q(pic));
+    QLineEdit* edit = h.Find<QLineEdit>("NoteLengthEdit");
+    edit->setText(QStringLiteral("32"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h.Find<QLineEdit>("BitmapPathEdit"), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    QCOMPARE(edit->text(), QStringLiteral("32"));
+    QCOMPARE(h.state.BitmapPath, pic);
+    QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->text(), Q(pic));
+    QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
+}
+
+void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
+    Harness h;
+    const std::string pic = WritePicture(dir_, "dialogs.bmp", 8, 8, 2);
+    QVERIFY(h.CommandLine({"-W"}));
+    h.Open();
+    h.Button("BrowsBitmapPathButton")->click();  // answered with Cancel
+    QCOMPARE(h.requests.size(), std::size_t{1});
+    QCOMPARE(h.requests[0].kind, FileDialogRequest::Kind::Open);
+    QCOMPARE(h.requests[0].title, QStringLiteral("Open Bitmap File"));
+    QCOMPARE(h.requests[0].filters,
+             (QStringList{QStringLiteral("Bitmap File (*.bmp)"), QStringLiteral("All Files (*)")}));
+    QCOMPARE(h.requests[0].defaultSuffix, QStringLiteral("bmp"));
+    QCOMPARE(h.requests[0].directory, QString());
+    QCOMPARE(h.requests[0].fileName, QString());
+
+    h.answers.push_back(Q(pic));
+    h.Button("BrowsBitmapPathButton")->click();
+    QCOMPARE(h.state.BitmapPath, pic);
+    h.Button("BrowsBitmapPathButton")->click();
+    QCOMPARE(h.requests[2].directory, Q(dir_.path().string() + "/"));
+    QCOMPARE(h.requests[2].fileName, QStringLiteral("dialogs.bmp"));
+
+    h.Next();
+    h.Next();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    h.Button("BrowsMusPathButton")->click();
+    const FileDialogRequest& save = h.requests.back();
+    QCOMPARE(save.kind, FileDialogRequest::Kind::Save);
+    QCOMPARE(save.title, QStringLiteral("Save Muse Data File As"));
+    QCOMPARE(save.filters, (QStringList{QStringLiteral("Muse Data File (*.mus)"),
+                                        QStringLiteral("All Files (*)")}));
+    QCOMPARE(save.defaultSuffix, QStringLiteral("mus"));
+    QCOMPARE(save.directory, Q(dir_.path().string() + "/"));
+    QCOMPARE(save.fileName, QStringLiteral("dialogs.mus"));
+}
+
+void WizardTest::choosingTheShownPathAgainDoesNotReload() {
+    Harness h;
+    const std::string pic = WritePicture(dir_, "same.bmp", 8, 8, 3);
+    QVERIFY(h.CommandLine({"-W", pic}));
+    h.Open();
+    h.state.TransparentIndex = 2;
+    // The file changes on disk; choosing the same path raises no change, so nothing is read.
+    WritePicture(dir_, "same.bmp", 20, 8, 3);
+    QSignalSpy changes(h.Find<QLineEdit>("BitmapPathEdit"), &QLineEdit::textChanged);
+    h.answers.push_back(Q(pic));
+    h.Button("BrowsBitmapPathButton")->click();
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(h.state.TransparentIndex, 0);
+    QCOMPARE(h.state.Picture->Width(), 8);
+    QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
+}
+
+void WizardTest::previewScrollsAcrossAWidePicture() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "wide.bmp", 500, 6, 4)}));
+    h.Open();
+    auto* bar = h.Find<QScrollBar>("PreviewScrollBar");
+    auto* image = h.Find<BitmapView>("PreviewImage");
+    auto* panel = h.Find<QWidget>("PreviewPanel");
+    QCOMPARE(panel->geometry(), QRect(16, 96, 366, 120));
+    QCOMPARE(bar->geometry(), QRect(0, 105, 366, 15));
+    QCOMPARE(bar->maximum(), 134);
+    QCOMPARE(image->pos(), QPoint(0, 0));
+    bar->setValue(134);
+    QCOMPARE(image->pos(), QPoint(-134, 0));
+
+    // A wider window lowers the maximum; the position follows it, the image with it.
+    h.window->resize(500, 320);
+    QTRY_COMPARE(panel->width(), 466);
+    QCOMPARE(bar->maximum(), 34);
+    QCOMPARE(bar->value(), 34);
+    QCOMPARE(image->pos(), QPoint(-34, 0));
+
+    // A picture as wide as the panel at the minimum size does not scroll.
+    h.window->resize(400, 320);
+    QTRY_COMPARE(panel->width(), 366);
+    h.answers.push_back(Q(WritePicture(dir_, "fits.bmp", 366, 6, 4)));
+    h.Button("BrowsBitmapPathButton")->click();
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(image->pos(), QPoint(0, 0));
+    QCOMPARE(image->size(), QSize(366, 6));
+
+    // Painting the preview shows the picture's pixels.
+    const QImage shot = image->grab().toImage();
+    QCOMPARE(shot.pixelColor(1, 0), QColor(0x0F, 0x0F, 0x0F));
+}
+
+void WizardTest::enterAndEscapeActOnlyWhileTheirButtonsAreEnabled() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W"}));
+    h.Open();
+    QLineEdit* path = h.Find<QLineEdit>("BitmapPathEdit");
+    QTest::keyClick(path, Qt::Key_Return);
+    QCOMPARE(h.Page(), QStringLiteral("BitmapPathPage"));
+    h.window->FormDropFiles({Q(WritePicture(dir_, "keys.bmp", 8, 8, 2))});
+    QTest::keyClick(path, Qt::Key_Return);
+    QCOMPARE(h.Page(), QStringLiteral("UseTransparentColorPage"));
+    QTest::keyClick(h.Find<QCheckBox>("UseTransparentColorCheckBox"), Qt::Key_Enter,
+                    Qt::KeypadModifier);
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    QTest::keyClick(h.Find<QLineEdit>("OffsetEdit"), Qt::Key_Return);
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+    QTest::keyClick(h.Find<QComboBox>("NoteTypeComboBox"), Qt::Key_Return);
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    h.Find<QLineEdit>("MusPathEdit")->clear();
+    QCOMPARE(h.Buttons(), QStringLiteral("P-C"));
+    QTest::keyClick(h.Find<ScoreView>("MusMemo"), Qt::Key_Return);
+    QVERIFY(h.window->isVisible());
+    h.Find<QPushButton>("CancelButton")->setEnabled(false);
+    QTest::keyClick(h.Find<ScoreView>("MusMemo"), Qt::Key_Escape);
+    QVERIFY(h.window->isVisible());
+    h.Find<QPushButton>("CancelButton")->setEnabled(true);
+    QTest::keyClick(h.Find<QPushButton>("PrevButton"), Qt::Key_Escape);
+    QVERIFY(!h.window->isVisible());
+}
+
+void WizardTest::controlsKeepToTheirEdgesWhenTheWindowGrows() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "grow.bmp", 8, 8, 2)}));
+    h.Open();
+    h.window->resize(100, 100);  // never below the minimum
+    QTRY_COMPARE(h.window->size(), QSize(400, 320));
+    h.window->resize(520, 400);
+    QTRY_COMPARE(h.Find<QWidget>("ButtonPanel")->width(), 520);
+    QCOMPARE(h.Find<QWidget>("ButtonPanel")->geometry(), QRect(0, 352, 520, 48));
+    QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->geometry(), QRect(16, 48, 446, 26));
+    QCOMPARE(h.Find<QPushButton>("BrowsBitmapPathButton")->geometry(), QRect(462, 48, 40, 26));
+    QCOMPARE(h.Find<QPushButton>("CancelButton")->geometry(), QRect(400, 8, 112, 32));
+    QCOMPARE(h.Find<QPushButton>("NextButton")->geometry(), QRect(288, 8, 112, 32));
+    h.Next();
+    h.Next();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(), QRect(16, 96, 486, 214));
+    h.Prev();
+    QCOMPARE(h.Find<Spinner>("TempoUpDown")->geometry(), QRect(16, 224, 487, 26));
+}
+
+void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
+    Harness h;
+    ApplyCatalogueFile(h.texts, std::string(PICTONE_CATALOGUES) + "/pictone.de.po");
+    QVERIFY(h.texts[Res::resnextbuttoncaption] != "&Next");
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "german.bmp", 8, 75, 2)}));
+    h.Open();
+    const std::pair<const char*, Res> captions[] = {
+        {"PrevButton", Res::resprevbuttoncaption},
+        {"NextButton", Res::resnextbuttoncaption},
+        {"CancelButton", Res::rescancelbuttoncaption},
+        {"UseTransparentColorCheckBox", Res::resusetransparentcolorcheckboxcaption},
+    };
+    for (const auto& [name, id] : captions) {
+        QCOMPARE(h.Find<QAbstractButton>(name)->text(), Q(h.texts[id]));
+    }
+    const std::pair<const char*, Res> labels[] = {
+        {"BitmapPathLabel", Res::resbitmappathlabelcaption},
+        {"TransparentColorLabel", Res::restransparentcolorlabelcaption},
+        {"OffsetLabel", Res::resoffsetlabelcaption},
+        {"NoteTypeLabel", Res::resnotetypelabelcaption},
+        {"NoteLengthLabel", Res::resnotelengthlabelcaption},
+        {"TempoLabel", Res::restempolabelcaption},
+        {"MusPathLabel", Res::resmuspathlabelcaption},
+    };
+    for (const auto& [name, id] : labels) {
+        QLabel* label = h.Find<QLabel>(name);
+        QCOMPARE(label->text(), Q(h.texts[id]));
+        QVERIFY2(label->width() >= label->sizeHint().width(), name);  // never cut off
+    }
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("pictone"));
+    QCOMPARE(h.Button("BrowsBitmapPathButton")->text(), QStringLiteral("..."));
+    h.Button("BrowsBitmapPathButton")->click();
+    QCOMPARE(h.requests.back().title, Q(h.texts[Res::resbitmappathopendialogtitle]));
+    QCOMPARE(h.requests.back().filters, QtFilters(h.texts[Res::resbitmappathopendialogfilter]));
+    QVERIFY(h.requests.back().filters[0].endsWith(QStringLiteral("(*.bmp)")));
+    QVERIFY(h.requests.back().filters[0] != QStringLiteral("Bitmap File (*.bmp)"));
+    h.Next();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Button("NextButton")->text(), Q(h.texts[Res::resfinishbuttoncaption]));
+    QVERIFY(h.Button("NextButton")->text() != QStringLiteral("&Finish"));
+    h.Button("BrowsMusPathButton")->click();
+    QCOMPARE(h.requests.back().title, Q(h.texts[Res::resmuspathsavedialogtitle]));
+    QCOMPARE(h.requests.back().filters, QtFilters(h.texts[Res::resmuspathsavedialogfilter]));
+}
+
+void WizardTest::spinnersReadTheirTextLikeAnUpDown_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    // Range 1..999, previous value 125.
+    QTest::newRow("digits") << "300" << 300;
+    QTest::newRow("above the range") << "1000" << 999;
+    QTest::newRow("below the range") << "0" << 1;
+    QTest::newRow("thousands separator") << "1,000" << 999;
+    QTest::newRow("huge") << "99999999999999999999" << 999;
+    QTest::newRow("empty") << "" << 125;
+    QTest::newRow("sign") << "-5" << 125;
+    QTest::newRow("blank") << " 5" << 125;
+    QTest::newRow("letters") << "12a" << 125;
+}
+
+void WizardTest::spinnersReadTheirTextLikeAnUpDown() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(SpinnerValue(text, 1, 999, 125), value);
+    Spinner spinner;
+    spinner.setRange(1, 999);
+    spinner.setValue(125);
+    spinner.findChild<QLineEdit*>()->setText(text);
+    QCOMPARE(spinner.Position(), value);
+}
+
+void WizardTest::filtersAndPathsForTheDialogs() {
+    QCOMPARE(QtFilters("Bitmap File|*.bmp|All Files|*.*"),
+             (QStringList{QStringLiteral("Bitmap File (*.bmp)"), QStringLiteral("All Files (*)")}));
+    QCOMPARE(QtFilters("Pictures|*.bmp;*.png|Odd"),
+             QStringList{QStringLiteral("Pictures (*.bmp *.png)")});
+    QCOMPARE(QtFilters(""), QStringList());
+    using Split = std::pair<std::string, std::string>;
+    QCOMPARE(SplitDirectoryAndName("/home/u/pic.bmp"), (Split{"/home/u/", "pic.bmp"}));
+    QCOMPARE(SplitDirectoryAndName("C:\\pics\\a.bmp"), (Split{"C:\\pics\\", "a.bmp"}));
+    QCOMPARE(SplitDirectoryAndName("c:a.bmp"), (Split{"c:", "a.bmp"}));
+    QCOMPARE(SplitDirectoryAndName("a.bmp"), (Split{"", "a.bmp"}));
+    QCOMPARE(SplitDirectoryAndName("/dir/"), (Split{"/dir/", ""}));
+    QCOMPARE(SplitDirectoryAndName(""), (Split{"", ""}));
+}
+
+}  // namespace pictone
+
+QTEST_MAIN(pictone::WizardTest)
+#include "wizard_test.moc"

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The wizard as a user meets it, under a virtual X server: `pictone -W -o out.mus pic.bmp` opens a
+# window titled "pictone" of at least 400 × 320 showing the bitmap page; Enter on each page walks
+# it to Finish, which writes the same score as the batch conversion and ends with status 0. With a
+# bitmap that does not load, the error dialog comes first and the wizard still opens.
+set -u
+pictone=$1
+examples=$2
+workdir=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null; kill "$pid" 2>/dev/null; rm -rf "$workdir"' EXIT
+pid=""
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$workdir/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANG LC_ALL LC_MESSAGES
+export XDG_RUNTIME_DIR="$workdir"
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+cp "$examples/scale.bmp" "$workdir/pic.bmp"
+"$pictone" -W -o "$workdir/out.mus" "$workdir/pic.bmp" >"$workdir/stdout" 2>"$workdir/stderr" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^pictone$' 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no window titled pictone"
+sleep 0.5
+read -r width height < <(xdotool getwindowgeometry --shell "$window" |
+    awk -F= '/^WIDTH/ {w=$2} /^HEIGHT/ {h=$2} END {print w, h}')
+[ "$width" -ge 400 ] && [ "$height" -ge 320 ] || fail "window is ${width}x${height}"
+
+# The scale has 8 rows and 2 colours: the bitmap, transparency, offset and note type pages, then
+# the build and the output page, where Enter is Finish.
+for page in bitmap transparency offset notes; do
+    kill -0 "$pid" 2>/dev/null || fail "pictone ended on the $page page"
+    xdotool key --window "$window" Return 2>/dev/null
+    sleep 0.4
+done
+kill -0 "$pid" 2>/dev/null || fail "pictone ended before the output page"
+[ -e "$workdir/out.mus" ] && fail "the score was written before Finish"
+xdotool key --window "$window" Return 2>/dev/null
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "pictone ended with status $status"
+[ -s "$workdir/out.mus" ] || fail "Finish wrote no score"
+
+(unset DISPLAY; "$pictone" -o "$workdir/batch.mus" "$workdir/pic.bmp") ||
+    fail "the batch conversion failed"
+cmp -s "$workdir/out.mus" "$workdir/batch.mus" || fail "the wizard's score differs from batch"
+if [ -s "$workdir/stdout" ] || grep -qv '^QStandardPaths' "$workdir/stderr"; then
+    cat "$workdir/stdout" "$workdir/stderr"
+    fail "pictone wrote to the console"
+fi
+
+# A bitmap that does not load: its error comes first, then the wizard opens anyway; Escape is
+# Cancel, which writes nothing and ends with status 0.
+"$pictone" -W "$workdir/missing.bmp" >"$workdir/stdout" 2>"$workdir/stderr" &
+pid=$!
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --class pictone 2>/dev/null | head -n 1)
+[ -n "$dialog" ] || fail "no error dialog for a missing bitmap"
+sleep 0.5
+xdotool key --window "$dialog" Return 2>/dev/null
+window=""
+for _ in $(seq 40); do
+    window=$(xdotool search --onlyvisible --name '^pictone$' 2>/dev/null | grep -vx "$dialog" | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.25
+done
+[ -n "$window" ] || fail "no wizard window after the error"
+kill -0 "$pid" 2>/dev/null || fail "pictone ended after the error dialog"
+sleep 0.3
+xdotool key --window "$window" Escape 2>/dev/null
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "Cancel ended with status $status"
+[ -e "$workdir/missing.mus" ] && fail "Cancel wrote a file"
+
+echo "2 passed, 0 failed"

@@ -1,0 +1,580 @@
+#include "wizard/ptnwizard.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+#include <new>
+
+#include "engine/bitmaploader.h"
+#include "engine/scorebuilder.h"
+#include "engine/scoreoutput.h"
+#include "ui_ptnwizard.h"
+#include "wizard/anchors.h"
+
+namespace pictone {
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// "R:FF G:80 B:00" for red 255, green 128, blue 0.
+QString ColourText(Colour colour) {
+    return QString::asprintf("R:%.2X G:%.2X B:%.2X", colour & 0xFF, (colour >> 8) & 0xFF,
+                             (colour >> 16) & 0xFF);
+}
+
+QIcon Swatch(Colour colour) {
+    QPixmap swatch(24, 14);
+    swatch.fill(QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                       static_cast<int>((colour >> 16) & 0xFF)));
+    QPainter painter(&swatch);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
+    return QIcon(swatch);
+}
+
+// While the percentage stands still, the clock is read only every so many calls: the hook runs
+// once per column per track, millions of times for a wide picture.
+constexpr unsigned kCallsBetweenClockReads = 1024;
+constexpr qint64 kRepaintMilliseconds = 25;
+
+}  // namespace
+
+TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TPtnWizard>()),
+      engine_(engine),
+      dialogs_(std::move(dialogs)) {
+    ui_->setupUi(this);
+    // Each spinner is an edit with arrows in one; its edit carries the edit's name.
+    ui_->OffsetUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("OffsetEdit"));
+    ui_->TempoUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("TempoEdit"));
+    InstallAnchors(this);
+    BindHandlers();
+    FormCreate();
+    ui_->BitmapPathEdit->setFocus();
+}
+
+TPtnWizard::~TPtnWizard() {
+    engine_.state.OnProgress = nullptr;
+}
+
+void TPtnWizard::BindHandlers() {
+    connect(ui_->BitmapPathEdit, &QLineEdit::textChanged, this, &TPtnWizard::BitmapPathEditChange);
+    connect(ui_->BrowsBitmapPathButton, &QPushButton::clicked, this,
+            &TPtnWizard::BrowsBitmapPathButtonClick);
+    connect(ui_->PreviewImage, &BitmapView::resized, this, &TPtnWizard::PreviewImageResize);
+    ui_->PreviewPanel->installEventFilter(this);  // its resizes: PreviewPanelResize
+    connect(ui_->PreviewScrollBar, &QScrollBar::valueChanged, this,
+            &TPtnWizard::PreviewScrollBarScroll);
+    connect(ui_->MusPathEdit, &QLineEdit::textChanged, this, &TPtnWizard::MusPathEditChange);
+    connect(ui_->BrowsMusPathButton, &QPushButton::clicked, this,
+            &TPtnWizard::BrowsMusPathButtonClick);
+    connect(ui_->CancelButton, &QPushButton::clicked, this, &TPtnWizard::CancelButtonClick);
+    // The colour list always has one colour selected: a Ctrl+click cannot clear it.
+    connect(ui_->TransparentColorListBox, &QListWidget::itemSelectionChanged, this, [this] {
+        QListWidget* list = ui_->TransparentColorListBox;
+        if (list->selectedItems().isEmpty() && list->currentItem() != nullptr) {
+            list->currentItem()->setSelected(true);
+        }
+    });
+    // Prev and Next run whichever action the page shown last assigned.
+    connect(ui_->PrevButton, &QPushButton::clicked, this, [this] {
+        if (prevAction_) {
+            prevAction_();
+        }
+    });
+    connect(ui_->NextButton, &QPushButton::clicked, this, [this] {
+        if (nextAction_) {
+            nextAction_();
+        }
+    });
+    // Files dropped on any control reach the window.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+void TPtnWizard::FormCreate() {
+    FillNoteTypeComboBox();
+    SetCaptions();
+    engine_.state.OnProgress = [this](std::int32_t percent) { ScoreProgress(percent); };
+    StartWizard();
+}
+
+void TPtnWizard::FillNoteTypeComboBox() {
+    ui_->NoteTypeComboBox->clear();
+    for (const std::string_view id : NoteTypeIds) {
+        ui_->NoteTypeComboBox->addItem(QString::fromLatin1(id.data(), id.size()));
+    }
+}
+
+void TPtnWizard::SetCaptions() {
+    const ResStrs& texts = engine_.texts;
+    ui_->PrevButton->setText(FromUtf8(texts[Res::resprevbuttoncaption]));
+    ui_->NextButton->setText(FromUtf8(texts[Res::resnextbuttoncaption]));
+    ui_->CancelButton->setText(FromUtf8(texts[Res::rescancelbuttoncaption]));
+    ui_->BitmapPathLabel->setText(FromUtf8(texts[Res::resbitmappathlabelcaption]));
+    ui_->UseTransparentColorCheckBox->setText(
+        FromUtf8(texts[Res::resusetransparentcolorcheckboxcaption]));
+    ui_->TransparentColorLabel->setText(FromUtf8(texts[Res::restransparentcolorlabelcaption]));
+    ui_->OffsetLabel->setText(FromUtf8(texts[Res::resoffsetlabelcaption]));
+    ui_->NoteTypeLabel->setText(FromUtf8(texts[Res::resnotetypelabelcaption]));
+    ui_->NoteLengthLabel->setText(FromUtf8(texts[Res::resnotelengthlabelcaption]));
+    ui_->TempoLabel->setText(FromUtf8(texts[Res::restempolabelcaption]));
+    ui_->MusPathLabel->setText(FromUtf8(texts[Res::resmuspathlabelcaption]));
+    // Labels take the size of their text, so that a longer translation is never cut off.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->adjustSize();
+    }
+}
+
+void TPtnWizard::ScoreProgress(std::int32_t percent) {
+    if (percent != lastPercent_) {
+        lastPercent_ = percent;
+        ui_->ProgressBar->setValue(percent);
+        ProcessPendingEvents();
+        return;
+    }
+    // A percent of a very wide picture can take long: keep repainting meanwhile.
+    if (++quietCalls_ < kCallsBetweenClockReads) {
+        return;
+    }
+    quietCalls_ = 0;
+    if (sinceEvents_.elapsed() >= kRepaintMilliseconds) {
+        ProcessPendingEvents();
+    }
+}
+
+void TPtnWizard::ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+    sinceEvents_.restart();
+    quietCalls_ = 0;
+}
+
+void TPtnWizard::StartWizard() {
+    ShowBitmapPathPage();
+}
+
+QWidget* TPtnWizard::CurrentPage() const {
+    return ui_->WizardNotebook->currentWidget();
+}
+
+void TPtnWizard::SelectPage(QWidget* page) {
+    ui_->WizardNotebook->setCurrentWidget(page);
+    // The page stack sizes the page it shows only when its layout next runs: size it now, so that
+    // its controls are in place at once.
+    page->setGeometry(ui_->WizardNotebook->contentsRect());
+}
+
+void TPtnWizard::PreparePage(QWidget* page, bool prevEnabled, bool nextEnabled, bool finish,
+                             Action prev, Action next) {
+    SelectPage(page);
+    ui_->PrevButton->setEnabled(prevEnabled);
+    ui_->NextButton->setEnabled(nextEnabled);
+    ui_->NextButton->setText(
+        FromUtf8(engine_.texts[finish ? Res::resfinishbuttoncaption : Res::resnextbuttoncaption]));
+    prevAction_ = std::bind_front(prev, this);
+    nextAction_ = std::bind_front(next, this);
+}
+
+void TPtnWizard::ShowBitmapPathPage() {
+    PreparePage(ui_->BitmapPathPage, false, false, false, &TPtnWizard::BitmapPathPagePrevClick,
+                &TPtnWizard::BitmapPathPageNextClick);
+    const ConverterState& state = engine_.state;
+    if (!state.BitmapPath.empty() && QFileInfo::exists(FromUtf8(state.BitmapPath))) {
+        ui_->BitmapPathEdit->setText(FromUtf8(state.BitmapPath));
+        // An unchanged text raises no change event: this call restores the preview and Next.
+        BitmapPathEditChange();
+    }
+}
+
+void TPtnWizard::ShowUseTransparentColorPage() {
+    PreparePage(ui_->UseTransparentColorPage, true, true, false,
+                &TPtnWizard::UseTransparentColorPagePrevClick,
+                &TPtnWizard::UseTransparentColorPageNextClick);
+    ui_->UseTransparentColorCheckBox->setChecked(engine_.state.UseTransparentColour);
+    ui_->UseTransparentColorCheckBox->setEnabled(!NeedsTransparentColour(engine_.state));
+}
+
+void TPtnWizard::ShowTransparentColorPage() {
+    PreparePage(ui_->TransparentColorPage, true, true, false,
+                &TPtnWizard::TransparentColorPagePrevClick,
+                &TPtnWizard::TransparentColorPageNextClick);
+    const ConverterState& state = engine_.state;
+    QListWidget* list = ui_->TransparentColorListBox;
+    list->clear();
+    for (std::int32_t i = 0; i < state.PaletteCount && i < kPaletteCapacity; ++i) {
+        const Colour colour = state.Palette[static_cast<std::size_t>(i)];
+        auto* item = new QListWidgetItem(Swatch(colour), ColourText(colour), list);
+        item->setData(Qt::UserRole, colour);
+    }
+    list->setCurrentRow(state.TransparentIndex);
+}
+
+void TPtnWizard::ShowOffsetPage() {
+    PreparePage(ui_->OffsetPage, true, true, false, &TPtnWizard::OffsetPagePrevClick,
+                &TPtnWizard::OffsetPageNextClick);
+    ui_->OffsetUpDown->setMaximum(engine_.state.MaxTopOffset);
+    ui_->OffsetUpDown->setValue(engine_.state.TopOffset);
+}
+
+void TPtnWizard::ShowNoteTypePage() {
+    PreparePage(ui_->NoteTypePage, true, true, false, &TPtnWizard::NoteTypePagePrevClick,
+                &TPtnWizard::NoteTypePageNextClick);
+    const ConverterState& state = engine_.state;
+    ui_->NoteTypeComboBox->setCurrentIndex(state.NoteType);
+    ui_->NoteLengthEdit->setText(FromUtf8(state.NoteLength));
+    ui_->TempoUpDown->setValue(state.Tempo);
+}
+
+void TPtnWizard::ShowProgressPage() {
+    SelectPage(ui_->ProgressPage);
+    ui_->PrevButton->setEnabled(false);
+    ui_->NextButton->setEnabled(false);
+    ui_->CancelButton->setEnabled(false);
+    ui_->NextButton->setText(FromUtf8(engine_.texts[Res::resnextbuttoncaption]));
+
+    // The memo lets go of the old score before the build replaces it.
+    ui_->MusMemo->SetLines(nullptr);
+    building_ = true;
+    closeRequested_ = false;
+    lastPercent_ = -1;
+    quietCalls_ = 0;
+    sinceEvents_.start();
+    bool built = true;
+    try {
+        BuildScore(engine_.state);
+    } catch (const std::bad_alloc&) {
+        built = false;
+    }
+    building_ = false;
+
+    if (built) {
+        ShowMusPathPage();
+    } else {
+        // The score would not fit in memory: say so and let the user change the settings.
+        engine_.state.ScoreLines->Clear();
+        engine_.messages.ReportError("Not enough memory to build the score.");
+        ShowNoteTypePage();
+    }
+    ui_->CancelButton->setEnabled(true);
+    if (closeRequested_) {
+        close();
+    }
+}
+
+void TPtnWizard::ShowMusPathPage() {
+    PreparePage(ui_->MusPathPage, true, false, true, &TPtnWizard::MusPathPagePrevClick,
+                &TPtnWizard::MusPathPageNextClick);
+    const QString outputPath = FromUtf8(engine_.state.OutputPath);
+    // Emptying the edit first makes the change event run even when it showed this path already.
+    ui_->MusPathEdit->setText(QString());
+    ui_->MusPathEdit->setText(outputPath);
+    ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
+}
+
+void TPtnWizard::BitmapPathPagePrevClick() {}
+
+void TPtnWizard::BitmapPathPageNextClick() {
+    if (NeedsTransparentColour(engine_.state)) {
+        ShowTransparentColorPage();
+    } else {
+        ShowUseTransparentColorPage();
+    }
+}
+
+void TPtnWizard::UseTransparentColorPagePrevClick() {
+    ShowBitmapPathPage();
+}
+
+void TPtnWizard::UseTransparentColorPageNextClick() {
+    ConverterState& state = engine_.state;
+    state.UseTransparentColour = ui_->UseTransparentColorCheckBox->isChecked();
+    if (state.UseTransparentColour) {
+        ShowTransparentColorPage();
+    } else if (HasOffsetRange(state)) {
+        ShowOffsetPage();
+    } else {
+        ShowNoteTypePage();
+    }
+}
+
+void TPtnWizard::TransparentColorPagePrevClick() {
+    if (NeedsTransparentColour(engine_.state)) {
+        ShowBitmapPathPage();
+    } else {
+        ShowUseTransparentColorPage();
+    }
+}
+
+void TPtnWizard::TransparentColorPageNextClick() {
+    engine_.state.TransparentIndex = ui_->TransparentColorListBox->currentRow();
+    if (HasOffsetRange(engine_.state)) {
+        ShowOffsetPage();
+    } else {
+        ShowNoteTypePage();
+    }
+}
+
+void TPtnWizard::OffsetPagePrevClick() {
+    if (engine_.state.UseTransparentColour) {
+        ShowTransparentColorPage();
+    } else if (NeedsTransparentColour(engine_.state)) {
+        ShowBitmapPathPage();
+    } else {
+        ShowUseTransparentColorPage();
+    }
+}
+
+void TPtnWizard::OffsetPageNextClick() {
+    SetTopOffset(engine_, ui_->OffsetUpDown->Position());
+    ShowNoteTypePage();
+}
+
+void TPtnWizard::NoteTypePagePrevClick() {
+    if (HasOffsetRange(engine_.state)) {
+        ShowOffsetPage();
+    } else if (engine_.state.UseTransparentColour) {
+        ShowTransparentColorPage();
+    } else if (NeedsTransparentColour(engine_.state)) {
+        ShowBitmapPathPage();
+    } else {
+        ShowUseTransparentColorPage();
+    }
+}
+
+void TPtnWizard::NoteTypePageNextClick() {
+    ConverterState& state = engine_.state;
+    state.NoteType = ui_->NoteTypeComboBox->currentIndex();
+    state.NoteLength = ToUtf8(ui_->NoteLengthEdit->text());
+    state.Tempo = ui_->TempoUpDown->Position();
+    ShowProgressPage();
+}
+
+void TPtnWizard::MusPathPagePrevClick() {
+    ShowNoteTypePage();
+}
+
+void TPtnWizard::MusPathPageNextClick() {
+    // A failed save has been reported; the window stays open so that another path can be chosen.
+    if (SaveScore(engine_)) {
+        close();
+    }
+}
+
+void TPtnWizard::CancelButtonClick() {
+    close();
+}
+
+void TPtnWizard::BitmapPathEditChange() {
+    ui_->PreviewImage->ClearPicture();
+    ui_->NextButton->setEnabled(false);
+    if (LoadBitmap(engine_, ToUtf8(ui_->BitmapPathEdit->text()))) {
+        ui_->PreviewImage->SetPicture(*engine_.state.Picture);
+        ui_->NextButton->setEnabled(true);
+    }
+    UpdatePreviewScrollBar();
+}
+
+void TPtnWizard::BrowsBitmapPathButtonClick() {
+    const auto [directory, name] = SplitDirectoryAndName(engine_.state.BitmapPath);
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.title = FromUtf8(engine_.texts[Res::resbitmappathopendialogtitle]);
+    request.filters = QtFilters(engine_.texts[Res::resbitmappathopendialogfilter]);
+    request.defaultSuffix = QStringLiteral("bmp");
+    request.directory = FromUtf8(directory);
+    request.fileName = FromUtf8(name);
+    const std::optional<QString> chosen = dialogs_(this, request);
+    if (chosen) {
+        engine_.state.TransparentIndex = 0;
+        ui_->BitmapPathEdit->setText(*chosen);
+    }
+}
+
+void TPtnWizard::BrowsMusPathButtonClick() {
+    const auto [directory, name] = SplitDirectoryAndName(engine_.state.OutputPath);
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = FromUtf8(engine_.texts[Res::resmuspathsavedialogtitle]);
+    request.filters = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
+    request.defaultSuffix = QStringLiteral("mus");
+    request.directory = FromUtf8(directory);
+    request.fileName = FromUtf8(name);
+    const std::optional<QString> chosen = dialogs_(this, request);
+    if (chosen) {
+        ui_->MusPathEdit->setText(*chosen);
+    }
+}
+
+void TPtnWizard::MusPathEditChange() {
+    engine_.state.OutputPath = ToUtf8(ui_->MusPathEdit->text());
+    ui_->NextButton->setEnabled(!engine_.state.OutputPath.empty());
+}
+
+void TPtnWizard::PreviewPanelResize() {
+    UpdatePreviewScrollBar();
+}
+
+void TPtnWizard::PreviewImageResize() {
+    UpdatePreviewScrollBar();
+}
+
+void TPtnWizard::UpdatePreviewScrollBar() {
+    QScrollBar* bar = ui_->PreviewScrollBar;
+    const int maximum = std::max(0, ui_->PreviewImage->width() - ui_->PreviewPanel->width());
+    // Lowering the maximum moves a position beyond it to it.
+    bar->setMaximum(maximum);
+    ui_->PreviewImage->move(-bar->value(), 0);
+}
+
+void TPtnWizard::PreviewScrollBarScroll(int position) {
+    ui_->PreviewImage->move(-position, 0);
+}
+
+void TPtnWizard::FormDropFiles(const QStringList& files) {
+    // The build must not see its picture change under it.
+    if (building_ || files.isEmpty()) {
+        return;
+    }
+    if (files.size() > 1) {
+        engine_.messages.ReportWarning(engine_.texts[Res::reswtoomuchfiles]);
+    }
+    engine_.state.TransparentIndex = 0;
+    LoadBitmap(engine_, ToUtf8(files.first()));
+    ShowBitmapPathPage();
+}
+
+bool TPtnWizard::AcceptsDrag(const QMimeData* data) const {
+    if (building_ || data == nullptr || !data->hasUrls()) {
+        return false;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TPtnWizard::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsDrag(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void TPtnWizard::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrag(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void TPtnWizard::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrag(event->mimeData())) {
+        return;
+    }
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            files.append(url.toLocalFile());
+        }
+    }
+    event->acceptProposedAction();
+    FormDropFiles(files);
+}
+
+bool TPtnWizard::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == ui_->PreviewPanel) {
+                PreviewPanelResize();
+            }
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            // Files dropped on an edit would otherwise become its text.
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData() != nullptr && drop->mimeData()->hasUrls()) {
+                if (event->type() == QEvent::Drop) {
+                    dropEvent(drop);
+                } else if (AcceptsDrag(drop->mimeData())) {
+                    drop->acceptProposedAction();
+                } else {
+                    drop->ignore();
+                }
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPtnWizard::closeEvent(QCloseEvent* event) {
+    // The window never goes away in the middle of a build: the close follows when it ends.
+    if (building_) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TPtnWizard::keyPressEvent(QKeyEvent* event) {
+    // Enter is Next and Escape is Cancel from any control of the page, and only while the button
+    // is enabled.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (ui_->NextButton->isEnabled()) {
+                ui_->NextButton->click();
+            }
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            if (ui_->CancelButton->isEnabled()) {
+                ui_->CancelButton->click();
+            }
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TPtnWizard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* shown = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(shown->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+}  // namespace pictone
