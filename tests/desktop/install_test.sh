@@ -4,6 +4,10 @@
 #                            program, its catalogues and its desktop files
 #   install_test.sh japanese CMAKE BUILD_DIR SOURCE_DIR: the installed program, run from there in
 #                            Japanese, finds its catalogue and converts an example
+#   install_test.sh launcher CMAKE BUILD_DIR SOURCE_DIR: the installed launcher's command line,
+#                            given a bitmap as a file manager would, opens the wizard under a
+#                            virtual X server with that bitmap loaded; Enter on every page saves
+#                            its score beside the bitmap
 set -euo pipefail
 
 check=$1 cmake=$2 build=$3 source=$4
@@ -68,6 +72,50 @@ japanese)
     [[ $status -eq 1 ]] || fail "a missing file gave status $status"
     [[ $error == "Error: ファイルが見つかりません。" ]] ||
         fail "the error message is not translated: $error"
+    ;;
+launcher)
+    work=$prefix/work
+    mkdir "$work"
+    cp "$source/examples/scale.bmp" "$work/my picture.bmp"
+    # The Exec line, with %f replaced by the file and the program taken from the installed tree.
+    exec_line=$(sed -n 's/^Exec=//p' "$prefix/usr/share/applications/pictone.desktop")
+    [[ $exec_line == "pictone -W %f" ]] || fail "unexpected Exec line: $exec_line"
+    read -r -a command <<<"$exec_line"
+    command[0]=$prefix/usr/bin/pictone
+    for i in "${!command[@]}"; do
+        if [[ ${command[$i]} == "%f" ]]; then command[$i]="$work/my picture.bmp"; fi
+    done
+
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$prefix/display" 2>/dev/null &
+    xvfb=$!
+    pid=""
+    trap 'kill "$xvfb" 2>/dev/null; [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$prefix"' EXIT
+    for _ in $(seq 50); do [ -s "$prefix/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$prefix/display")" XDG_RUNTIME_DIR=$prefix
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANG LC_ALL LC_MESSAGES
+
+    (cd "$work" && exec "${command[@]}") >/dev/null 2>&1 &
+    pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^pictone$' 2>/dev/null | head -n 1)
+    [[ -n $window ]] || fail "the launcher opened no window titled pictone"
+    sleep 0.5
+    # The scale (8 rows, 2 colours) walks bitmap, transparency, offset and note type pages, then
+    # the output page, where Enter is Finish. Next is enabled only when the bitmap loaded.
+    for page in bitmap transparency offset notes output; do
+        kill -0 "$pid" 2>/dev/null || fail "pictone ended before the $page page"
+        xdotool key --window "$window" Return 2>/dev/null || true
+        sleep 0.4
+    done
+    status=0
+    timeout 20 tail --pid="$pid" -f /dev/null || true
+    if kill -0 "$pid" 2>/dev/null; then fail "the wizard did not finish (was the bitmap loaded?)"; fi
+    wait "$pid" || status=$?
+    pid=""
+    [[ $status -eq 0 ]] || fail "the wizard ended with status $status"
+    [[ -s "$work/my picture.mus" ]] || fail "the wizard saved no score beside the bitmap"
+    (unset DISPLAY; "$prefix/usr/bin/pictone" -o "$work/batch.mus" "$work/my picture.bmp") ||
+        fail "the batch conversion failed"
+    cmp -s "$work/my picture.mus" "$work/batch.mus" || fail "the wizard's score differs from batch"
     ;;
 *)
     fail "unknown check $check"
