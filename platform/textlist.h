@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +60,10 @@ class TextList {
 
     std::vector<Chunk> chunks_;
     std::vector<std::size_t> chunkStarts_;  // offset of the first byte of each chunk
-    std::vector<std::size_t> ends_;         // ends_[i]: offset just past the CR LF of line i
+    // ends_[i]: offset just past the CR LF of line i. A deque, so that an index of millions of
+    // lines grows block by block instead of being copied whole when it outgrows its storage: a
+    // window that builds a large score keeps answering events meanwhile.
+    std::deque<std::size_t> ends_;
 };
 
 }  // namespace pictone
