@@ -24,6 +24,8 @@ COLOURS = [(255, 255, 255), (0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255), (2
            (90, 10, 150), (10, 90, 10), (250, 128, 114), (70, 70, 70), (160, 32, 240),
            (255, 165, 0)]
 SIZES = [(1, 1), (7, 3), (150, 48)]
+# ImageMagick's PNGs without the time of writing, so that writing them again changes nothing.
+QUIET = ["-define", "png:exclude-chunks=date,time", "-strip"]
 
 pairs = []
 
@@ -134,6 +136,18 @@ def png_writers():
     write_pnm(rgb16, w, h, deep_colours, False, 65535)
 
     if have("pamtopng") and have("pnmtopng"):
+        # Low-bit grey: netpbm writes a grey file of maxval 1, 3 or 15 with 1, 2 or 4 bits.
+        for bits in (1, 2, 4):
+            most = (1 << bits) - 1
+            path = os.path.join(WORK, f"grey{bits}.pgm")
+            write_pnm(path, w, h, [[i % (most + 1) for i in row] for row in idx], True, most)
+            twin = f"netpbm-grey{bits}.png"
+            with open(twin, "wb") as f:
+                run("pamtopng", path, stdout=f)
+            out = f"netpbm-grey{bits}-key.png"
+            with open(out, "wb") as f:
+                run("pnmtopng", "-transparent", "white", path, stdout=f)
+            pairs.append((out, twin))
         for name, path, key in (("grey8", grey8, "white"), ("rgb8", rgb8, "white"),
                                 ("grey16", grey16, "rgb:ffff/ffff/ffff"),
                                 ("rgb16", rgb16, "rgb:ffff/ffff/ffff")):
@@ -156,13 +170,13 @@ def png_writers():
                                    ("grey16", grey16, ["PNG48", "PNG64"]),
                                    ("rgb16", rgb16, ["PNG48", "PNG64"])):
             twin = f"im-{name}.png"
-            run(convert, path, f"PNG:{twin}")
+            run(convert, path, *QUIET, f"PNG:{twin}")
             for coder in coders:
                 out = f"im-{name}-key-{coder.lower()}.png"
-                run(convert, path, "-transparent", "white", f"{coder}:{out}")
+                run(convert, path, *QUIET, "-transparent", "white", f"{coder}:{out}")
                 pairs.append((out, twin))
             out = f"im-{name}-interlaced.png"
-            run(convert, path, "-interlace", "PNG", f"PNG:{out}")
+            run(convert, path, *QUIET, "-interlace", "PNG", f"PNG:{out}")
             pairs.append((out, twin))
 
     try:
@@ -175,14 +189,6 @@ def png_writers():
     grey.save("pil-grey8.png")
     grey.save("pil-grey8-key.png", transparency=255)
     pairs.append(("pil-grey8-key.png", "pil-grey8.png"))
-    for bits in (1, 2, 4):
-        # Low-bit grey: levels spread over 0-255 exactly, the key on the brightest.
-        levels = (1 << bits) - 1
-        low = Image.new("L", (w, h))
-        low.putdata([(i % (levels + 1)) * 255 // levels for row in idx for i in row])
-        low.save(f"pil-grey{bits}.png", bits=bits, optimize=False)
-        low.save(f"pil-grey{bits}-key.png", bits=bits, transparency=255)
-        pairs.append((f"pil-grey{bits}-key.png", f"pil-grey{bits}.png"))
     rgb = Image.new("RGB", (w, h))
     rgb.putdata([c for row in colours for c in row])
     rgb.save("pil-rgb8.png")
