@@ -173,8 +173,10 @@ struct PngFormat {
 // object that needs destroying.
 
 // Reads the header chunks and asks for raw samples: one byte per sample below 8 bits, every
-// other depth as stored, no expansion, no alpha handling, no gamma.
-bool StartReading(const PngReader& reader, MemoryInput& input, PngFormat& format) {
+// other depth as stored, no expansion, no alpha handling, no gamma. A picture of more than
+// maxRows rows is only checked, and only its palette indexes need to be looked at: other
+// samples below 8 bits then stay packed, which saves expanding every row.
+bool StartReading(const PngReader& reader, MemoryInput& input, int maxRows, PngFormat& format) {
     png_structp png = reader.png();
     png_infop info = reader.info();
     if (setjmp(png_jmpbuf(png))) {
@@ -214,17 +216,18 @@ bool StartReading(const PngReader& reader, MemoryInput& input, PngFormat& format
     } else {
         format.kind = Kind::kColour;
     }
-    if (depth < 8) {
+    const bool unpack = depth < 8 && (format.kind == Kind::kPalette || format.height <= maxRows);
+    if (unpack) {
         png_set_packing(png);
     }
     format.passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     format.channels = png_get_channels(png, info);
     format.rowBytes = png_get_rowbytes(png, info);
-    const std::size_t sampleBytes = depth == 16 ? 2 : 1;
-    return format.channels >= 1 &&
-           format.rowBytes == static_cast<std::size_t>(format.width) *
-                                  static_cast<std::size_t>(format.channels) * sampleBytes;
+    const std::size_t bits = static_cast<std::size_t>(format.width) *
+                             static_cast<std::size_t>(format.channels) *
+                             static_cast<std::size_t>(unpack ? 8 : depth);
+    return format.channels >= 1 && format.rowBytes == (bits + 7) / 8;
 }
 
 // Reads the next row of the current pass into row (rowBytes long).
@@ -422,7 +425,7 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     PngReader reader;
     MemoryInput input{file.data(), file.size(), 0};
     PngFormat format;
-    if (!StartReading(reader, input, format)) {
+    if (!StartReading(reader, input, maxRows, format)) {
         return LoadOutcome::kUnreadable;
     }
     PaletteMap palette;
