@@ -69,9 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!LoadBitmap(run.engine, path)) {
         return 0;
     }
-    // A transparent colour taken from a pixel, as -c 0,0 does, then the score.
+    // A transparent colour taken from a pixel, as -c 0,0 does, then the score. A few bytes can
+    // describe a picture millions of columns wide, which is allowed and converts in time
+    // proportional to its width; the score is built only for narrower ones to keep runs fast.
     run.options.ColourArg = "0,0";
     run.state.UseTransparentColour = ParseColourSpec(run.engine);
+    if (run.state.Picture->Width() > 65536) {
+        return 0;
+    }
     try {
         BuildScore(run.state);
     } catch (const std::bad_alloc&) {
