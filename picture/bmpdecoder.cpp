@@ -149,6 +149,9 @@ bool DecodeIndexed(const BmpLayout& layout, const PaletteMap& palette, PictureBu
 }
 
 bool DecodeTrueColour(const BmpLayout& layout, PictureBuilder& builder) {
+    if (!builder.Stores()) {
+        return true;  // every bit pattern is a colour, and the layout has checked the data's size
+    }
     if (layout.bitsPerPixel == 24) {
         return DecodeTiles<Colour>(
             layout,
@@ -212,22 +215,25 @@ bool DecodeTrueColour(const BmpLayout& layout, PictureBuilder& builder) {
 
 }  // namespace
 
-bool DecodeBmp(std::span<const std::uint8_t> file, Bitmap& bitmap) {
+LoadOutcome DecodeBmp(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap) {
     bitmap.Clear();
     BmpLayout layout;
     if (!ReadBmpLayout(file, layout)) {
-        return false;
+        return LoadOutcome::kUnreadable;
     }
     if (layout.coding == BmpCoding::kPng) {
         // The embedded file is the picture; it must have the size the header declares.
-        if (!DecodePng(layout.pixels, bitmap) || bitmap.Width() != layout.width ||
-            bitmap.Height() != layout.height) {
+        const LoadOutcome outcome = DecodePng(layout.pixels, maxRows, bitmap);
+        if (outcome == LoadOutcome::kUnreadable ||
+            PngSize(layout.pixels) != std::pair{layout.width, layout.height}) {
             bitmap.Clear();
-            return false;
+            return LoadOutcome::kUnreadable;
         }
-        return true;
+        return outcome;
     }
-    PictureBuilder builder(layout.width, layout.height);
+    const bool tooHigh = layout.height > maxRows;
+    PictureBuilder builder(layout.width, layout.height,
+                           tooHigh ? BuildMode::kCheckOnly : BuildMode::kStore);
     bool decoded = false;
     if (layout.bitsPerPixel <= 8) {
         const PaletteMap palette = MapPalette(layout.palette);
@@ -240,10 +246,13 @@ bool DecodeBmp(std::span<const std::uint8_t> file, Bitmap& bitmap) {
         decoded = DecodeTrueColour(layout, builder);
     }
     if (!decoded) {
-        return false;
+        return LoadOutcome::kUnreadable;
+    }
+    if (tooHigh) {
+        return LoadOutcome::kTooHigh;
     }
     builder.Finish(bitmap);
-    return true;
+    return LoadOutcome::kLoaded;
 }
 
 }  // namespace pictone

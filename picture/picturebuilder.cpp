@@ -39,8 +39,11 @@ TileShape ChooseTileShape(int width, int height) {
     return shape;
 }
 
-PictureBuilder::PictureBuilder(int width, int height) : width_(width), height_(height) {
-    indexes_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+PictureBuilder::PictureBuilder(int width, int height, BuildMode mode)
+    : width_(width), height_(height), store_(mode == BuildMode::kStore) {
+    if (store_) {
+        indexes_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    }
 }
 
 void PictureBuilder::SetTable(std::vector<Colour> table) {
@@ -49,10 +52,16 @@ void PictureBuilder::SetTable(std::vector<Colour> table) {
 }
 
 void PictureBuilder::PutIndexes(const Tile& tile, const std::uint8_t* values) {
+    if (!store_) {
+        return;
+    }
     TransposeInto(tile, values, indexes_.data(), static_cast<std::size_t>(height_));
 }
 
 void PictureBuilder::PutColours(const Tile& tile, const Colour* values) {
+    if (!store_) {
+        return;
+    }
     if (!holdsColours_) {
         const auto columns = static_cast<std::size_t>(tile.columns);
         scratch_.resize(columns * static_cast<std::size_t>(tile.rows));
@@ -86,6 +95,10 @@ void PictureBuilder::SwitchToColours() {
 }
 
 void PictureBuilder::Finish(Bitmap& bitmap) {
+    if (!store_) {
+        bitmap.Clear();
+        return;
+    }
     if (holdsColours_) {
         bitmap.AdoptColours(width_, height_, std::move(colours_));
         return;

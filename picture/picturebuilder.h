@@ -40,11 +40,18 @@ struct TileShape {
 };
 TileShape ChooseTileShape(int width, int height);
 
+// Whether the decoded picture is kept, or only its data checked (a picture over the row limit).
+enum class BuildMode { kStore, kCheckOnly };
+
 class PictureBuilder {
   public:
-    // Allocates width × height bytes (may throw std::bad_alloc). The caller has checked that the
-    // file holds data for that many pixels.
-    PictureBuilder(int width, int height);
+    // Allocates width × height bytes (may throw std::bad_alloc) unless mode is kCheckOnly, when
+    // tiles are dropped and nothing is allocated. The caller has checked that the file holds
+    // data for that many pixels.
+    PictureBuilder(int width, int height, BuildMode mode = BuildMode::kStore);
+
+    // Whether tiles are kept: a decoder may skip producing tile values when they are not.
+    bool Stores() const { return store_; }
 
     // Indexed source: the table of distinct colours that tile values index.
     void SetTable(std::vector<Colour> table);
@@ -54,7 +61,8 @@ class PictureBuilder {
     // Colour source: puts a tile of colour values (top byte 0).
     void PutColours(const Tile& tile, const Colour* values);
 
-    // Hands the finished picture to bitmap. The builder is empty afterwards.
+    // Hands the finished picture to bitmap (an empty one in kCheckOnly mode). The builder is
+    // empty afterwards.
     void Finish(Bitmap& bitmap);
 
   private:
@@ -62,6 +70,7 @@ class PictureBuilder {
 
     int width_;
     int height_;
+    bool store_;
     bool fromTable_ = false;  // indexes come from SetTable's table, not from the indexer
     bool holdsColours_ = false;
     std::vector<Colour> table_;
