@@ -8,12 +8,13 @@
 
 namespace pictone {
 
-LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitmap& bitmap) {
+LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitmap& bitmap,
+                          const DecodeOptions& options) {
     bitmap.Clear();
     LoadOutcome outcome = LoadOutcome::kUnreadable;
     try {
         if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-            outcome = DecodeBmp(bytes, maxRows, bitmap);
+            outcome = DecodeBmp(bytes, maxRows, bitmap, options);
         } else if (HasPngSignature(bytes)) {
             outcome = DecodePng(bytes, maxRows, bitmap);
         }
@@ -33,7 +34,15 @@ LoadOutcome LoadPicture(const std::string& path, int maxRows, Bitmap& bitmap) {
         if (!ReadRegularFile(path, file)) {
             return LoadOutcome::kUnreadable;
         }
-        return DecodePicture(file.Bytes(), maxRows, bitmap);
+        // A mapped file's pixel rows are read in pieces, so that the whole file is never
+        // resident at once beside the picture.
+        DecodeOptions options;
+        if (file.IsMapped()) {
+            options.readAt = [&file](std::size_t offset, std::span<std::uint8_t> into) {
+                return file.ReadAt(offset, into);
+            };
+        }
+        return DecodePicture(file.Bytes(), maxRows, bitmap, options);
     } catch (const std::bad_alloc&) {
         bitmap.Clear();
         return LoadOutcome::kUnreadable;

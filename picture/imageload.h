@@ -7,7 +7,9 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -23,11 +25,23 @@ enum class LoadOutcome {
 
 inline constexpr int kNoRowLimit = INT_MAX;
 
+// How a decoder may go about its work.
+struct DecodeOptions {
+    // Whether a large picture may be decoded on two threads.
+    bool threads = true;
+    // Reads the file's bytes from an offset into a buffer, answering false when they cannot all
+    // be read. When given, the pixel rows of an uncompressed picture are read through it in
+    // pieces into a small buffer the decoder reuses, rather than from the bytes in view: the
+    // pages of a mapped file then never become resident. May be called from two threads at once.
+    std::function<bool(std::size_t offset, std::span<std::uint8_t> into)> readAt;
+};
+
 // Replaces bitmap with the picture in the file at path (UTF-8). A file that cannot be opened is
 // kUnreadable. Never throws: a picture too large for the memory at hand is kUnreadable.
 LoadOutcome LoadPicture(const std::string& path, int maxRows, Bitmap& bitmap);
 
 // The same for a file's bytes held in memory.
-LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitmap& bitmap);
+LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitmap& bitmap,
+                          const DecodeOptions& options = {});
 
 }  // namespace pictone

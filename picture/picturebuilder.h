@@ -11,6 +11,10 @@
 // - colours (true-colour files): tile values are colour values, given a byte index each as long
 //   as the picture has at most 256 distinct colours; at the 257th the builder switches to holding
 //   colour values.
+//
+// A large picture can be built in two bands of columns at once, one thread each (SplitAt): each
+// band has a colour indexer of its own, and JoinBands makes one table of them, the same table a
+// single band would have made.
 #pragma once
 
 #include <cstddef>
@@ -58,14 +62,36 @@ class PictureBuilder {
     // Puts a tile of indexes into the table given by SetTable.
     void PutIndexes(const Tile& tile, const std::uint8_t* values);
 
-    // Colour source: puts a tile of colour values (top byte 0).
-    void PutColours(const Tile& tile, const Colour* values);
+    // Colour source: puts a tile of colour values (top byte 0) of band `band`. Answers false,
+    // keeping nothing of the tile, when the picture is split and the band has met more colours
+    // than byte indexes can tell apart: the band stops there, and after JoinBands its tiles from
+    // BandResume(band) on are put again. Unsplit, it always answers true.
+    bool PutColours(const Tile& tile, const Colour* values, int band = 0);
+
+    // Splits the columns into two bands, [0, at) and [at, width), for two threads to put the tiles
+    // of one band each (no tile crosses `at`). Call before any tile is put.
+    void SplitAt(int at);
+    // After every band's tiles are put (or a band stopped): joins the bands' colour tables.
+    // Answers false when the colours do not fit byte indexes: the builder then holds colour
+    // values, keeping the tiles put so far, and each band's columns from BandResume(band) to its
+    // end are still to be put.
+    bool JoinBands();
+    int BandResume(int band) const { return bands_[static_cast<std::size_t>(band)].resume; }
 
     // Hands the finished picture to bitmap (an empty one in kCheckOnly mode). The builder is
     // empty afterwards.
     void Finish(Bitmap& bitmap);
 
   private:
+    // A band of columns [begin, end); tiles from column `resume` on are not kept.
+    struct Band {
+        int begin = 0;
+        int end = 0;
+        int resume = 0;
+        ColourIndexer indexer;
+        std::vector<std::uint8_t> scratch;  // a tile of indexes for PutColours
+    };
+
     void SwitchToColours();
 
     int width_;
@@ -73,11 +99,11 @@ class PictureBuilder {
     bool store_;
     bool fromTable_ = false;  // indexes come from SetTable's table, not from the indexer
     bool holdsColours_ = false;
+    bool joined_ = false;  // table_ holds the joined tables of two bands
     std::vector<Colour> table_;
     IndexStorage indexes_;
     ColourStorage colours_;
-    ColourIndexer indexer_;
-    std::vector<std::uint8_t> scratch_;  // a tile of indexes for PutColours
+    std::vector<Band> bands_;
 };
 
 }  // namespace pictone
