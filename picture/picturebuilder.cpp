@@ -102,8 +102,8 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
 }
 
 bool PictureBuilder::JoinBands() {
-    if (!store_ || holdsColours_ || bands_.size() < 2) {
-        return true;
+    if (!store_ || fromTable_ || holdsColours_ || bands_.size() < 2) {
+        return true;  // nothing to join: tiles of indexes share the table given up front
     }
     bool fits = bands_[0].resume == bands_[0].end && bands_[1].resume == bands_[1].end;
     // The second band's colours go after the first band's, as a single band would have met
