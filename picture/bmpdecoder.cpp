@@ -279,6 +279,11 @@ bool DecodeTiles(const BmpLayout& layout, std::size_t pixelsOffset, DecodeRow de
         return false;
     }
     if (builder.JoinBands()) {
+        if (builder.Renumbers()) {
+            const int middle = half + (layout.width - half) / 2;
+            RunBoth([&] { builder.RenumberColumns(middle, layout.width); },
+                    [&] { builder.RenumberColumns(half, middle); });
+        }
         return true;
     }
     // Too many colours for byte indexes: the rest of each band goes in as colour values.

@@ -128,17 +128,23 @@ bool PictureBuilder::JoinBands() {
         SwitchToColours();
         return false;
     }
-    if (!same) {
-        const auto h = static_cast<std::size_t>(height_);
-        std::uint8_t* index = indexes_.data() + static_cast<std::size_t>(bands_[1].begin) * h;
-        std::uint8_t* const end = indexes_.data() + static_cast<std::size_t>(width_) * h;
-        for (; index != end; ++index) {
-            *index = renumber[*index];
-        }
-    }
+    renumbers_ = !same;
+    renumber_ = renumber;
     table_ = std::move(table);
     joined_ = true;
     return true;
+}
+
+void PictureBuilder::RenumberColumns(int begin, int end) {
+    if (!renumbers_) {
+        return;
+    }
+    const auto h = static_cast<std::size_t>(height_);
+    std::uint8_t* index = indexes_.data() + static_cast<std::size_t>(begin) * h;
+    std::uint8_t* const stop = indexes_.data() + static_cast<std::size_t>(end) * h;
+    for (; index != stop; ++index) {
+        *index = renumber_[*index];
+    }
 }
 
 void PictureBuilder::SwitchToColours() {

@@ -17,6 +17,7 @@
 // single band would have made.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -76,6 +77,11 @@ class PictureBuilder {
     // values, keeping the tiles put so far, and each band's columns from BandResume(band) to its
     // end are still to be put.
     bool JoinBands();
+    // After JoinBands answered true: whether the second band's indexes must be brought to the
+    // joined table, which RenumberColumns does for the columns [begin, end) of that band. Two
+    // threads may each do a part at once. Finish needs every column done.
+    bool Renumbers() const { return renumbers_; }
+    void RenumberColumns(int begin, int end);
     int BandResume(int band) const { return bands_[static_cast<std::size_t>(band)].resume; }
 
     // Hands the finished picture to bitmap (an empty one in kCheckOnly mode). The builder is
@@ -99,7 +105,9 @@ class PictureBuilder {
     bool store_;
     bool fromTable_ = false;  // indexes come from SetTable's table, not from the indexer
     bool holdsColours_ = false;
-    bool joined_ = false;  // table_ holds the joined tables of two bands
+    bool joined_ = false;     // table_ holds the joined tables of two bands
+    bool renumbers_ = false;  // the second band's indexes go through renumber_ to table_
+    std::array<std::uint8_t, 256> renumber_{};
     std::vector<Colour> table_;
     IndexStorage indexes_;
     ColourStorage colours_;
