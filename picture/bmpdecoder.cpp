@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <system_error>
@@ -336,7 +337,18 @@ bool DecodeTrueColour(const BmpLayout& layout, std::size_t pixelsOffset, Picture
         return DecodeTiles<Colour>(
             layout, pixelsOffset,
             [](const std::uint8_t* in, int count, Colour* out) {
-                for (int i = 0; i < count; ++i, in += 3) {
+                // Four bytes at a time, B G R and the next pixel's B: one load and a byte swap.
+                // The last pixel is read byte by byte, as its fourth byte may lie past the data.
+                int i = 0;
+                for (; i + 1 < count; ++i, in += 3) {
+                    std::uint32_t v = 0;
+                    std::memcpy(&v, in, sizeof v);
+                    if constexpr (std::endian::native == std::endian::little) {
+                        v = __builtin_bswap32(v);
+                    }
+                    out[i] = v >> 8;
+                }
+                if (i < count) {
                     out[i] = static_cast<Colour>(in[2]) | (static_cast<Colour>(in[1]) << 8) |
                              (static_cast<Colour>(in[0]) << 16);
                 }
