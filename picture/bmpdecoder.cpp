@@ -169,6 +169,9 @@ class RowSource {
     int x_ = 0;
 };
 
+// Tile rows of 24-bit pixels, handed to the builder as stored (PictureBuilder::PutBgr).
+struct BgrRows {};
+
 enum class BandResult {
     kDone,
     kUnreadable,  // the data cannot be decoded exactly
@@ -176,15 +179,18 @@ enum class BandResult {
 };
 
 // Walks columns [from, to) of the picture tile by tile; decodeRow(in, count, out) decodes
-// `count` pixels from the byte `in` of a row, and the tiles go to the builder's band `band`.
+// `count` pixels from the byte `in` of a row (for BgrRows the builder reads the rows itself),
+// and the tiles go to the builder's band `band`.
 // `from` and `to` are multiples of the tile width, or `to` the picture's width.
 template <class T, class DecodeRow>
 BandResult DecodeColumns(const BmpLayout& layout, std::size_t pixelsOffset,
                          const DecodeRow& decodeRow, PictureBuilder& builder, int band, int& from,
                          int to, const DecodeOptions& options) {
     const TileShape shape = ChooseTileShape(layout.width, layout.height);
-    std::vector<T> values(static_cast<std::size_t>(shape.columns) *
-                          static_cast<std::size_t>(shape.rows));
+    constexpr bool kBgr = std::is_same_v<T, BgrRows>;
+    std::vector<T> values(
+        kBgr ? 0 : static_cast<std::size_t>(shape.columns) * static_cast<std::size_t>(shape.rows));
+    std::vector<const std::uint8_t*> rowsAt(kBgr ? static_cast<std::size_t>(shape.rows) : 0);
     RowSource source(layout, pixelsOffset, options);
     const int stripColumns = source.StripColumns(shape.columns);
     for (int y = 0; y < layout.height; y += shape.rows) {
@@ -196,18 +202,29 @@ BandResult DecodeColumns(const BmpLayout& layout, std::size_t pixelsOffset,
             }
             for (; x < stripEnd; x += shape.columns) {
                 const int columns = std::min(shape.columns, stripEnd - x);
-                for (int r = 0; r < rows; ++r) {
-                    if (!decodeRow(source.At(r, x), columns,
-                                   values.data() + static_cast<std::size_t>(r) * columns)) {
-                        return BandResult::kUnreadable;
-                    }
-                }
                 const Tile tile{x, y, columns, rows, static_cast<std::size_t>(columns)};
-                if constexpr (std::is_same_v<T, std::uint8_t>) {
-                    builder.PutIndexes(tile, values.data());
-                } else if (!builder.PutColours(tile, values.data(), band)) {
-                    from = x;
-                    return BandResult::kStopped;
+                if constexpr (kBgr) {
+                    for (int r = 0; r < rows; ++r) {
+                        rowsAt[static_cast<std::size_t>(r)] = source.At(r, x);
+                    }
+                    if (!builder.PutBgr(tile, {rowsAt.data(), static_cast<std::size_t>(rows)},
+                                        band)) {
+                        from = x;
+                        return BandResult::kStopped;
+                    }
+                } else {
+                    for (int r = 0; r < rows; ++r) {
+                        if (!decodeRow(source.At(r, x), columns,
+                                       values.data() + static_cast<std::size_t>(r) * columns)) {
+                            return BandResult::kUnreadable;
+                        }
+                    }
+                    if constexpr (std::is_same_v<T, std::uint8_t>) {
+                        builder.PutIndexes(tile, values.data());
+                    } else if (!builder.PutColours(tile, values.data(), band)) {
+                        from = x;
+                        return BandResult::kStopped;
+                    }
                 }
             }
         }
@@ -334,27 +351,8 @@ bool DecodeTrueColour(const BmpLayout& layout, std::size_t pixelsOffset, Picture
         return true;  // every bit pattern is a colour, and the layout has checked the data's size
     }
     if (layout.bitsPerPixel == 24) {
-        return DecodeTiles<Colour>(
-            layout, pixelsOffset,
-            [](const std::uint8_t* in, int count, Colour* out) {
-                // Four bytes at a time, B G R and the next pixel's B: one load and a byte swap.
-                // The last pixel is read byte by byte, as its fourth byte may lie past the data.
-                int i = 0;
-                for (; i + 1 < count; ++i, in += 3) {
-                    std::uint32_t v = 0;
-                    std::memcpy(&v, in, sizeof v);
-                    if constexpr (std::endian::native == std::endian::little) {
-                        v = __builtin_bswap32(v);
-                    }
-                    out[i] = v >> 8;
-                }
-                if (i < count) {
-                    out[i] = static_cast<Colour>(in[2]) | (static_cast<Colour>(in[1]) << 8) |
-                             (static_cast<Colour>(in[0]) << 16);
-                }
-                return true;
-            },
-            builder, options);
+        // The builder reads the stored bytes itself.
+        return DecodeTiles<BgrRows>(layout, pixelsOffset, nullptr, builder, options);
     }
     const bool plain32 = layout.bitsPerPixel == 32 && layout.masks[0] == 0x00FF0000u &&
                          layout.masks[1] == 0x0000FF00u && layout.masks[2] == 0x000000FFu;

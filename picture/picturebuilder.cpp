@@ -101,6 +101,45 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
     return true;
 }
 
+bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* const> rows, int band) {
+    if (!store_) {
+        return true;
+    }
+    Band& b = bands_[static_cast<std::size_t>(band)];
+    const auto columns = static_cast<std::size_t>(tile.columns);
+    const std::size_t pixels = columns * static_cast<std::size_t>(tile.rows);
+    if (!holdsColours_) {
+        // Straight to indexes: runs of one colour cost a comparison of the stored bytes.
+        b.scratch.resize(pixels);
+        bool fits = true;
+        for (int r = 0; r < tile.rows && fits; ++r) {
+            fits =
+                b.indexer.MapBgr(rows[static_cast<std::size_t>(r)],
+                                 b.scratch.data() + static_cast<std::size_t>(r) * columns, columns);
+        }
+        if (fits) {
+            Tile packed = tile;
+            packed.stride = columns;
+            TransposeInto(packed, b.scratch.data(), indexes_.data(),
+                          static_cast<std::size_t>(height_));
+            return true;
+        }
+    }
+    // Colour values, through PutColours, which switches to holding them or stops the band.
+    b.colours.resize(pixels);
+    for (int r = 0; r < tile.rows; ++r) {
+        const std::uint8_t* in = rows[static_cast<std::size_t>(r)];
+        Colour* out = b.colours.data() + static_cast<std::size_t>(r) * columns;
+        for (std::size_t i = 0; i < columns; ++i, in += 3) {
+            out[i] = static_cast<Colour>(in[2]) | (static_cast<Colour>(in[1]) << 8) |
+                     (static_cast<Colour>(in[0]) << 16);
+        }
+    }
+    Tile packed = tile;
+    packed.stride = columns;
+    return PutColours(packed, b.colours.data(), band);
+}
+
 bool PictureBuilder::JoinBands() {
     if (!store_ || fromTable_ || holdsColours_ || bands_.size() < 2) {
         return true;  // nothing to join: tiles of indexes share the table given up front

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "picture/bitmap.h"
@@ -69,6 +70,9 @@ class PictureBuilder {
     // BandResume(band) on are put again. Unsplit, it always answers true.
     bool PutColours(const Tile& tile, const Colour* values, int band = 0);
 
+    // The same for a tile of 24-bit pixels stored B G R: rows[r] holds the tile's row r.
+    bool PutBgr(const Tile& tile, std::span<const std::uint8_t* const> rows, int band = 0);
+
     // Splits the columns into two bands, [0, at) and [at, width), for two threads to put the tiles
     // of one band each (no tile crosses `at`). Call before any tile is put.
     void SplitAt(int at);
@@ -96,6 +100,7 @@ class PictureBuilder {
         int resume = 0;
         ColourIndexer indexer;
         std::vector<std::uint8_t> scratch;  // a tile of indexes for PutColours
+        std::vector<Colour> colours;        // a tile of colour values for PutBgr
     };
 
     void SwitchToColours();
