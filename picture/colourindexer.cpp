@@ -15,22 +15,29 @@ bool ColourIndexer::Map(const Colour* in, std::uint8_t* out, std::size_t count) 
 }
 
 bool ColourIndexer::MapBgr(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
-    return MapWith(
-        [in, count](std::size_t i) {
-            const std::uint8_t* p = in + 3 * i;
-            if (i + 1 < count) {
-                // B G R and the next pixel's first byte in one load.
-                std::uint32_t v = 0;
-                std::memcpy(&v, p, sizeof v);
-                if constexpr (std::endian::native == std::endian::little) {
-                    v = __builtin_bswap32(v);
-                }
-                return static_cast<Colour>(v >> 8);
+    if (count == 0) {
+        return true;
+    }
+    // B G R and the next pixel's first byte in one load; the last pixel, whose fourth byte may
+    // lie past the data, byte by byte.
+    const bool most = MapWith(
+        [in](std::size_t i) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, in + 3 * i, sizeof v);
+            if constexpr (std::endian::native == std::endian::little) {
+                v = __builtin_bswap32(v);
             }
-            return static_cast<Colour>(p[2]) | (static_cast<Colour>(p[1]) << 8) |
-                   (static_cast<Colour>(p[0]) << 16);
+            return static_cast<Colour>(v >> 8);
         },
-        out, count);
+        out, count - 1);
+    const std::uint8_t* last = in + 3 * (count - 1);
+    return most && MapWith(
+                       [last](std::size_t) {
+                           return static_cast<Colour>(last[2]) |
+                                  (static_cast<Colour>(last[1]) << 8) |
+                                  (static_cast<Colour>(last[0]) << 16);
+                       },
+                       out + count - 1, 1);
 }
 
 template <class Read>
