@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "picture/imageload.h"
 #include "platform/codepage.h"
 #include "platform/intreader.h"
 
@@ -90,13 +91,16 @@ bool LoadBitmap(const EngineContext& engine, const std::string& path) {
         engine.messages.ReportError(engine.texts[Res::resefilenotfound]);
         return false;
     }
-    if (!state.Picture->LoadFromFile(path)) {
-        engine.messages.ReportError(engine.texts[Res::resewrongimageformat]);
-        return false;
-    }
-    if (state.Picture->Height() > kMaxRows) {
-        engine.messages.ReportError(engine.texts[Res::reseimagetoohigh]);
-        return false;
+    // A picture over the row limit is checked but never stored.
+    switch (LoadPicture(path, kMaxRows, *state.Picture)) {
+        case LoadOutcome::kLoaded:
+            break;
+        case LoadOutcome::kTooHigh:
+            engine.messages.ReportError(engine.texts[Res::reseimagetoohigh]);
+            return false;
+        case LoadOutcome::kUnreadable:
+            engine.messages.ReportError(engine.texts[Res::resewrongimageformat]);
+            return false;
     }
     state.MaxTopOffset = kMaxRows - state.Picture->Height();
     if (state.TopOffset < 0 || state.TopOffset > state.MaxTopOffset) {

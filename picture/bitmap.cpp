@@ -2,7 +2,13 @@
 
 #include <unordered_map>
 
+#include "picture/imageload.h"
+
 namespace pictone {
+
+bool Bitmap::LoadFromFile(const std::string& path) {
+    return LoadPicture(path, kNoRowLimit, *this) == LoadOutcome::kLoaded;
+}
 
 void Bitmap::Assign(int width, int height, std::span<const Colour> rowMajor) {
     Clear();

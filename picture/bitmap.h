@@ -1,5 +1,5 @@
 // The picture being converted: a width × height grid of colour values, loaded from a BMP or PNG
-// file.
+// file (see imageload.h).
 //
 // Colour values hold red in the low byte, then green, then blue, and 0 in the top byte; alpha is
 // ignored. A read outside the picture gives kNoColour, which equals no colour value.
@@ -58,8 +58,9 @@ class Bitmap {
         return colours_.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(height_);
     }
 
-    // Replaces the content with the picture in the file at path (UTF-8). Answers false for any
-    // file that cannot be opened or decoded exactly; the picture is then empty.
+    // Replaces the content with the picture in the file at path (UTF-8), however tall. Answers
+    // false for any file that cannot be opened or decoded exactly; the picture is then empty.
+    // (LoadPicture in imageload.h takes a row limit.)
     bool LoadFromFile(const std::string& path);
 
     // Replaces the content with width × height pixels given row by row, top row first.

@@ -208,7 +208,9 @@ bool ReadBmpLayout(std::span<const std::uint8_t> file, BmpLayout& layout) {
             return true;
         case BmpCoding::kRle8:
         case BmpCoding::kRle4:
-            // w * h < 2^62: no overflow.
+            // w * h < 2^62: no overflow. A row's stored length bounds its runs.
+            layout.rowBytes =
+                static_cast<std::size_t>((w * static_cast<std::uint64_t>(bits) + 31) / 32 * 4);
             return available >= 2 && (w * h + 255) / 256 <= available;
         default: {
             // w < 2^31 and bits <= 32, so these stay below 2^37.

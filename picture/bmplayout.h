@@ -27,7 +27,9 @@ struct BmpLayout {
     BmpCoding coding = BmpCoding::kRgb;
     std::array<std::uint32_t, 3> masks{};  // red, green, blue: 16 and 32 bits per pixel
     std::vector<Colour> palette;           // 1 to 256 colours for 1 to 8 bits per pixel
-    std::size_t rowBytes = 0;              // uncompressed: bytes from one row to the next
+    // Bytes from one row to the next as an uncompressed file stores them (the width in bits
+    // rounded up to 4 bytes); for run-length data the length of row its runs may fill.
+    std::size_t rowBytes = 0;
     // The pixel data: from the data offset to the end of the file (for kPng only the embedded
     // file). For uncompressed pictures it is known to hold every row.
     std::span<const std::uint8_t> pixels;

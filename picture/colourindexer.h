@@ -18,11 +18,16 @@ class ColourIndexer {
     // false, with out only partly written, when a 257th distinct colour appears. Colours must have
     // a top byte of 0.
     bool Map(const Colour* in, std::uint8_t* out, std::size_t count);
+    // The same for count pixels of 24 bits stored B G R, as a BMP file holds them.
+    bool MapBgr(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
 
     // The distinct colours met so far; index i of Map() stands for Table()[i].
     const std::vector<Colour>& Table() const { return table_; }
 
   private:
+    template <class Read>
+    bool MapWith(Read read, std::uint8_t* out, std::size_t count);
+
     // Open addressing at most half full: 256 colours in 512 slots.
     static constexpr std::size_t kSlots = 512;
     static constexpr unsigned kSlotBits = 9;

@@ -1,35 +1,51 @@
-// Loading a picture file into a Bitmap. The format is chosen by the file's content, from an
-// explicit list: BMP (our own decoder) and PNG (through QImageReader). Anything else fails.
+#include "picture/imageload.h"
+
 #include <new>
 
-#include "picture/bitmap.h"
 #include "picture/bmpdecoder.h"
 #include "picture/pngdecoder.h"
 #include "platform/filebytes.h"
 
 namespace pictone {
 
-bool Bitmap::LoadFromFile(const std::string& path) {
-    Clear();
+LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitmap& bitmap,
+                          const DecodeOptions& options) {
+    bitmap.Clear();
+    LoadOutcome outcome = LoadOutcome::kUnreadable;
+    try {
+        if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+            outcome = DecodeBmp(bytes, maxRows, bitmap, options);
+        } else if (HasPngSignature(bytes)) {
+            outcome = DecodePng(bytes, maxRows, bitmap);
+        }
+    } catch (const std::bad_alloc&) {
+        outcome = LoadOutcome::kUnreadable;
+    }
+    if (outcome != LoadOutcome::kLoaded) {
+        bitmap.Clear();
+    }
+    return outcome;
+}
+
+LoadOutcome LoadPicture(const std::string& path, int maxRows, Bitmap& bitmap) {
+    bitmap.Clear();
     try {
         FileBytes file;
         if (!ReadRegularFile(path, file)) {
-            return false;
+            return LoadOutcome::kUnreadable;
         }
-        const std::span<const std::uint8_t> bytes = file.Bytes();
-        bool loaded = false;
-        if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-            loaded = DecodeBmp(bytes, *this);
-        } else if (HasPngSignature(bytes)) {
-            loaded = DecodePng(bytes, *this);
+        // A mapped file's pixel rows are read in pieces, so that the whole file is never
+        // resident at once beside the picture.
+        DecodeOptions options;
+        if (file.IsMapped()) {
+            options.readAt = [&file](std::size_t offset, std::span<std::uint8_t> into) {
+                return file.ReadAt(offset, into);
+            };
         }
-        if (!loaded) {
-            Clear();
-        }
-        return loaded;
+        return DecodePicture(file.Bytes(), maxRows, bitmap, options);
     } catch (const std::bad_alloc&) {
-        Clear();
-        return false;
+        bitmap.Clear();
+        return LoadOutcome::kUnreadable;
     }
 }
 

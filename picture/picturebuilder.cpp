@@ -39,8 +39,23 @@ TileShape ChooseTileShape(int width, int height) {
     return shape;
 }
 
-PictureBuilder::PictureBuilder(int width, int height) : width_(width), height_(height) {
-    indexes_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+PictureBuilder::PictureBuilder(int width, int height, BuildMode mode)
+    : width_(width), height_(height), store_(mode == BuildMode::kStore) {
+    if (store_) {
+        indexes_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    }
+    bands_.resize(1);
+    bands_[0].end = width;
+    bands_[0].resume = width;
+}
+
+void PictureBuilder::SplitAt(int at) {
+    bands_.resize(2);
+    bands_[0].end = at;
+    bands_[0].resume = at;
+    bands_[1].begin = at;
+    bands_[1].end = width_;
+    bands_[1].resume = width_;
 }
 
 void PictureBuilder::SetTable(std::vector<Colour> table) {
@@ -49,49 +64,157 @@ void PictureBuilder::SetTable(std::vector<Colour> table) {
 }
 
 void PictureBuilder::PutIndexes(const Tile& tile, const std::uint8_t* values) {
+    if (!store_) {
+        return;
+    }
     TransposeInto(tile, values, indexes_.data(), static_cast<std::size_t>(height_));
 }
 
-void PictureBuilder::PutColours(const Tile& tile, const Colour* values) {
+bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band) {
+    if (!store_) {
+        return true;
+    }
     if (!holdsColours_) {
+        Band& b = bands_[static_cast<std::size_t>(band)];
         const auto columns = static_cast<std::size_t>(tile.columns);
-        scratch_.resize(columns * static_cast<std::size_t>(tile.rows));
+        b.scratch.resize(columns * static_cast<std::size_t>(tile.rows));
         bool fits = true;
         for (int r = 0; r < tile.rows && fits; ++r) {
-            fits = indexer_.Map(values + static_cast<std::size_t>(r) * tile.stride,
-                                scratch_.data() + static_cast<std::size_t>(r) * columns, columns);
+            fits = b.indexer.Map(values + static_cast<std::size_t>(r) * tile.stride,
+                                 b.scratch.data() + static_cast<std::size_t>(r) * columns, columns);
         }
         if (fits) {
             Tile packed = tile;
             packed.stride = columns;
-            TransposeInto(packed, scratch_.data(), indexes_.data(),
+            TransposeInto(packed, b.scratch.data(), indexes_.data(),
                           static_cast<std::size_t>(height_));
-            return;
+            return true;
+        }
+        if (bands_.size() > 1) {
+            // The other band may still be writing indexes: switch once both have stopped.
+            b.resume = tile.x;
+            return false;
         }
         SwitchToColours();
     }
     TransposeInto(tile, values, colours_.data(), static_cast<std::size_t>(height_));
+    return true;
+}
+
+bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* const> rows, int band) {
+    if (!store_) {
+        return true;
+    }
+    Band& b = bands_[static_cast<std::size_t>(band)];
+    const auto columns = static_cast<std::size_t>(tile.columns);
+    const std::size_t pixels = columns * static_cast<std::size_t>(tile.rows);
+    if (!holdsColours_) {
+        // Straight to indexes: runs of one colour cost a comparison of the stored bytes.
+        b.scratch.resize(pixels);
+        bool fits = true;
+        for (int r = 0; r < tile.rows && fits; ++r) {
+            fits =
+                b.indexer.MapBgr(rows[static_cast<std::size_t>(r)],
+                                 b.scratch.data() + static_cast<std::size_t>(r) * columns, columns);
+        }
+        if (fits) {
+            Tile packed = tile;
+            packed.stride = columns;
+            TransposeInto(packed, b.scratch.data(), indexes_.data(),
+                          static_cast<std::size_t>(height_));
+            return true;
+        }
+    }
+    // Colour values, through PutColours, which switches to holding them or stops the band.
+    b.colours.resize(pixels);
+    for (int r = 0; r < tile.rows; ++r) {
+        const std::uint8_t* in = rows[static_cast<std::size_t>(r)];
+        Colour* out = b.colours.data() + static_cast<std::size_t>(r) * columns;
+        for (std::size_t i = 0; i < columns; ++i, in += 3) {
+            out[i] = static_cast<Colour>(in[2]) | (static_cast<Colour>(in[1]) << 8) |
+                     (static_cast<Colour>(in[0]) << 16);
+        }
+    }
+    Tile packed = tile;
+    packed.stride = columns;
+    return PutColours(packed, b.colours.data(), band);
+}
+
+bool PictureBuilder::JoinBands() {
+    if (!store_ || fromTable_ || holdsColours_ || bands_.size() < 2) {
+        return true;  // nothing to join: tiles of indexes share the table given up front
+    }
+    bool fits = bands_[0].resume == bands_[0].end && bands_[1].resume == bands_[1].end;
+    // The second band's colours go after the first band's, as a single band would have met
+    // them.
+    std::vector<Colour> table = bands_[0].indexer.Table();
+    std::array<std::uint8_t, 256> renumber{};
+    bool same = true;
+    const std::vector<Colour>& second = bands_[1].indexer.Table();
+    for (std::size_t k = 0; k < second.size() && fits; ++k) {
+        auto found = std::find(table.begin(), table.end(), second[k]);
+        if (found == table.end()) {
+            if (table.size() == 256) {
+                fits = false;
+                break;
+            }
+            found = table.insert(table.end(), second[k]);
+        }
+        renumber[k] = static_cast<std::uint8_t>(found - table.begin());
+        same = same && renumber[k] == k;
+    }
+    if (!fits) {
+        SwitchToColours();
+        return false;
+    }
+    renumbers_ = !same;
+    renumber_ = renumber;
+    table_ = std::move(table);
+    joined_ = true;
+    return true;
+}
+
+void PictureBuilder::RenumberColumns(int begin, int end) {
+    if (!renumbers_) {
+        return;
+    }
+    const auto h = static_cast<std::size_t>(height_);
+    std::uint8_t* index = indexes_.data() + static_cast<std::size_t>(begin) * h;
+    std::uint8_t* const stop = indexes_.data() + static_cast<std::size_t>(end) * h;
+    for (; index != stop; ++index) {
+        *index = renumber_[*index];
+    }
 }
 
 void PictureBuilder::SwitchToColours() {
-    // Pixels not yet decoded hold index 0 and are overwritten by later tiles.
-    const std::vector<Colour>& table = indexer_.Table();
+    // Each band's kept columns become colour values; the others are written by later tiles.
     colours_.resize(indexes_.size());
-    for (std::size_t i = 0; i < indexes_.size(); ++i) {
-        colours_[i] = table[indexes_[i]];
+    const auto h = static_cast<std::size_t>(height_);
+    for (Band& b : bands_) {
+        const std::vector<Colour>& table = b.indexer.Table();
+        const std::size_t end = static_cast<std::size_t>(b.resume) * h;
+        for (std::size_t i = static_cast<std::size_t>(b.begin) * h; i < end; ++i) {
+            colours_[i] = table[indexes_[i]];
+        }
+        b.scratch = {};
     }
     indexes_ = {};
-    scratch_ = {};
     holdsColours_ = true;
 }
 
 void PictureBuilder::Finish(Bitmap& bitmap) {
+    if (!store_) {
+        bitmap.Clear();
+        return;
+    }
     if (holdsColours_) {
         bitmap.AdoptColours(width_, height_, std::move(colours_));
         return;
     }
     if (!fromTable_) {
-        bitmap.AdoptIndexed(width_, height_, indexer_.Table(), std::move(indexes_));
+        bitmap.AdoptIndexed(width_, height_,
+                            joined_ ? std::move(table_) : bands_[0].indexer.Table(),
+                            std::move(indexes_));
         return;
     }
     // Keep only the colours some pixel uses, so the table lists exactly the picture's colours.

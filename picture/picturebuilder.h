@@ -11,10 +11,16 @@
 // - colours (true-colour files): tile values are colour values, given a byte index each as long
 //   as the picture has at most 256 distinct colours; at the 257th the builder switches to holding
 //   colour values.
+//
+// A large picture can be built in two bands of columns at once, one thread each (SplitAt): each
+// band has a colour indexer of its own, and JoinBands makes one table of them, the same table a
+// single band would have made.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "picture/bitmap.h"
@@ -40,35 +46,77 @@ struct TileShape {
 };
 TileShape ChooseTileShape(int width, int height);
 
+// Whether the decoded picture is kept, or only its data checked (a picture over the row limit).
+enum class BuildMode { kStore, kCheckOnly };
+
 class PictureBuilder {
   public:
-    // Allocates width × height bytes (may throw std::bad_alloc). The caller has checked that the
-    // file holds data for that many pixels.
-    PictureBuilder(int width, int height);
+    // Allocates width × height bytes (may throw std::bad_alloc) unless mode is kCheckOnly, when
+    // tiles are dropped and nothing is allocated. The caller has checked that the file holds
+    // data for that many pixels.
+    PictureBuilder(int width, int height, BuildMode mode = BuildMode::kStore);
+
+    // Whether tiles are kept: a decoder may skip producing tile values when they are not.
+    bool Stores() const { return store_; }
 
     // Indexed source: the table of distinct colours that tile values index.
     void SetTable(std::vector<Colour> table);
     // Puts a tile of indexes into the table given by SetTable.
     void PutIndexes(const Tile& tile, const std::uint8_t* values);
 
-    // Colour source: puts a tile of colour values (top byte 0).
-    void PutColours(const Tile& tile, const Colour* values);
+    // Colour source: puts a tile of colour values (top byte 0) of band `band`. Answers false,
+    // keeping nothing of the tile, when the picture is split and the band has met more colours
+    // than byte indexes can tell apart: the band stops there, and after JoinBands its tiles from
+    // BandResume(band) on are put again. Unsplit, it always answers true.
+    bool PutColours(const Tile& tile, const Colour* values, int band = 0);
 
-    // Hands the finished picture to bitmap. The builder is empty afterwards.
+    // The same for a tile of 24-bit pixels stored B G R: rows[r] holds the tile's row r.
+    bool PutBgr(const Tile& tile, std::span<const std::uint8_t* const> rows, int band = 0);
+
+    // Splits the columns into two bands, [0, at) and [at, width), for two threads to put the tiles
+    // of one band each (no tile crosses `at`). Call before any tile is put.
+    void SplitAt(int at);
+    // After every band's tiles are put (or a band stopped): joins the bands' colour tables.
+    // Answers false when the colours do not fit byte indexes: the builder then holds colour
+    // values, keeping the tiles put so far, and each band's columns from BandResume(band) to its
+    // end are still to be put.
+    bool JoinBands();
+    // After JoinBands answered true: whether the second band's indexes must be brought to the
+    // joined table, which RenumberColumns does for the columns [begin, end) of that band. Two
+    // threads may each do a part at once. Finish needs every column done.
+    bool Renumbers() const { return renumbers_; }
+    void RenumberColumns(int begin, int end);
+    int BandResume(int band) const { return bands_[static_cast<std::size_t>(band)].resume; }
+
+    // Hands the finished picture to bitmap (an empty one in kCheckOnly mode). The builder is
+    // empty afterwards.
     void Finish(Bitmap& bitmap);
 
   private:
+    // A band of columns [begin, end); tiles from column `resume` on are not kept.
+    struct Band {
+        int begin = 0;
+        int end = 0;
+        int resume = 0;
+        ColourIndexer indexer;
+        std::vector<std::uint8_t> scratch;  // a tile of indexes for PutColours
+        std::vector<Colour> colours;        // a tile of colour values for PutBgr
+    };
+
     void SwitchToColours();
 
     int width_;
     int height_;
+    bool store_;
     bool fromTable_ = false;  // indexes come from SetTable's table, not from the indexer
     bool holdsColours_ = false;
+    bool joined_ = false;     // table_ holds the joined tables of two bands
+    bool renumbers_ = false;  // the second band's indexes go through renumber_ to table_
+    std::array<std::uint8_t, 256> renumber_{};
     std::vector<Colour> table_;
     IndexStorage indexes_;
     ColourStorage colours_;
-    ColourIndexer indexer_;
-    std::vector<std::uint8_t> scratch_;  // a tile of indexes for PutColours
+    std::vector<Band> bands_;
 };
 
 }  // namespace pictone

@@ -1,12 +1,13 @@
 #include "picture/pngdecoder.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
+#include <png.h>
+
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <csetjmp>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "picture/palettemap.h"
@@ -21,6 +22,10 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 // Deflate never expands data by more than about 1032 : 1.
 constexpr std::uint64_t kMostInflation = 1100;
 
+// Raw rows read ahead of being put into the picture, at most this many bytes of them (and at
+// least one row).
+constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+
 std::uint32_t Be32(const std::uint8_t* p) {
     return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
            (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
@@ -31,9 +36,9 @@ struct PngFacts {
     std::uint32_t height = 0;
 };
 
-// Walks the chunks from IHDR to IEND. Qt's reader may hand back part of a picture from a file
-// that stops early, so completeness is checked here. The size check keeps a small file from
-// declaring a picture far larger than its compressed data could describe.
+// Walks the chunks from IHDR to IEND, so that a file that stops early is refused before any
+// decoding. The size check keeps a small file from declaring a picture far larger than its
+// compressed data could describe.
 bool CheckStructure(std::span<const std::uint8_t> file, PngFacts& facts) {
     const std::size_t size = file.size();
     if (!HasPngSignature(file) || size < 8 + 12 + 13) {
@@ -92,92 +97,303 @@ bool CheckStructure(std::span<const std::uint8_t> file, PngFacts& facts) {
     return facts.height <= (compressed * kMostInflation + 4096) / rowBytes;
 }
 
-Colour FromRgb(QRgb rgb) {
-    return static_cast<Colour>(qRed(rgb)) | (static_cast<Colour>(qGreen(rgb)) << 8) |
-           (static_cast<Colour>(qBlue(rgb)) << 16);
-}
-
-// Restores QImageReader's process-wide allocation limit when a read is done.
-class AllocationLimit {
-  public:
-    explicit AllocationLimit(int megabytes) : saved_(QImageReader::allocationLimit()) {
-        QImageReader::setAllocationLimit(std::max(saved_, megabytes));
-    }
-    ~AllocationLimit() { QImageReader::setAllocationLimit(saved_); }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-
-  private:
-    int saved_;
+// libpng's view of the file: bytes handed out from memory; running out is an error.
+struct MemoryInput {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
 };
 
-template <class T, class ReadRow>
-void BuildTiles(int width, int height, ReadRow readRow, PictureBuilder& builder) {
-    const TileShape shape = ChooseTileShape(width, height);
-    std::vector<T> values(static_cast<std::size_t>(shape.columns) *
-                          static_cast<std::size_t>(shape.rows));
-    for (int y = 0; y < height; y += shape.rows) {
-        const int rows = std::min(shape.rows, height - y);
-        for (int x = 0; x < width; x += shape.columns) {
-            const int columns = std::min(shape.columns, width - x);
-            for (int r = 0; r < rows; ++r) {
-                readRow(y + r, x, columns, values.data() + static_cast<std::size_t>(r) * columns);
+void ReadInput(png_structp png, png_bytep out, png_size_t length) {
+    auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (input->size - input->at < length) {
+        png_error(png, "data ends early");
+    }
+    std::memcpy(out, input->data + input->at, length);
+    input->at += length;
+}
+
+// A failure anywhere in libpng ends up back at the setjmp of the function that called it.
+[[noreturn]] void OnError(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// libpng's and zlib's memory goes through operator new, like the rest of the program's, so
+// that the allocation tests see it; running out makes libpng fail rather than throw.
+png_voidp Allocate(png_structp /*png*/, png_alloc_size_t size) {
+    return ::operator new(size, std::nothrow);
+}
+void Release(png_structp /*png*/, png_voidp p) {
+    ::operator delete(p);
+}
+
+// Owns libpng's read state.
+class PngReader {
+  public:
+    PngReader() {
+        png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, nullptr,
+                                        Allocate, Release);
+        if (png_ != nullptr) {
+            info_ = png_create_info_struct(png_);
+        }
+        if (png_ == nullptr || info_ == nullptr) {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+            throw std::bad_alloc();
+        }
+    }
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+  private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+enum class Kind { kPalette, kGrey, kColour };
+
+// What the decoder needs to know of the picture, read from its header chunks.
+struct PngFormat {
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    int channels = 0;  // samples per pixel as libpng hands them over
+    int passes = 1;    // 7 for an interlaced file
+    Kind kind = Kind::kColour;
+    std::size_t rowBytes = 0;
+    std::array<Colour, 256> palette{};
+    int paletteSize = 0;
+};
+
+// The functions below call libpng, which leaves them by longjmp on any failure: they hold no
+// object that needs destroying.
+
+// Reads the header chunks and asks for raw samples: one byte per sample below 8 bits, every
+// other depth as stored, no expansion, no alpha handling, no gamma. A picture of more than
+// maxRows rows is only checked, and only its palette indexes need to be looked at: other
+// samples below 8 bits then stay packed, which saves expanding every row.
+bool StartReading(const PngReader& reader, MemoryInput& input, int maxRows, PngFormat& format) {
+    png_structp png = reader.png();
+    png_infop info = reader.info();
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_read_fn(png, &input, ReadInput);
+    // The structure check bounds the size; libpng's own default limit is lower.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(png, info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colourType = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) {
+        return false;
+    }
+    format.width = static_cast<int>(width);
+    format.height = static_cast<int>(height);
+    format.depth = depth;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &entries, &count) == 0 || count <= 0 || count > 256) {
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            format.palette[static_cast<std::size_t>(i)] =
+                static_cast<Colour>(entries[i].red) | (static_cast<Colour>(entries[i].green) << 8) |
+                (static_cast<Colour>(entries[i].blue) << 16);
+        }
+        format.paletteSize = count;
+        format.kind = Kind::kPalette;
+    } else if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        format.kind = Kind::kGrey;
+    } else {
+        format.kind = Kind::kColour;
+    }
+    const bool unpack = depth < 8 && (format.kind == Kind::kPalette || format.height <= maxRows);
+    if (unpack) {
+        png_set_packing(png);
+    }
+    format.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    format.channels = png_get_channels(png, info);
+    format.rowBytes = png_get_rowbytes(png, info);
+    const std::size_t bits = static_cast<std::size_t>(format.width) *
+                             static_cast<std::size_t>(format.channels) *
+                             static_cast<std::size_t>(unpack ? 8 : depth);
+    return format.channels >= 1 && format.rowBytes == (bits + 7) / 8;
+}
+
+// Reads the next row of the current pass into row (rowBytes long).
+bool ReadRow(const PngReader& reader, std::uint8_t* row) {
+    if (setjmp(png_jmpbuf(reader.png()))) {
+        return false;
+    }
+    png_read_row(reader.png(), row, nullptr);
+    return true;
+}
+
+// Reads the chunks after the picture data, up to IEND.
+bool FinishReading(const PngReader& reader) {
+    if (setjmp(png_jmpbuf(reader.png()))) {
+        return false;
+    }
+    png_read_end(reader.png(), nullptr);
+    return true;
+}
+
+// A 16-bit sample as 8 bits: round(v × 255 / 65535). No value falls exactly half-way.
+std::uint8_t Round16(std::uint32_t v) {
+    return static_cast<std::uint8_t>((v * 255 + 32767) / 65535);
+}
+
+// Sample i of a raw row, as 8 bits.
+template <bool kSixteen>
+std::uint8_t Sample(const std::uint8_t* row, std::size_t i) {
+    if constexpr (kSixteen) {
+        return Round16((static_cast<std::uint32_t>(row[2 * i]) << 8) | row[2 * i + 1]);
+    } else {
+        return row[i];
+    }
+}
+
+// Puts `rows` raw rows (starting at picture row y, rowBytes apart) into the builder, tile by
+// tile; pixelAt(row, x) gives the tile value of pixel x of a raw row.
+template <class T, class PixelAt>
+void PutRows(const std::uint8_t* raw, std::size_t rowBytes, int y, int rows, int width,
+             std::vector<T>& values, int tileColumns, PixelAt pixelAt, PictureBuilder& builder) {
+    for (int x = 0; x < width; x += tileColumns) {
+        const int columns = std::min(tileColumns, width - x);
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* row = raw + static_cast<std::size_t>(r) * rowBytes;
+            T* out =
+                values.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+            for (int i = 0; i < columns; ++i) {
+                out[i] = pixelAt(row, x + i);
             }
-            const Tile tile{x, y, columns, rows, static_cast<std::size_t>(columns)};
-            if constexpr (std::is_same_v<T, std::uint8_t>) {
-                builder.PutIndexes(tile, values.data());
-            } else {
-                builder.PutColours(tile, values.data());
-            }
+        }
+        const Tile tile{x, y, columns, rows, static_cast<std::size_t>(columns)};
+        if constexpr (std::is_same_v<T, std::uint8_t>) {
+            builder.PutIndexes(tile, values.data());
+        } else {
+            builder.PutColours(tile, values.data());
         }
     }
 }
 
-bool BuildFromImage(const QImage& image, Bitmap& bitmap) {
-    const int width = image.width();
-    const int height = image.height();
-    PictureBuilder builder(width, height);
-    if (image.format() == QImage::Format_Indexed8) {
-        const QList<QRgb> table = image.colorTable();
-        if (table.isEmpty() || table.size() > 256) {
-            return false;
+// Turns raw rows into tiles for the picture's kind of pixel.
+class RowConverter {
+  public:
+    RowConverter(const PngFormat& format, const PaletteMap& palette, PictureBuilder& builder)
+        : format_(format), palette_(palette), builder_(builder) {
+        const TileShape shape = ChooseTileShape(format.width, format.height);
+        tileColumns_ = shape.columns;
+        const std::size_t tilePixels =
+            static_cast<std::size_t>(shape.columns) * static_cast<std::size_t>(shape.rows);
+        if (format.kind == Kind::kColour) {
+            colours_.resize(tilePixels);
+        } else {
+            indexes_.resize(tilePixels);
         }
-        std::vector<Colour> palette;
-        for (const QRgb rgb : table) {
-            palette.push_back(FromRgb(rgb));
-        }
-        const PaletteMap map = MapPalette(palette);
-        builder.SetTable(map.table);
-        bool valid = true;
-        BuildTiles<std::uint8_t>(
-            width, height,
-            [&](int y, int x, int count, std::uint8_t* out) {
-                const uchar* in = image.constScanLine(y) + x;
-                std::uint16_t seen = 0;
-                for (int i = 0; i < count; ++i) {
-                    const std::uint16_t value = map.lookup[in[i]];
-                    seen |= value;
-                    out[i] = static_cast<std::uint8_t>(value);
-                }
-                valid = valid && (seen & kBadIndex) == 0;
-            },
-            builder);
-        if (!valid) {
-            return false;
-        }
-    } else {
-        BuildTiles<Colour>(
-            width, height,
-            [&](int y, int x, int count, Colour* out) {
-                const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x;
-                for (int i = 0; i < count; ++i) {
-                    out[i] = FromRgb(in[i]);
-                }
-            },
-            builder);
     }
-    builder.Finish(bitmap);
-    return true;
+
+    // The tile rows a band may hold at most.
+    int TileRows() const { return ChooseTileShape(format_.width, format_.height).rows; }
+
+    void Put(const std::uint8_t* raw, int y, int rows) {
+        const auto channels = static_cast<std::size_t>(format_.channels);
+        const std::size_t rowBytes = format_.rowBytes;
+        const int width = format_.width;
+        const bool sixteen = format_.depth == 16;
+        switch (format_.kind) {
+            case Kind::kPalette: {
+                const auto& lookup = palette_.lookup;
+                PutRows<std::uint8_t>(
+                    raw, rowBytes, y, rows, width, indexes_, tileColumns_,
+                    [&](const std::uint8_t* row, int x) {
+                        return static_cast<std::uint8_t>(lookup[row[x]] & 0xFFu);
+                    },
+                    builder_);
+                break;
+            }
+            case Kind::kGrey:
+                // Grey levels index a table of the levels the depth has (see GreyLevels).
+                if (sixteen) {
+                    PutRows<std::uint8_t>(
+                        raw, rowBytes, y, rows, width, indexes_, tileColumns_,
+                        [&](const std::uint8_t* row, int x) {
+                            return Sample<true>(row, static_cast<std::size_t>(x) * channels);
+                        },
+                        builder_);
+                } else {
+                    PutRows<std::uint8_t>(
+                        raw, rowBytes, y, rows, width, indexes_, tileColumns_,
+                        [&](const std::uint8_t* row, int x) {
+                            return Sample<false>(row, static_cast<std::size_t>(x) * channels);
+                        },
+                        builder_);
+                }
+                break;
+            case Kind::kColour:
+                if (sixteen) {
+                    PutRows<Colour>(
+                        raw, rowBytes, y, rows, width, colours_, tileColumns_,
+                        [&](const std::uint8_t* row, int x) {
+                            const std::size_t i = static_cast<std::size_t>(x) * channels;
+                            return static_cast<Colour>(Sample<true>(row, i)) |
+                                   (static_cast<Colour>(Sample<true>(row, i + 1)) << 8) |
+                                   (static_cast<Colour>(Sample<true>(row, i + 2)) << 16);
+                        },
+                        builder_);
+                } else {
+                    PutRows<Colour>(
+                        raw, rowBytes, y, rows, width, colours_, tileColumns_,
+                        [&](const std::uint8_t* row, int x) {
+                            const std::size_t i = static_cast<std::size_t>(x) * channels;
+                            return static_cast<Colour>(row[i]) |
+                                   (static_cast<Colour>(row[i + 1]) << 8) |
+                                   (static_cast<Colour>(row[i + 2]) << 16);
+                        },
+                        builder_);
+                }
+                break;
+        }
+    }
+
+  private:
+    const PngFormat& format_;
+    const PaletteMap& palette_;
+    PictureBuilder& builder_;
+    int tileColumns_ = 0;
+    std::vector<std::uint8_t> indexes_;
+    std::vector<Colour> colours_;
+};
+
+// The colours of the grey levels a grey picture's samples index: 2^depth levels spread over
+// 0-255 for depths below 8, else the 256 levels of 8 bits (16-bit samples are rounded first).
+std::vector<Colour> GreyLevels(int depth) {
+    const int levels = depth < 8 ? 1 << depth : 256;
+    std::vector<Colour> table;
+    for (int v = 0; v < levels; ++v) {
+        const auto grey = static_cast<Colour>(v * 255 / (levels - 1));
+        table.push_back(grey | (grey << 8) | (grey << 16));
+    }
+    return table;
+}
+
+// True when every palette index of the raw row is within the palette.
+bool IndexesValid(const std::uint8_t* row, int width, const PaletteMap& palette) {
+    std::uint16_t seen = 0;
+    for (int x = 0; x < width; ++x) {
+        seen |= palette.lookup[row[x]];
+    }
+    return (seen & kBadIndex) == 0;
 }
 
 }  // namespace
@@ -187,55 +403,105 @@ bool HasPngSignature(std::span<const std::uint8_t> bytes) {
            std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
-bool DecodePng(std::span<const std::uint8_t> file, Bitmap& bitmap) {
+std::pair<int, int> PngSize(std::span<const std::uint8_t> file) {
+    if (!HasPngSignature(file) || file.size() < 8 + 8 + 8 ||
+        std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
+        return {0, 0};
+    }
+    const std::uint32_t width = Be32(file.data() + 16);
+    const std::uint32_t height = Be32(file.data() + 20);
+    if (width > INT_MAX || height > INT_MAX) {
+        return {0, 0};
+    }
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap) {
     bitmap.Clear();
     PngFacts facts;
-    if (!CheckStructure(file, facts) || file.size() > static_cast<std::size_t>(INT_MAX)) {
-        return false;
+    if (!CheckStructure(file, facts)) {
+        return LoadOutcome::kUnreadable;
     }
-    // Room for 8 bytes a pixel (16-bit channels), which the structure check has bounded.
-    const std::uint64_t megabytes =
-        std::uint64_t{facts.width} * facts.height * 8 / (1024 * 1024) + 1;
-    if (megabytes > static_cast<std::uint64_t>(INT_MAX)) {
-        return false;
+    PngReader reader;
+    MemoryInput input{file.data(), file.size(), 0};
+    PngFormat format;
+    if (!StartReading(reader, input, maxRows, format)) {
+        return LoadOutcome::kUnreadable;
     }
-    QImage image;
-    {
-        const AllocationLimit limit(static_cast<int>(megabytes));
-        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                                   static_cast<qsizetype>(file.size()));
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::ReadOnly)) {
-            return false;
+    PaletteMap palette;
+    if (format.kind == Kind::kPalette) {
+        palette = MapPalette(
+            std::span(format.palette).first(static_cast<std::size_t>(format.paletteSize)));
+    }
+    const bool tooHigh = format.height > maxRows;
+    const bool checkIndexes = format.kind == Kind::kPalette;
+    const int width = format.width;
+    const int height = format.height;
+
+    if (tooHigh) {
+        // Decode every row into one buffer, to tell a sound file from a corrupt one.
+        std::vector<std::uint8_t> row(format.rowBytes);
+        for (int pass = 0; pass < format.passes; ++pass) {
+            for (int y = 0; y < height; ++y) {
+                if (!ReadRow(reader, row.data()) ||
+                    (checkIndexes && !IndexesValid(row.data(), width, palette))) {
+                    return LoadOutcome::kUnreadable;
+                }
+            }
         }
-        QImageReader reader(&buffer, "png");
-        reader.setAutoDetectImageFormat(false);  // PNG only, whatever else Qt could read
-        if (!reader.read(&image)) {
-            return false;
+        return FinishReading(reader) ? LoadOutcome::kTooHigh : LoadOutcome::kUnreadable;
+    }
+
+    PictureBuilder builder(width, height);
+    if (format.kind == Kind::kPalette) {
+        builder.SetTable(palette.table);
+    } else if (format.kind == Kind::kGrey) {
+        builder.SetTable(GreyLevels(format.depth));
+    }
+    RowConverter converter(format, palette, builder);
+    const std::size_t rowBytes = format.rowBytes;
+    if (format.passes > 1) {
+        // The passes of an interlaced file each fill in part of every row: the picture's raw
+        // rows are held until the last pass is read.
+        std::vector<std::uint8_t> image(rowBytes * static_cast<std::size_t>(height));
+        for (int pass = 0; pass < format.passes; ++pass) {
+            for (int y = 0; y < height; ++y) {
+                if (!ReadRow(reader, image.data() + static_cast<std::size_t>(y) * rowBytes)) {
+                    return LoadOutcome::kUnreadable;
+                }
+            }
+        }
+        const int band = converter.TileRows();
+        for (int y = 0; y < height; y += band) {
+            const int rows = std::min(band, height - y);
+            for (int r = 0; r < rows && checkIndexes; ++r) {
+                if (!IndexesValid(image.data() + static_cast<std::size_t>(y + r) * rowBytes, width,
+                                  palette)) {
+                    return LoadOutcome::kUnreadable;
+                }
+            }
+            converter.Put(image.data() + static_cast<std::size_t>(y) * rowBytes, y, rows);
+        }
+    } else {
+        const int band = static_cast<int>(std::clamp<std::size_t>(
+            kBandBytes / rowBytes, 1, static_cast<std::size_t>(converter.TileRows())));
+        std::vector<std::uint8_t> raw(rowBytes * static_cast<std::size_t>(band));
+        for (int y = 0; y < height; y += band) {
+            const int rows = std::min(band, height - y);
+            for (int r = 0; r < rows; ++r) {
+                std::uint8_t* row = raw.data() + static_cast<std::size_t>(r) * rowBytes;
+                if (!ReadRow(reader, row) || (checkIndexes && !IndexesValid(row, width, palette))) {
+                    return LoadOutcome::kUnreadable;
+                }
+            }
+            converter.Put(raw.data(), y, rows);
         }
     }
-    if (image.width() != static_cast<int>(facts.width) ||
-        image.height() != static_cast<int>(facts.height)) {
-        return false;
+    if (!FinishReading(reader)) {
+        return LoadOutcome::kUnreadable;
     }
-    switch (image.format()) {
-        case QImage::Format_Indexed8:
-        case QImage::Format_RGB32:
-        case QImage::Format_ARGB32:
-            break;
-        case QImage::Format_Mono:
-        case QImage::Format_MonoLSB:
-            image = image.convertToFormat(QImage::Format_Indexed8);
-            break;
-        default:
-            // Grey, 16-bit and other forms: alpha is ignored, so keep it unpremultiplied.
-            image = image.convertToFormat(QImage::Format_ARGB32);
-            break;
-    }
-    if (image.isNull()) {
-        return false;
-    }
-    return BuildFromImage(image, bitmap);
+    builder.Finish(bitmap);
+    return LoadOutcome::kLoaded;
 }
 
 }  // namespace pictone

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -54,13 +55,42 @@ FileBytes::FileBytes(std::size_t size) : size_(size) {
 
 bool FileBytes::MapFile(int fd, std::size_t size) {
     Release();
-    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    const int file = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (file < 0) {
+        return false;
+    }
+    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (memory == MAP_FAILED) {
+        ::close(file);
         return false;
     }
     data_ = static_cast<std::uint8_t*>(memory);
     size_ = size;
     mapped_ = size;
+    file_ = file;
+    return true;
+}
+
+bool FileBytes::ReadAt(std::size_t offset, std::span<std::uint8_t> into) const {
+    if (offset > size_ || into.size() > size_ - offset) {
+        return false;
+    }
+    if (file_ < 0) {
+        std::copy_n(data_ + offset, into.size(), into.data());
+        return true;
+    }
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t got = ::pread(file_, into.data() + done, into.size() - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
     return true;
 }
 
@@ -71,7 +101,8 @@ FileBytes::~FileBytes() {
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
+      mapped_(std::exchange(other.mapped_, 0)),
+      file_(std::exchange(other.file_, -1)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
@@ -79,6 +110,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, 0);
+        file_ = std::exchange(other.file_, -1);
     }
     return *this;
 }
@@ -89,9 +121,13 @@ void FileBytes::Release() {
     } else {
         delete[] data_;
     }
+    if (file_ >= 0) {
+        ::close(file_);
+    }
     data_ = nullptr;
     size_ = 0;
     mapped_ = 0;
+    file_ = -1;
 }
 
 bool ReadRegularFile(const std::string& path, FileBytes& bytes) {

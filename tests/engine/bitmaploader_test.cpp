@@ -104,6 +104,30 @@ TEST_F(LoadBitmapTest, heightLimitIs75Rows) {
     EXPECT_EQ(state.MaxTopOffset, 0);
 }
 
+// A picture over the limit is still decoded: a corrupt one is told apart from a sound one.
+TEST_F(LoadBitmapTest, aTallPictureIsTooHighOnlyWhenItsDataIsSound) {
+    // An RLE8 picture of 1 × 76 in two colours; lastIndex colours its top row.
+    auto tallRle8 = [](char lastIndex) {
+        std::string data;
+        for (int y = 0; y < 76; ++y) {
+            data += {'\1', y == 75 ? lastIndex : '\1', '\0', '\0'};
+        }
+        auto le32 = [](std::uint32_t v) {
+            return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                               static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+        };
+        const std::uint32_t offset = 14 + 40 + 8;
+        return "BM" + le32(offset + static_cast<std::uint32_t>(data.size())) + le32(0) +
+               le32(offset) + le32(40) + le32(1) + le32(76) + le32(0x00080001u) + le32(1) +
+               le32(static_cast<std::uint32_t>(data.size())) + le32(2835) + le32(2835) + le32(2) +
+               le32(0) + std::string("\0\0\0\0\xff\xff\xff\0", 8) + data;
+    };
+    EXPECT_FALSE(LoadBitmap(engine, dir.Write("sound.bmp", tallRle8('\0'))));
+    EXPECT_FALSE(LoadBitmap(engine, dir.Write("corrupt.bmp", tallRle8('\7'))));
+    EXPECT_EQ(output.Texts(), (std::vector<std::string>{"Error: Image is too high.",
+                                                        "Error: Wrong image format."}));
+}
+
 TEST_F(LoadBitmapTest, onePixelPictureLeaves74StepsOfOffset) {
     ASSERT_TRUE(LoadBitmap(engine, WriteFilled("1.bmp", 1, 1, kGreen)));
     EXPECT_EQ(state.PaletteCount, 1);

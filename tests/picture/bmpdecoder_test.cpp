@@ -210,6 +210,56 @@ TEST_F(BmpDecoder, RunLengthCodesThatLeaveThePictureOrTheDataAreRefused) {
     EXPECT_FALSE(Load(Rle8({0, 1}, -2))) << "top-down run-length picture";
 }
 
+// Writers count a row's padding as pixels (a run of 32 in a row of 31, a run of 4 in a row of 1,
+// 258 pixels in a 4-bit row of 257): a run may reach the end of the row as stored, the width
+// rounded up to 4 bytes, and is cut at the picture's edge. One pixel more is refused.
+TEST_F(BmpDecoder, RunsIntoTheRowPaddingAreCutAtTheRowsEnd) {
+    struct Case {
+        const char* what;
+        std::int32_t width;
+        std::int32_t height;
+        std::uint16_t bits;
+        std::vector<std::uint8_t> codes;
+        std::vector<Colour> expected;  // empty: refused
+    };
+    const std::vector<Colour> red31(31, kRed);
+    std::vector<Colour> twoRows(31, kGreen);
+    twoRows.insert(twoRows.end(), 31, kRed);
+    std::vector<Colour> gimp;
+    for (int i = 0; i < 255; ++i) {
+        gimp.push_back(i % 2 == 0 ? kRed : kGreen);
+    }
+    gimp.insert(gimp.end(), 2, kBlue);
+    const std::vector<Case> cases = {
+        {"run of 32 in a row of 31", 31, 1, 8, {32, 1, 0, 1}, red31},
+        {"run of 33 in a row of 31", 31, 1, 8, {33, 1, 0, 1}, {}},
+        {"run of 4 in a row of 1", 1, 1, 8, {4, 1, 0, 1}, {kRed}},
+        {"run of 5 in a row of 1", 1, 1, 8, {5, 1, 0, 1}, {}},
+        {"two runs reaching into the padding", 1, 1, 8, {1, 1, 3, 2, 0, 1}, {kRed}},
+        {"absolute run of 3 in a row of 1", 1, 1, 8, {0, 3, 1, 2, 3, 0, 0, 1}, {kRed}},
+        {"absolute run of 5 in a row of 1", 1, 1, 8, {0, 5, 1, 2, 3, 1, 1, 0, 0, 1}, {}},
+        {"padded rows then the next row", 31, 2, 8, {32, 1, 0, 0, 31, 2, 0, 1}, twoRows},
+        {"258 pixels in a 4-bit row of 257", 257, 1, 4, {255, 0x12, 3, 0x33, 0, 1}, gimp},
+        {"265 pixels in a 4-bit row of 257", 257, 1, 4, {255, 0x12, 10, 0x33, 0, 1}, {}},
+        {"bad index in the padding", 1, 1, 8, {1, 1, 3, 9, 0, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        BmpFields f;
+        f.width = c.width;
+        f.height = c.height;
+        f.bitsPerPixel = c.bits;
+        f.compression = c.bits == 8 ? 1 : 2;
+        f.palette = {kWhite, kRed, kGreen, kBlue};
+        f.rows = c.codes;
+        if (c.expected.empty()) {
+            EXPECT_FALSE(Load(MakeBmp(f))) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(Load(MakeBmp(f))) << c.what;
+        EXPECT_EQ(Pixels(picture_), c.expected) << c.what;
+    }
+}
+
 TEST_F(BmpDecoder, FourBitRunsAlternateTheirTwoIndexes) {
     BmpFields f;
     f.width = 6;

@@ -1,7 +1,10 @@
-// Loading never asks for much more memory than the file's data can fill: every allocation made
-// through operator new during a load is recorded, and the largest is compared with the file size.
-// (This executable replaces the global operator new, so it has its own test program.)
+// Loading never asks for much more memory than the file's data can fill, and a picture over the
+// row limit costs a few rows, however tall it is: every allocation made through operator new
+// during a load is recorded (libpng's and zlib's go through it too), the largest request and the
+// peak of memory held at once. (This executable replaces the global operator new, so it has its
+// own test program.)
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -10,55 +13,78 @@
 #include <string>
 
 #include "picture/bitmap.h"
+#include "picture/imageload.h"
 #include "picture_helpers.h"
 #include "temp_dir.h"
 
 namespace {
 std::atomic<std::size_t> largestRequest{0};
+std::atomic<std::size_t> held{0};
+std::atomic<std::size_t> peakHeld{0};
 
-void Record(std::size_t size) {
-    std::size_t seen = largestRequest.load();
-    while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
+void Raise(std::atomic<std::size_t>& most, std::size_t value) {
+    std::size_t seen = most.load();
+    while (value > seen && !most.compare_exchange_weak(seen, value)) {
+    }
+}
+
+void* Recorded(void* p, std::size_t size) {
+    if (p == nullptr) {
+        return nullptr;
+    }
+    Raise(largestRequest, size);
+    Raise(peakHeld, held += malloc_usable_size(p));
+    return p;
+}
+
+void Free(void* p) {
+    if (p != nullptr) {
+        held -= malloc_usable_size(p);
+        std::free(p);
     }
 }
 }  // namespace
 
 void* operator new(std::size_t size) {
-    Record(size);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    if (void* p = Recorded(std::malloc(size == 0 ? 1 : size), size)) {
         return p;
     }
     throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Recorded(std::malloc(size == 0 ? 1 : size), size);
+}
 // Large picture storage asks for memory aligned to huge pages.
 void* operator new(std::size_t size, std::align_val_t alignment) {
-    Record(size);
     const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) {
+    if (void* p = Recorded(std::aligned_alloc(align, (size + align - 1) / align * align), size)) {
         return p;
     }
     throw std::bad_alloc();
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 void* operator new[](std::size_t size) {
     return ::operator new(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    Free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    Free(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 
 namespace pictone::test {
@@ -117,6 +143,75 @@ TEST(PictureMemory, HugeDeclaredSizesAreRefusedBeforeAllocating) {
         Bitmap picture;
         EXPECT_FALSE(picture.LoadFromFile(path)) << c.what;
         EXPECT_LE(LargestWhileLoading(path), kSlack) << c.what;
+    }
+}
+
+// A picture over the row limit is decoded a row at a time and never stored: the memory held
+// at once beyond the file's bytes stays within a few of its widest rows (8 bytes a pixel) and a
+// fixed amount, whatever the height. A sound file is too high, a corrupt one unreadable.
+TEST(PictureMemory, TallPicturesCostAFewRowsWhateverTheirHeight) {
+    TempDir dir;
+    constexpr int kLimit = 75;
+    constexpr std::size_t kFixed = 512 << 10;  // decompressor state, tables, tiles
+    struct Case {
+        const char* what;
+        std::string file;
+        std::uint32_t width;
+        LoadOutcome expected;
+    };
+    auto greyPng = [](std::uint32_t width, std::uint32_t height, std::uint8_t depth) {
+        PngFields f;
+        f.width = width;
+        f.height = height;
+        f.depth = depth;
+        f.row = [=](std::uint32_t) { return std::string((width * depth + 7) / 8, '\0'); };
+        return f;
+    };
+    PngFields badIndex = greyPng(8192, 65000, 2);
+    badIndex.colourType = 3;
+    badIndex.chunks = PngChunk("PLTE", std::string(9, '\x7f'));  // three entries
+    badIndex.row = [](std::uint32_t y) { return std::string(2048, y == 64999 ? '\x03' : '\0'); };
+    PngFields shortData = greyPng(8192, 65000, 1);
+    shortData.rowsWritten = 64000;
+    PngFields interlaced = greyPng(4096, 30000, 8);
+    interlaced.interlace = 1;
+    auto rle8 = [](std::int32_t width, std::int32_t height, std::uint8_t lastIndex) {
+        BmpFields f;
+        f.width = width;
+        f.height = height;
+        f.bitsPerPixel = 8;
+        f.compression = 1;
+        f.palette = {0, 0xFFFFFF};
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t left = width; left > 0; left -= 255) {
+                f.rows.push_back(static_cast<std::uint8_t>(std::min(left, 255)));
+                f.rows.push_back(y == height - 1 ? lastIndex : 1);
+            }
+            f.rows.push_back(0);
+            f.rows.push_back(0);
+        }
+        return MakeBmp(f);
+    };
+    const std::vector<Case> cases = {
+        {"1-bit grey PNG", MakePng(greyPng(8192, 65000, 1)), 8192, LoadOutcome::kTooHigh},
+        {"2-bit grey PNG", MakePng(greyPng(4096, 65000, 2)), 4096, LoadOutcome::kTooHigh},
+        {"interlaced grey PNG", MakePng(interlaced), 4096, LoadOutcome::kTooHigh},
+        {"RLE8 BMP", rle8(8192, 60000, 1), 8192, LoadOutcome::kTooHigh},
+        {"palette PNG, bad index in the last row", MakePng(badIndex), 8192,
+         LoadOutcome::kUnreadable},
+        {"1-bit PNG, data ends early", MakePng(shortData), 8192, LoadOutcome::kUnreadable},
+        {"RLE8 BMP, bad index in the last row", rle8(8192, 60000, 7), 8192,
+         LoadOutcome::kUnreadable},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("tall", c.file);
+        Bitmap picture;
+        const std::size_t before = held.load();
+        peakHeld = before;
+        EXPECT_EQ(LoadPicture(path, kLimit, picture), c.expected) << c.what;
+        EXPECT_EQ(picture.Height(), 0) << c.what;
+        const std::size_t extra = peakHeld.load() - before;
+        EXPECT_LE(extra, c.file.size() + 4 * std::size_t{c.width} * 8 + kFixed) << c.what;
     }
 }
 

@@ -6,10 +6,12 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "picture/bitmap.h"
+#include "picture/imageload.h"
 #include "picture_helpers.h"
 #include "temp_dir.h"
 
@@ -155,6 +157,95 @@ TEST(Picture, LoadsFromANonAsciiPath) {
     Bitmap picture;
     ASSERT_TRUE(picture.LoadFromFile(dir.Write("Grüße 音符.bmp", AsBmp(pixels))));
     EXPECT_EQ(Pixels(picture), pixels);
+}
+
+}  // namespace
+}  // namespace pictone::test
+
+namespace pictone::test {
+namespace {
+
+std::string Be16(std::uint16_t v) {
+    return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+}
+
+// 16-bit samples become round(v × 255 / 65535) in every colour type, and alpha (a channel or a
+// transparency key) never changes a stored colour.
+TEST(Picture, SixteenBitSamplesRoundAndAlphaIsIgnored) {
+    TempDir dir;
+    // Samples around the rounding edges: 0x0080 -> 0, 0x7F7F -> 127, 0x7FFF -> 127,
+    // 0x8000 -> 128, 0x807F -> 128, 0xFBFB -> 251, 0xFCFC -> 252.
+    const std::vector<std::array<std::uint16_t, 3>> samples = {
+        {0xFCFC, 0xFCFC, 0xFBFB}, {0x0080, 0x7F7F, 0x8080}, {0x8000, 0x807F, 0x7FFF}};
+    const std::vector<Colour> rgb = {Rgb(252, 252, 251), Rgb(0, 127, 128), Rgb(128, 128, 127)};
+    const std::vector<Colour> grey = {Rgb(252, 252, 252), Rgb(127, 127, 127), Rgb(128, 128, 128)};
+    struct Case {
+        const char* what;
+        std::uint8_t colourType;
+        std::string chunks;
+        std::vector<Colour> expected;
+    };
+    const std::vector<Case> cases = {
+        {"RGB", 2, "", rgb},
+        {"RGB with a key on the first colour", 2,
+         PngChunk("tRNS", Be16(0xFCFC) + Be16(0xFCFC) + Be16(0xFBFB)), rgb},
+        {"RGBA, alpha 0", 6, "", rgb},
+        {"grey", 0, "", grey},
+        {"grey with a key", 0, PngChunk("tRNS", Be16(0x7F7F)), grey},
+        {"grey and alpha 0", 4, "", grey},
+    };
+    for (const Case& c : cases) {
+        PngFields f;
+        f.width = 3;
+        f.depth = 16;
+        f.colourType = c.colourType;
+        f.chunks = c.chunks;
+        f.row = [&](std::uint32_t) {
+            std::string row;
+            for (const auto& s : samples) {
+                switch (c.colourType) {
+                    case 0:
+                        row += Be16(s[1]);
+                        break;
+                    case 4:
+                        row += Be16(s[1]) + Be16(0);
+                        break;
+                    case 2:
+                        row += Be16(s[0]) + Be16(s[1]) + Be16(s[2]);
+                        break;
+                    default:
+                        row += Be16(s[0]) + Be16(s[1]) + Be16(s[2]) + Be16(0);
+                        break;
+                }
+            }
+            return row;
+        };
+        Bitmap picture;
+        ASSERT_TRUE(picture.LoadFromFile(dir.Write("deep.png", MakePng(f)))) << c.what;
+        EXPECT_EQ(Pixels(picture), c.expected) << c.what;
+    }
+}
+
+// Palette indexes past the palette make the file unreadable, in a stored picture as in one over
+// the row limit; so does a file whose data ends before its last row.
+TEST(Picture, PngPaletteIndexesAndDataAreChecked) {
+    TempDir dir;
+    PngFields f;
+    f.width = 4;
+    f.height = 3;
+    f.depth = 2;
+    f.colourType = 3;
+    f.chunks = PngChunk("PLTE", std::string("\xff\0\0\0\xff\0\0\0\xff", 9));
+    f.row = [](std::uint32_t y) { return std::string(1, y == 2 ? '\x1b' : '\x1a'); };
+    Bitmap picture;
+    EXPECT_FALSE(picture.LoadFromFile(dir.Write("p.png", MakePng(f))));
+    f.row = [](std::uint32_t) { return std::string(1, '\x1a'); };
+    ASSERT_TRUE(picture.LoadFromFile(dir.Write("p.png", MakePng(f))));
+    EXPECT_EQ(Pixels(picture)[3], Rgb(0, 0, 255));
+    EXPECT_EQ(LoadPicture(dir.Write("p.png", MakePng(f)), 2, picture), LoadOutcome::kTooHigh);
+    f.rowsWritten = 2;
+    EXPECT_FALSE(picture.LoadFromFile(dir.Write("p.png", MakePng(f))));
+    EXPECT_EQ(LoadPicture(dir.Write("p.png", MakePng(f)), 2, picture), LoadOutcome::kUnreadable);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// Loading a picture file into a Bitmap. The format is chosen by the file's content, from an
+// explicit list: BMP (our own decoder) and PNG (through libpng). Anything else fails.
+//
+// A picture taller than the caller's row limit is never stored: its data is decoded with a
+// working set of about a row, so that a corrupt file is still told apart from a sound one, and
+// then it is refused.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "picture/bitmap.h"
+
+namespace pictone {
+
+enum class LoadOutcome {
+    kLoaded,      // the picture is in the bitmap
+    kTooHigh,     // the file decodes, but has more rows than the limit; the bitmap is empty
+    kUnreadable,  // not a file of a known format, or one that cannot be decoded exactly
+};
+
+inline constexpr int kNoRowLimit = INT_MAX;
+
+// How a decoder may go about its work.
+struct DecodeOptions {
+    // Whether a large picture may be decoded on two threads.
+    bool threads = true;
+    // Reads the file's bytes from an offset into a buffer, answering false when they cannot all
+    // be read. When given, the pixel rows of an uncompressed picture are read through it in
+    // pieces into a small buffer the decoder reuses, rather than from the bytes in view: the
+    // pages of a mapped file then never become resident. May be called from two threads at once.
+    std::function<bool(std::size_t offset, std::span<std::uint8_t> into)> readAt;
+};
+
+// Replaces bitmap with the picture in the file at path (UTF-8). A file that cannot be opened is
+// kUnreadable. Never throws: a picture too large for the memory at hand is kUnreadable.
+LoadOutcome LoadPicture(const std::string& path, int maxRows, Bitmap& bitmap);
+
+// The same for a file's bytes held in memory.
+LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitmap& bitmap,
+                          const DecodeOptions& options = {});
+
+}  // namespace pictone
