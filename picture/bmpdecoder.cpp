@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "picture/bmplayout.h"

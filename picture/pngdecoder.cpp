@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "picture/palettemap.h"
