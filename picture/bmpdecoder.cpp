@@ -9,6 +9,8 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "picture/bmplayout.h"

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "picture/palettemap.h"
@@ -24,7 +25,7 @@ constexpr std::uint64_t kMostInflation = 1100;
 
 // Raw rows read ahead of being put into the picture, at most this many bytes of them (and at
 // least one row).
-constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+constexpr std::size_t kBandBytes = std::size_t{16} << 20;
 
 std::uint32_t Be32(const std::uint8_t* p) {
     return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
