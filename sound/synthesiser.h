@@ -1,0 +1,95 @@
+// The synthesiser: plays the notes of a score as 16-bit mono samples at 44,100 samples a second.
+//
+// The pipeline is notes → voices → mix → sink: columns are read from the NoteSource a block at a
+// time, every key struck in a column becomes a voice (the track's timbre at the key's
+// equal-tempered frequency, shaped by the note envelope), the voices add into a mix, and the mix is
+// turned into samples for whatever sink the caller passes (a file, the audio device, a test
+// buffer). Memory stays bounded whatever the number of columns, and the samples are the same bit
+// for bit however they are asked for.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sound/envelope.h"
+#include "sound/music.h"
+#include "sound/oscillator.h"
+#include "sound/voices.h"
+
+namespace pictone {
+
+constexpr int kSampleRate = 44100;
+
+// The length of a column in samples, rounded down (the shortest a column ever lasts).
+std::int64_t ShortestColumnSamples(const MusicTiming& timing, int sampleRate);
+
+// The envelope every note of the music gets.
+Envelope MusicEnvelope(const MusicTiming& timing, int sampleRate);
+
+// How many samples a rendering of `columns` columns has: up to the end of the last column, plus
+// the release of its notes.
+std::int64_t RenderedSamples(const MusicTiming& timing, std::int64_t columns, int sampleRate);
+
+// Turns a mix (full scale ±1) into 16-bit samples, rounding to nearest; anything past full scale
+// would be held at the limit, though the synthesiser's mix never gets there.
+void MixToSamples(const float* mix, std::int16_t* samples, std::size_t count);
+
+class Synthesiser {
+  public:
+    // notes must outlive the synthesiser; columns are read from it in order as they are needed.
+    Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate = kSampleRate);
+
+    int SampleRate() const { return sampleRate_; }
+    std::int64_t TotalSamples() const { return total_; }
+    // How many samples have been rendered so far.
+    std::int64_t Position() const { return position_; }
+
+    // Renders the next samples into `out`, as many as it holds or are left; answers how many
+    // (0 once the whole music has been rendered).
+    std::size_t Render(std::span<std::int16_t> out);
+
+  private:
+    void StrikeColumnsBefore(std::int64_t end);
+    void StrikeColumn(std::int64_t column, const KeySet* keys);
+
+    NoteSource& notes_;
+    MusicTiming timing_;
+    int sampleRate_;
+    int tracks_;
+    std::int64_t columns_;
+    std::int64_t total_;
+    std::int64_t position_ = 0;
+
+    std::int64_t nextColumn_ = 0;  // the first column not struck yet
+    std::int64_t nextStart_ = 0;   // its first sample
+    std::vector<KeySet> keys_;     // a block of columns read ahead
+    std::int64_t keysFirst_ = 0;
+    std::int64_t keysCount_ = 0;
+
+    WaveTableBank tables_;
+    std::array<double, 128> frequency_{};
+    std::array<int, 128> partials_{};
+    VoiceSet voices_;
+    std::vector<float> mix_;
+};
+
+// Where rendered samples go, block by block.
+class SampleSink {
+  public:
+    virtual ~SampleSink() = default;
+    // Takes the next samples; false with `error` set stops the rendering.
+    virtual bool Write(std::span<const std::int16_t> samples, std::string& error) = 0;
+};
+
+// Called with the percentage rendered (0..100) each time it changes.
+using RenderProgress = std::function<void(std::int32_t percent)>;
+
+// Renders the rest of the music into `sink`, a block at a time.
+bool RenderMusic(Synthesiser& synthesiser, SampleSink& sink, const RenderProgress& progress,
+                 std::string& error);
+
+}  // namespace pictone

@@ -1,0 +1,47 @@
+#include "sound/voices.h"
+
+#include <algorithm>
+
+namespace pictone {
+
+void VoiceSet::Strike(const Oscillator& oscillator, std::int64_t start, std::int64_t held,
+                      float gain) {
+    voices_.push_back({oscillator, start, held, gain});
+}
+
+void VoiceSet::Render(std::int64_t first, int count, float* mix) {
+    const std::int64_t last = first + count;
+    for (Voice& voice : voices_) {
+        const std::int64_t voiceEnd = voice.start + voice.held + envelope_.release;
+        const std::int64_t from = std::max(first, voice.start);
+        const std::int64_t to = std::min(last, voiceEnd);
+        if (from >= to) {
+            continue;
+        }
+        std::int64_t t = from - voice.start;
+        const std::int64_t tEnd = to - voice.start;
+        float* out = mix + (from - first);
+        voice.oscillator.Seek(t);
+        while (t < tEnd) {
+            const EnvelopeSegment segment = EnvelopeAt(envelope_, voice.held, t);
+            const std::int64_t segmentEnd = std::min(segment.end, tEnd);
+            const float level = voice.gain * segment.level;
+            const float slope = voice.gain * segment.slope;
+            if (slope == 0.0f) {
+                for (; t < segmentEnd; ++t) {
+                    *out++ += level * voice.oscillator.Tick();
+                }
+            } else {
+                for (; t < segmentEnd; ++t) {
+                    const float gain = level + slope * static_cast<float>(t - segment.first);
+                    *out++ += gain * voice.oscillator.Tick();
+                }
+            }
+        }
+    }
+    std::erase_if(voices_, [&](const Voice& voice) {
+        return voice.start + voice.held + envelope_.release <= last;
+    });
+}
+
+}  // namespace pictone
