@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +45,8 @@ void SaveFileWriter::Cancel() {
 bool SaveFileWriter::Open(const std::string& path, std::string& error) {
     Cancel();
     path_ = path;
+    position_ = 0;
+    size_ = 0;
     const std::string systemPath = Utf8ToSystem(path);
     struct stat info {};
     if (!systemPath.empty() && ::stat(systemPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
@@ -73,12 +76,14 @@ bool SaveFileWriter::Write(std::string_view bytes, std::string& error) {
             Cancel();
             return false;
         }
+        Advance(bytes.size());
         return true;
     }
     if (fd_ < 0) {
         error = WriteError(path_, std::strerror(EBADF));
         return false;
     }
+    Advance(bytes.size());
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -92,6 +97,26 @@ bool SaveFileWriter::Write(std::string_view bytes, std::string& error) {
         }
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+void SaveFileWriter::Advance(std::size_t bytes) {
+    position_ += static_cast<std::int64_t>(bytes);
+    size_ = std::max(size_, position_);
+}
+
+bool SaveFileWriter::Seek(std::int64_t position, std::string& error) {
+    if (!file_) {
+        error = WriteError(path_, std::strerror(fd_ < 0 ? EBADF : ESPIPE));
+        return false;
+    }
+    if (position < 0 || !file_->seek(position)) {
+        error = WriteError(path_, file_->errorString().toStdString());
+        Cancel();
+        return false;
+    }
+    position_ = position;
+    size_ = std::max(size_, position_);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // is opened and written directly: replacing it would swap the device node for a regular file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,15 +31,25 @@ class SaveFileWriter {
     bool Open(const std::string& path, std::string& error);
     // Appends bytes; a failure is final and leaves the target as it was.
     bool Write(std::string_view bytes, std::string& error);
+    // Moves where the next Write goes, for writers that fill in a header at the end. Only a
+    // regular file can; a device or FIFO, written straight through, answers false.
+    bool Seek(std::int64_t position, std::string& error);
+    // Where the next Write goes.
+    std::int64_t Position() const { return position_; }
+    // The bytes written so far, up to the furthest position reached.
+    std::int64_t Size() const { return size_; }
     // Makes the written bytes the target's content.
     bool Commit(std::string& error);
 
   private:
     void Cancel();
+    void Advance(std::size_t bytes);
 
     std::string path_;
     std::unique_ptr<QSaveFile> file_;  // regular files
     int fd_ = -1;                      // devices and FIFOs, written directly
+    std::int64_t position_ = 0;
+    std::int64_t size_ = 0;
 };
 
 // Writes a whole file through SaveFileWriter: its content is the pieces one after the other.

@@ -1,0 +1,41 @@
+// Audio files of the music: WAV (16-bit PCM, written here), FLAC and Ogg Vorbis (through
+// libsndfile), all mono at the synthesiser's rate and saved through the safe save, so a failed
+// render never damages an existing file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sound/music.h"
+#include "sound/synthesiser.h"
+
+namespace pictone {
+
+enum class AudioFormat { Wav, Flac, Ogg };
+
+// The audio format an output path names by its extension, compared without regard to case:
+// ".wav", ".flac", ".ogg". False for any other name.
+bool AudioFormatOfPath(std::string_view path, AudioFormat& format);
+
+// The size of a 16-bit mono WAV file of `samples` samples: the 44-byte header and the data.
+std::int64_t WavFileBytes(std::int64_t samples);
+
+// Whether a WAV file of `samples` samples can be written: its RIFF size fields are 32 bits, so
+// the whole file must stay within 4 GiB.
+bool WavFits(std::int64_t samples);
+
+enum class AudioWriteResult {
+    Written,
+    TooLargeForWav,  // refused before anything was written: the WAV would pass 4 GiB
+    Failed,          // the file could not be written; the error text names it
+};
+
+// Renders the music of `notes` with `timing` into the file at `path` (UTF-8) in `format`,
+// reporting progress as it goes. An existing file is replaced only once the whole render is
+// written. `error` is set when the answer is Failed.
+AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, NoteSource& notes,
+                                const MusicTiming& timing, const RenderProgress& progress,
+                                std::string& error);
+
+}  // namespace pictone
