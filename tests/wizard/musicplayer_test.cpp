@@ -1,0 +1,138 @@
+// Playing through ALSA's default device with no sound card and no sound server: each test points
+// the default device at ALSA's `file` plugin (or at a card that does not exist) through an
+// .asoundrc in a temporary HOME, so what Play plays can be read back.
+#include "wizard/musicplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "sound_helpers.h"
+#include "temp_dir.h"
+
+namespace pictone::test {
+namespace {
+
+class MusicPlayerTest : public ::testing::Test {
+  protected:
+    // Makes dir the HOME whose .asoundrc holds `config`.
+    void UseAlsaConfig(const std::string& config) {
+        dir.Write(".asoundrc", config);
+        setenv("HOME", dir.path().c_str(), 1);
+    }
+    // The default device writes what it plays, as raw 16-bit samples, to OUT.raw.
+    void UseFileDevice() {
+        UseAlsaConfig("pcm.!default { type file; slave.pcm \"null\"; file \"" +
+                      dir.File("OUT.raw") + "\"; format \"raw\" }\n");
+    }
+    std::vector<std::int16_t> Recorded() const {
+        const std::string bytes = ReadFile(dir.File("OUT.raw"));
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] =
+                static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                          static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        }
+        return samples;
+    }
+    static bool WaitUntilDone(const MusicPlayer& player) {
+        for (int i = 0; i < 600 && player.Playing(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return !player.Playing();
+    }
+
+    TempDir dir;
+    const char* savedHome = std::getenv("HOME");
+    ~MusicPlayerTest() override {
+        if (savedHome != nullptr) {
+            setenv("HOME", savedHome, 1);
+        }
+    }
+};
+
+// Where `expected` starts in `recorded`, after nothing but silence; npos when it is not there.
+std::size_t FindAfterSilence(const std::vector<std::int16_t>& recorded,
+                             const std::vector<std::int16_t>& expected) {
+    for (std::size_t at = 0; at + expected.size() <= recorded.size(); ++at) {
+        if (std::equal(expected.begin(), expected.end(), recorded.begin() + at)) {
+            return at;
+        }
+        if (recorded[at] != 0) {
+            break;
+        }
+    }
+    return std::string::npos;
+}
+
+FakeNotes Tune(int columns) {
+    std::vector<std::vector<KeySet>> table;
+    for (int c = 0; c < columns; ++c) {
+        table.push_back({Keys({60 + c % 12}), c % 3 == 0 ? Keys({72, 79}) : KeySet{}});
+    }
+    return FakeNotes(2, std::move(table));
+}
+
+TEST_F(MusicPlayerTest, play_writesToTheDeviceExactlyTheSamplesOfTheRendering) {
+    UseFileDevice();
+    AudioOutput output;
+    ASSERT_TRUE(output.Available());
+    MusicPlayer player(output);
+    const MusicTiming timing = Timing("16", 240);
+    ASSERT_TRUE(player.Play(std::make_unique<FakeNotes>(Tune(24)), timing));
+    ASSERT_TRUE(WaitUntilDone(player));
+    EXPECT_EQ(player.Error(), "");
+    EXPECT_EQ(player.PlayedSamples(), player.TotalSamples());
+
+    FakeNotes notes = Tune(24);
+    const std::vector<std::int16_t> expected = RenderAll(notes, timing);
+    const std::vector<std::int16_t> recorded = Recorded();
+    const std::size_t at = FindAfterSilence(recorded, expected);
+    ASSERT_NE(at, std::string::npos) << recorded.size() << " samples recorded";
+    // Anything after the music is silence.
+    EXPECT_TRUE(std::all_of(recorded.begin() + static_cast<std::ptrdiff_t>(at + expected.size()),
+                            recorded.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+TEST_F(MusicPlayerTest, stop_endsPlayingBeforeTheEndWithWhatWasPlayedSoFar) {
+    UseFileDevice();
+    AudioOutput output;
+    MusicPlayer player(output);
+    const MusicTiming timing = Timing("4", 60);  // a second a column: ten minutes
+    ASSERT_TRUE(player.Play(std::make_unique<FakeNotes>(Tune(600)), timing));
+    while (player.PlayedSamples() < 20000) {
+        ASSERT_TRUE(player.Playing());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    player.Stop();
+    EXPECT_FALSE(player.Playing());
+    EXPECT_LT(player.PlayedSamples(), player.TotalSamples());
+
+    // What reached the device is the start of the rendering.
+    FakeNotes notes = Tune(600);
+    std::vector<std::int16_t> expected = RenderAll(notes, timing);
+    const std::vector<std::int16_t> recorded = Recorded();
+    ASSERT_GE(recorded.size(), 10000u);
+    ASSERT_LT(recorded.size(), expected.size());
+    expected.resize(10000);
+    EXPECT_NE(FindAfterSilence(recorded, expected), std::string::npos);
+
+    // It plays again from the start.
+    ASSERT_TRUE(player.Play(std::make_unique<FakeNotes>(Tune(2)), timing));
+    EXPECT_TRUE(WaitUntilDone(player));
+    EXPECT_EQ(player.PlayedSamples(), player.TotalSamples());
+}
+
+TEST_F(MusicPlayerTest, noOutputDevice_isNotAvailableAndPlaysNothing) {
+    UseAlsaConfig("pcm.!default { type hw; card 99 }\n");
+    AudioOutput output;
+    EXPECT_FALSE(output.Available());
+    MusicPlayer player(output);
+    EXPECT_FALSE(player.Play(std::make_unique<FakeNotes>(Tune(2)), Timing("4", 120)));
+    EXPECT_FALSE(player.Playing());
+}
+
+}  // namespace
+}  // namespace pictone::test

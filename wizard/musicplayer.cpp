@@ -1,0 +1,135 @@
+#include "wizard/musicplayer.h"
+
+#include <alsa/asoundlib.h>
+#include <portaudio.h>
+
+#include <vector>
+
+#include "sound/synthesiser.h"
+
+namespace pictone {
+
+namespace {
+
+// ALSA writes a line to standard error for every device of its configuration that does not
+// exist on this machine while PortAudio looks for devices; the window has nowhere to show them.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Samples written to the device at a time: 1024 are 23 ms, so Stop is quick.
+constexpr unsigned long kPlayBlock = 1024;
+
+}  // namespace
+
+AudioOutput::AudioOutput() {
+    probe_ = std::async(std::launch::async, [] {
+                 Probe probe;
+                 snd_lib_error_set_handler(IgnoreAlsaMessage);
+                 // Read ALSA's configuration afresh (HOME's .asoundrc included), in case an
+                 // earlier session in this process read it.
+                 snd_config_update_free_global();
+                 if (Pa_Initialize() != paNoError) {
+                     return probe;
+                 }
+                 probe.initialised = true;
+                 const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+                 if (device != paNoDevice && Pa_GetDeviceInfo(device) != nullptr &&
+                     Pa_GetDeviceInfo(device)->maxOutputChannels > 0) {
+                     probe.device = device;
+                 }
+                 return probe;
+             }).share();
+}
+
+AudioOutput::~AudioOutput() {
+    if (probe_.get().initialised) {
+        Pa_Terminate();
+    }
+}
+
+bool AudioOutput::Available() {
+    return probe_.get().device >= 0;
+}
+
+int AudioOutput::Device() {
+    return probe_.get().device;
+}
+
+bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing) {
+    Stop();
+    {
+        std::lock_guard lock(errorMutex_);
+        error_.clear();
+    }
+    if (!output_.Available()) {
+        return false;
+    }
+    total_ = RenderedSamples(timing, notes->Columns(), kSampleRate);
+    played_ = 0;
+    stop_ = false;
+    playing_ = true;
+    worker_ = std::thread(&MusicPlayer::Run, this, std::move(notes), timing, output_.Device());
+    return true;
+}
+
+void MusicPlayer::Stop() {
+    stop_ = true;
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    playing_ = false;
+}
+
+std::string MusicPlayer::Error() const {
+    std::lock_guard lock(errorMutex_);
+    return error_;
+}
+
+void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int device) {
+    auto fail = [&](PaError code) {
+        std::lock_guard lock(errorMutex_);
+        error_ = Pa_GetErrorText(code);
+    };
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = 1;
+    parameters.sampleFormat = paInt16;
+    parameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
+    PaStream* stream = nullptr;
+    PaError code = Pa_OpenStream(&stream, nullptr, &parameters, kSampleRate, kPlayBlock, paNoFlag,
+                                 nullptr, nullptr);
+    if (code == paNoError) {
+        code = Pa_StartStream(stream);
+    }
+    if (code != paNoError) {
+        fail(code);
+        if (stream != nullptr) {
+            Pa_CloseStream(stream);
+        }
+        playing_ = false;
+        return;
+    }
+    Synthesiser synthesiser(*notes, timing);
+    std::vector<std::int16_t> block(kPlayBlock);
+    while (!stop_) {
+        const std::size_t count = synthesiser.Render(block);
+        if (count == 0) {
+            break;
+        }
+        code = Pa_WriteStream(stream, block.data(), static_cast<unsigned long>(count));
+        // An underrun (the device played everything before the next block came) loses nothing.
+        if (code != paNoError && code != paOutputUnderflowed) {
+            fail(code);
+            break;
+        }
+        played_ += static_cast<std::int64_t>(count);
+    }
+    if (stop_) {
+        Pa_AbortStream(stream);  // drops what the device still holds
+    } else {
+        Pa_StopStream(stream);  // lets it play out
+    }
+    Pa_CloseStream(stream);
+    playing_ = false;
+}
+
+}  // namespace pictone
