@@ -13,10 +13,10 @@
 #include "app/display.h"
 #include "app/validation.h"
 #include "engine/converterstate.h"
-#include "engine/scoreoutput.h"
 #include "platform/programdir.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
+#include "sound/outputfile.h"
 #include "wizard/ptnwizard.h"
 
 namespace pictone {
@@ -91,8 +91,8 @@ int RunPictone(int argc, char** argv) {
         status = RunWizard(display, gui, engine);
     } else {
         try {
-            // The score goes straight into the file as it is made.
-            status = WriteScore(engine) ? 0 : 1;
+            // The output goes straight into the file as it is made.
+            status = WriteOutput(engine) ? 0 : 1;
         } catch (const std::bad_alloc&) {
             // A picture too wide for the memory at hand: say so rather than abort.
             messages.ReportError("Not enough memory to build the score.");

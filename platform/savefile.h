@@ -31,6 +31,12 @@ class SaveFileWriter {
     bool Open(const std::string& path, std::string& error);
     // Appends bytes; a failure is final and leaves the target as it was.
     bool Write(std::string_view bytes, std::string& error);
+    // Whether bytes already written can be rewritten in place: true for a file, false for a
+    // device or FIFO, which is written straight through.
+    bool CanPatch() const { return file_ != nullptr; }
+    // Overwrites bytes written earlier, at offset from the start, then goes on at the end. For a
+    // length field that is known only once what it measures has been written.
+    bool Patch(std::uint64_t offset, std::string_view bytes, std::string& error);
     // Moves where the next Write goes, for writers that fill in a header at the end. Only a
     // regular file can; a device or FIFO, written straight through, answers false.
     bool Seek(std::int64_t position, std::string& error);

@@ -63,6 +63,11 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reswfileexists", "File \"%0:s\" is exists. Overwrite it."},
     {"resiversion", kVersionText},
     {"resihelp", kHelpText},
+    // Hearing the score: MIDI files.
+    {"resmidipathsavedialogfilter", "MIDI File|*.mid;*.midi"},
+    {"reseunplayablenotelength",
+     "The note length \"%0:s\" cannot be played: give a whole number from 1 to 999, optionally "
+     "followed by up to 7 dots (such as 16 or 8.)."},
 }};
 
 }  // namespace

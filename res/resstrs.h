@@ -46,9 +46,12 @@ enum class Res : std::size_t {
     reswfileexists,
     resiversion,
     resihelp,
+    // Hearing the score: MIDI files.
+    resmidipathsavedialogfilter,
+    reseunplayablenotelength,
 };
 
-inline constexpr std::size_t kResourceStringCount = 34;
+inline constexpr std::size_t kResourceStringCount = 36;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
@@ -58,7 +61,7 @@ struct ResourceStringInfo {
     std::string_view defaultText;  // the English text
 };
 
-// The 34 entries in table order; entry i describes Res(i).
+// The entries in table order; entry i describes Res(i).
 const std::array<ResourceStringInfo, kResourceStringCount>& ResourceStringTable();
 
 // "resstrs." + the entry's name.

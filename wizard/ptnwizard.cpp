@@ -21,6 +21,7 @@
 #include "engine/bitmaploader.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
+#include "sound/outputfile.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
 
@@ -377,7 +378,7 @@ void TPtnWizard::MusPathPagePrevClick() {
 
 void TPtnWizard::MusPathPageNextClick() {
     // A failed save has been reported; the window stays open so that another path can be chosen.
-    if (SaveScore(engine_)) {
+    if (SaveOutput(engine_)) {
         close();
     }
 }
@@ -417,7 +418,10 @@ void TPtnWizard::BrowsMusPathButtonClick() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = FromUtf8(engine_.texts[Res::resmuspathsavedialogtitle]);
-    request.filters = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
+    // The Muse data file first, then the same notes as a MIDI file, then the rest.
+    const QStringList score = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
+    request.filters =
+        score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) + score.mid(1);
     request.defaultSuffix = QStringLiteral("mus");
     request.directory = FromUtf8(directory);
     request.fileName = FromUtf8(name);

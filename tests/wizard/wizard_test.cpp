@@ -130,6 +130,7 @@ class WizardTest : public QObject {
     void finishSavesTheBatchScore();
     void finishOverAnExistingFileOverwritesItAndWarnsWhenVerbose();
     void finishNeedsAnOutputPath();
+    void midiFinishRefusesALengthThatCannotBePlayed();
     void failedSaveKeepsTheWindowOpenOnTheLastPage();
     void cancelEscapeAndCloseBoxNeverWrite();
     void theBuildBlocksButtonsKeysCloseAndDrops();
@@ -376,10 +377,13 @@ void WizardTest::finishSavesTheBatchScore_data() {
     QTest::addColumn<int>("noteType");
     QTest::addColumn<QString>("length");
     QTest::addColumn<int>("tempo");
-    QTest::newRow("heart, white silent") << "heart" << 0 << 0 << 1 << "32" << 125;
-    QTest::newRow("scale, offset, solfa") << "scale" << -1 << 12 << 0 << "8" << 90;
-    QTest::newRow("chords, German names") << "chords" << 2 << 70 << 2 << "16" << 999;
-    QTest::newRow("rainbow, 17 colours") << "rainbow17" << 5 << 3 << 1 << "4." << 1;
+    QTest::addColumn<QString>("suffix");  // of the output file, which chooses its kind
+    QTest::newRow("heart, white silent") << "heart" << 0 << 0 << 1 << "32" << 125 << ".mus";
+    QTest::newRow("scale, offset, solfa") << "scale" << -1 << 12 << 0 << "8" << 90 << ".mus";
+    QTest::newRow("chords, German names") << "chords" << 2 << 70 << 2 << "16" << 999 << ".mus";
+    QTest::newRow("rainbow, 17 colours") << "rainbow17" << 5 << 3 << 1 << "4." << 1 << ".mus";
+    QTest::newRow("heart as MIDI") << "heart" << 0 << 0 << 1 << "32" << 125 << ".mid";
+    QTest::newRow("rainbow as MIDI") << "rainbow17" << 5 << 3 << 1 << "4." << 1 << ".MIDI";
 }
 
 void WizardTest::finishSavesTheBatchScore() {
@@ -389,12 +393,13 @@ void WizardTest::finishSavesTheBatchScore() {
     QFETCH(int, noteType);
     QFETCH(QString, length);
     QFETCH(int, tempo);
+    QFETCH(QString, suffix);
     const std::string name = example.toStdString();
     std::filesystem::copy_file(std::string(PICTONE_EXAMPLES) + "/" + name + ".bmp",
                                dir_.File(name + ".bmp"),
                                std::filesystem::copy_options::overwrite_existing);
     const std::string pic = dir_.File(name + ".bmp");
-    const std::string wizardOut = dir_.File(name + "-wizard.mus");
+    const std::string wizardOut = dir_.File(name + "-wizard" + suffix.toStdString());
 
     Harness h;
     QVERIFY(h.CommandLine({"-W", "-o", wizardOut, pic}));
@@ -430,7 +435,7 @@ void WizardTest::finishSavesTheBatchScore() {
     QVERIFY(!h.window->isVisible());
     QVERIFY(h.Messages().empty());
 
-    const std::string batchOut = dir_.File(name + "-batch.mus");
+    const std::string batchOut = dir_.File(name + "-batch" + suffix.toStdString());
     std::vector<std::string> args = {"-o", batchOut,
                                      "-x", std::to_string(noteType),
                                      "-l", length.toStdString(),
@@ -530,6 +535,32 @@ void WizardTest::failedSaveKeepsTheWindowOpenOnTheLastPage() {
         h.Prev();
         h.Prev();
     }
+}
+
+void WizardTest::midiFinishRefusesALengthThatCannotBePlayed() {
+    Harness h;
+    const std::string out = dir_.Write("song.mid", "old contents");
+    QVERIFY(h.CommandLine({"-W", "-l", "8x", "-o", out, WritePicture(dir_, "song.bmp", 4, 75, 2)}));
+    h.Open();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+    QCOMPARE(h.Find<QLineEdit>("NoteLengthEdit")->text(), QStringLiteral("8x"));
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    h.Next();  // Finish
+    QCOMPARE(h.Messages(),
+             std::vector<std::string>{
+                 "Error: The note length \"8x\" cannot be played: give a whole number "
+                 "from 1 to 999, optionally followed by up to 7 dots (such as 16 or 8.)."});
+    QVERIFY(h.window->isVisible());
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(test::ReadFile(out), std::string("old contents"));
+    // The score itself takes any length.
+    h.Find<QLineEdit>("MusPathEdit")->setText(Q(dir_.File("song.mus")));
+    h.Next();
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(std::filesystem::exists(dir_.File("song.mus")));
 }
 
 void WizardTest::cancelEscapeAndCloseBoxNeverWrite() {
@@ -742,6 +773,7 @@ void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
     QCOMPARE(save.kind, FileDialogRequest::Kind::Save);
     QCOMPARE(save.title, QStringLiteral("Save Muse Data File As"));
     QCOMPARE(save.filters, (QStringList{QStringLiteral("Muse Data File (*.mus)"),
+                                        QStringLiteral("MIDI File (*.mid *.midi)"),
                                         QStringLiteral("All Files (*)")}));
     QCOMPARE(save.defaultSuffix, QStringLiteral("mus"));
     QCOMPARE(save.directory, Q(dir_.path().string() + "/"));
@@ -895,7 +927,10 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
     QVERIFY(h.Button("NextButton")->text() != QStringLiteral("&Finish"));
     h.Button("BrowsMusPathButton")->click();
     QCOMPARE(h.requests.back().title, Q(h.texts[Res::resmuspathsavedialogtitle]));
-    QCOMPARE(h.requests.back().filters, QtFilters(h.texts[Res::resmuspathsavedialogfilter]));
+    const QStringList score = QtFilters(h.texts[Res::resmuspathsavedialogfilter]);
+    QCOMPARE(h.requests.back().filters,
+             score.mid(0, 1) + QtFilters(h.texts[Res::resmidipathsavedialogfilter]) + score.mid(1));
+    QVERIFY(h.requests.back().filters[1] != QStringLiteral("MIDI File (*.mid *.midi)"));
 }
 
 void WizardTest::spinnersReadTheirTextLikeAnUpDown_data() {
