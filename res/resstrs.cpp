@@ -68,6 +68,15 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseunplayablenotelength",
      "The note length \"%0:s\" cannot be played: give a whole number from 1 to 999, optionally "
      "followed by up to 7 dots (such as 16 or 8.)."},
+    // Hearing the score: audio files and Play.
+    {"resaudiopathsavedialogfilter", "Audio File|*.wav;*.flac;*.ogg"},
+    {"resewavtoolarge",
+     "The sound of this score would make \"%0:s\" larger than 4 GiB, more than a WAV file can "
+     "hold: save it as FLAC (.flac) instead."},
+    {"resplaybuttoncaption", "P&lay"},
+    {"resstopbuttoncaption", "&Stop"},
+    {"resplaybuttonnooutputhint", "No audio output was found, so the score cannot be played here."},
+    {"reseplayfailed", "The score cannot be played: %0:s"},
 }};
 
 }  // namespace

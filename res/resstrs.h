@@ -49,9 +49,16 @@ enum class Res : std::size_t {
     // Hearing the score: MIDI files.
     resmidipathsavedialogfilter,
     reseunplayablenotelength,
+    // Hearing the score: audio files and Play.
+    resaudiopathsavedialogfilter,
+    resewavtoolarge,
+    resplaybuttoncaption,
+    resstopbuttoncaption,
+    resplaybuttonnooutputhint,
+    reseplayfailed,
 };
 
-inline constexpr std::size_t kResourceStringCount = 36;
+inline constexpr std::size_t kResourceStringCount = 42;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

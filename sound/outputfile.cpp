@@ -6,8 +6,10 @@
 #include "engine/scoreoutput.h"
 #include "platform/savefile.h"
 #include "platform/textformat.h"
+#include "sound/audiofile.h"
 #include "sound/midifile.h"
 #include "sound/music.h"
+#include "sound/walknotes.h"
 
 namespace pictone {
 
@@ -24,17 +26,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
             return false;
         }
     }
-    return true;
-}
-
-// The music's timing, when the note length can be played; reports it otherwise.
-bool PlayableTiming(const EngineContext& engine, MusicTiming& timing) {
-    if (!ParseNoteLength(engine.state.NoteLength, timing.column)) {
-        engine.messages.ReportError(
-            FormatText(engine.texts[Res::reseunplayablenotelength], {engine.state.NoteLength}));
-        return false;
-    }
-    timing.tempo = engine.state.Tempo;
     return true;
 }
 
@@ -61,7 +52,7 @@ class FileMidiSink final : public MidiSink {
 
 bool WriteMidiFile(const EngineContext& engine) {
     MusicTiming timing;
-    if (!PlayableTiming(engine, timing)) {
+    if (!MusicTimingOf(engine, timing)) {
         return false;
     }
     WarnIfExists(engine);
@@ -84,11 +75,56 @@ bool WriteMidiFile(const EngineContext& engine) {
     return true;
 }
 
+// Renders the notes into the audio file that OutputPath names. In batch mode nothing new is
+// printed; the wizard sees the render's progress through OnProgress.
+bool WriteAudio(const EngineContext& engine, bool withProgress) {
+    MusicTiming timing;
+    if (!MusicTimingOf(engine, timing)) {
+        return false;
+    }
+    AudioFormat format = AudioFormat::Wav;
+    AudioFormatOfPath(engine.state.OutputPath, format);
+    WarnIfExists(engine);
+    const ColumnWalk walk(engine.state, nullptr, true);
+    WalkNotes notes(walk);
+    RenderProgress progress;
+    if (withProgress && engine.state.OnProgress) {
+        progress = engine.state.OnProgress;
+    }
+    std::string error;
+    switch (WriteAudioFile(engine.state.OutputPath, format, notes, timing, progress, error)) {
+        case AudioWriteResult::Written:
+            return true;
+        case AudioWriteResult::TooLargeForWav:
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::resewavtoolarge], {engine.state.OutputPath}));
+            return false;
+        case AudioWriteResult::Failed:
+            break;
+    }
+    engine.messages.ReportError(error);
+    return false;
+}
+
 }  // namespace
+
+bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
+    if (!ParseNoteLength(engine.state.NoteLength, timing.column)) {
+        engine.messages.ReportError(
+            FormatText(engine.texts[Res::reseunplayablenotelength], {engine.state.NoteLength}));
+        return false;
+    }
+    timing.tempo = engine.state.Tempo;
+    return true;
+}
 
 OutputKind OutputKindOf(std::string_view path) {
     if (EndsWithNoCase(path, ".mid") || EndsWithNoCase(path, ".midi")) {
         return OutputKind::Midi;
+    }
+    AudioFormat format = AudioFormat::Wav;
+    if (AudioFormatOfPath(path, format)) {
+        return OutputKind::Audio;
     }
     return OutputKind::MuseScore;
 }
@@ -97,6 +133,8 @@ bool WriteOutput(const EngineContext& engine) {
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:
             return WriteMidiFile(engine);
+        case OutputKind::Audio:
+            return WriteAudio(engine, false);
         case OutputKind::MuseScore:
             break;
     }
@@ -107,6 +145,8 @@ bool SaveOutput(const EngineContext& engine) {
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:
             return WriteMidiFile(engine);
+        case OutputKind::Audio:
+            return WriteAudio(engine, true);
         case OutputKind::MuseScore:
             break;
     }

@@ -1,17 +1,24 @@
 // What the output file holds, chosen by its name: the Muse data file, or the same notes as a MIDI
-// file. Both the batch conversion and the wizard's Finish go through here.
+// file or as sound (WAV, FLAC, Ogg Vorbis). Both the batch conversion and the wizard's Finish go
+// through here.
 #pragma once
 
 #include <string_view>
 
 #include "engine/enginecontext.h"
+#include "sound/music.h"
 
 namespace pictone {
 
 enum class OutputKind {
     MuseScore,  // any name but the ones below
     Midi,       // ".mid", ".midi", in any case
+    Audio,      // ".wav", ".flac", ".ogg", in any case: the synthesiser's rendering
 };
+
+// The timing of the music for the current note length and tempo. A note length that cannot be
+// played is reported and answers false.
+bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing);
 
 // The kind of file that a path names, by its extension compared without regard to case.
 OutputKind OutputKindOf(std::string_view path);
@@ -21,8 +28,9 @@ OutputKind OutputKindOf(std::string_view path);
 // nothing is then written and an existing file is left as it was.
 bool WriteOutput(const EngineContext& engine);
 
-// The wizard's Finish, after BuildScore: saves the built score's lines, or writes the MIDI file
-// for the same notes. Failures as for WriteOutput.
+// The wizard's Finish, after BuildScore: saves the built score's lines, or writes the MIDI or
+// audio file for the same notes. An audio render reports its progress to OnProgress when it is
+// set. Failures as for WriteOutput.
 bool SaveOutput(const EngineContext& engine);
 
 }  // namespace pictone

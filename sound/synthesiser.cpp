@@ -120,14 +120,9 @@ bool RenderMusic(Synthesiser& synthesiser, SampleSink& sink, const RenderProgres
                  std::string& error) {
     std::vector<std::int16_t> block(16384);
     const std::int64_t total = synthesiser.TotalSamples();
-    std::int32_t shown = -1;
     for (;;) {
         if (progress && total > 0) {
-            const auto percent = static_cast<std::int32_t>(synthesiser.Position() * 100 / total);
-            if (percent != shown) {
-                shown = percent;
-                progress(percent);
-            }
+            progress(static_cast<std::int32_t>(synthesiser.Position() * 100 / total));
         }
         const std::size_t count = synthesiser.Render(block);
         if (count == 0) {

@@ -85,7 +85,8 @@ class SampleSink {
     virtual bool Write(std::span<const std::int16_t> samples, std::string& error) = 0;
 };
 
-// Called with the percentage rendered (0..100) each time it changes.
+// Called with the percentage rendered (0..100) before the first block and after every block (a
+// third of a second of sound), so that a window can keep its events running.
 using RenderProgress = std::function<void(std::int32_t percent)>;
 
 // Renders the rest of the music into `sink`, a block at a time.
