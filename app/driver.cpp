@@ -17,6 +17,7 @@
 #include "res/qttranslations.h"
 #include "res/translations.h"
 #include "sound/outputfile.h"
+#include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 
 namespace pictone {
@@ -54,7 +55,9 @@ int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine) {
         return 1;
     }
     gui.Ensure();
-    TPtnWizard PtnWizard(engine);
+    // The audio device is looked for while the first pages are shown; it outlives the window.
+    AudioOutput audio;
+    TPtnWizard PtnWizard(engine, RunFileDialog, &audio);
     PtnWizard.show();
     QApplication::exec();
     return 0;

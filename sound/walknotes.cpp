@@ -68,4 +68,27 @@ void WalkNotes::Read(std::int64_t first, int count, KeySet* keys) {
     }
 }
 
+namespace {
+
+// A walk and the notes read from it, kept together.
+class OwnedWalkNotes final : public NoteSource {
+  public:
+    explicit OwnedWalkNotes(ConverterState& state) : walk_(state, nullptr, true), notes_(walk_) {}
+    int Tracks() const override { return notes_.Tracks(); }
+    std::int64_t Columns() const override { return notes_.Columns(); }
+    void Read(std::int64_t first, int count, KeySet* keys) override {
+        notes_.Read(first, count, keys);
+    }
+
+  private:
+    ColumnWalk walk_;
+    WalkNotes notes_;
+};
+
+}  // namespace
+
+std::unique_ptr<NoteSource> MakeScoreNotes(ConverterState& state) {
+    return std::make_unique<OwnedWalkNotes>(state);
+}
+
 }  // namespace pictone

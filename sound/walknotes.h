@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/columnwalk.h"
@@ -29,5 +30,10 @@ class WalkNotes final : public NoteSource {
     std::vector<KeySet> block_;             // column c of the block, track t: c * Tracks() + t
     int loaded_ = -1;
 };
+
+// The notes of the picture loaded in `state` with its current settings, from a walk of their own:
+// for a player that reads them on another thread after the caller returns. The picture must stay
+// as it is while the notes are read.
+std::unique_ptr<NoteSource> MakeScoreNotes(ConverterState& state);
 
 }  // namespace pictone

@@ -21,9 +21,13 @@
 #include "engine/bitmaploader.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
+#include "platform/textformat.h"
 #include "sound/outputfile.h"
+#include "sound/synthesiser.h"
+#include "sound/walknotes.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/musicplayer.h"
 
 namespace pictone {
 
@@ -58,13 +62,33 @@ QIcon Swatch(Colour colour) {
 constexpr unsigned kCallsBetweenClockReads = 1024;
 constexpr qint64 kRepaintMilliseconds = 25;
 
+// How often the time played is shown while the score plays.
+constexpr int kPlayTimerMilliseconds = 100;
+
+// A time given in samples as m:ss, or h:mm:ss from an hour on.
+QString PlayTime(std::int64_t samples) {
+    const std::int64_t seconds = samples / kSampleRate;
+    if (seconds >= 3600) {
+        return QString::asprintf("%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                                 static_cast<long long>(seconds / 60 % 60),
+                                 static_cast<long long>(seconds % 60));
+    }
+    return QString::asprintf("%lld:%02lld", static_cast<long long>(seconds / 60),
+                             static_cast<long long>(seconds % 60));
+}
+
 }  // namespace
 
-TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, QWidget* parent)
+TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, AudioOutput* audio,
+                       QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TPtnWizard>()),
       engine_(engine),
-      dialogs_(std::move(dialogs)) {
+      dialogs_(std::move(dialogs)),
+      audio_(audio) {
+    if (audio_ != nullptr) {
+        player_ = std::make_unique<MusicPlayer>(*audio_);
+    }
     ui_->setupUi(this);
     // Each spinner is an edit with arrows in one; its edit carries the edit's name.
     ui_->OffsetUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("OffsetEdit"));
@@ -76,7 +100,12 @@ TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, QW
 }
 
 TPtnWizard::~TPtnWizard() {
+    StopPlaying();
     engine_.state.OnProgress = nullptr;
+}
+
+bool TPtnWizard::IsPlaying() const {
+    return player_ && player_->Playing();
 }
 
 void TPtnWizard::BindHandlers() {
@@ -91,6 +120,9 @@ void TPtnWizard::BindHandlers() {
     connect(ui_->BrowsMusPathButton, &QPushButton::clicked, this,
             &TPtnWizard::BrowsMusPathButtonClick);
     connect(ui_->CancelButton, &QPushButton::clicked, this, &TPtnWizard::CancelButtonClick);
+    connect(ui_->PlayButton, &QPushButton::clicked, this, &TPtnWizard::PlayButtonClick);
+    playTimer_.setInterval(kPlayTimerMilliseconds);
+    connect(&playTimer_, &QTimer::timeout, this, &TPtnWizard::ShowPlayState);
     // The colour list always has one colour selected: a Ctrl+click cannot clear it.
     connect(ui_->TransparentColorListBox, &QListWidget::itemSelectionChanged, this, [this] {
         QListWidget* list = ui_->TransparentColorListBox;
@@ -143,6 +175,7 @@ void TPtnWizard::SetCaptions() {
     ui_->NoteLengthLabel->setText(FromUtf8(texts[Res::resnotelengthlabelcaption]));
     ui_->TempoLabel->setText(FromUtf8(texts[Res::restempolabelcaption]));
     ui_->MusPathLabel->setText(FromUtf8(texts[Res::resmuspathlabelcaption]));
+    ui_->PlayButton->setText(FromUtf8(texts[Res::resplaybuttoncaption]));
     // Labels take the size of their text, so that a longer translation is never cut off.
     for (QLabel* label : findChildren<QLabel*>()) {
         label->adjustSize();
@@ -249,6 +282,7 @@ void TPtnWizard::ShowNoteTypePage() {
 }
 
 void TPtnWizard::ShowProgressPage() {
+    StopPlaying();
     SelectPage(ui_->ProgressPage);
     ui_->PrevButton->setEnabled(false);
     ui_->NextButton->setEnabled(false);
@@ -292,6 +326,7 @@ void TPtnWizard::ShowMusPathPage() {
     ui_->MusPathEdit->setText(QString());
     ui_->MusPathEdit->setText(outputPath);
     ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
+    ShowPlayState();
 }
 
 void TPtnWizard::BitmapPathPagePrevClick() {}
@@ -373,17 +408,114 @@ void TPtnWizard::NoteTypePageNextClick() {
 }
 
 void TPtnWizard::MusPathPagePrevClick() {
+    StopPlaying();
     ShowNoteTypePage();
 }
 
 void TPtnWizard::MusPathPageNextClick() {
+    StopPlaying();
     // A failed save has been reported; the window stays open so that another path can be chosen.
+    if (OutputKindOf(engine_.state.OutputPath) == OutputKind::Audio) {
+        // A close asked for during the render is carried out after it.
+        if (SaveAudioOutput() || closeRequested_) {
+            close();
+        }
+        return;
+    }
     if (SaveOutput(engine_)) {
         close();
     }
 }
 
+bool TPtnWizard::SaveAudioOutput() {
+    // Rendering takes a while for a long score: the progress page shows how far it is, and the
+    // window's events keep running, as during the build.
+    SelectPage(ui_->ProgressPage);
+    ui_->PrevButton->setEnabled(false);
+    ui_->NextButton->setEnabled(false);
+    ui_->CancelButton->setEnabled(false);
+    ui_->ProgressBar->setValue(0);
+    building_ = true;
+    closeRequested_ = false;
+    lastPercent_ = -1;
+    sinceEvents_.start();
+    const ProgressHook scoreProgress = engine_.state.OnProgress;
+    // The render reports after every block of samples: let events run when the percentage
+    // changes, and at least every kRepaintMilliseconds.
+    engine_.state.OnProgress = [this](std::int32_t percent) {
+        if (percent != lastPercent_) {
+            lastPercent_ = percent;
+            ui_->ProgressBar->setValue(percent);
+            ProcessPendingEvents();
+        } else if (sinceEvents_.elapsed() >= kRepaintMilliseconds) {
+            ProcessPendingEvents();
+        }
+    };
+    const bool saved = SaveOutput(engine_);
+    engine_.state.OnProgress = scoreProgress;
+    building_ = false;
+    ui_->CancelButton->setEnabled(true);
+    if (!saved && !closeRequested_) {
+        ShowMusPathPage();
+    }
+    return saved;
+}
+
+void TPtnWizard::PlayButtonClick() {
+    if (IsPlaying()) {
+        StopPlaying();
+        return;
+    }
+    MusicTiming timing;
+    if (!player_ || !MusicTimingOf(engine_, timing)) {
+        return;
+    }
+    if (player_->Play(MakeScoreNotes(engine_.state), timing)) {
+        ui_->PlayButton->setText(FromUtf8(engine_.texts[Res::resstopbuttoncaption]));
+        playTimer_.start();
+    }
+    ShowPlayState();
+}
+
+void TPtnWizard::StopPlaying() {
+    playTimer_.stop();
+    if (player_) {
+        player_->Stop();
+    }
+    ui_->PlayButton->setText(FromUtf8(engine_.texts[Res::resplaybuttoncaption]));
+}
+
+void TPtnWizard::ShowPlayState() {
+    const bool available = audio_ != nullptr && audio_->Available();
+    ui_->PlayButton->setEnabled(available);
+    ui_->PlayButton->setToolTip(
+        available ? QString() : FromUtf8(engine_.texts[Res::resplaybuttonnooutputhint]));
+    if (IsPlaying()) {
+        ui_->PlayTimeLabel->setText(PlayTime(player_->PlayedSamples()) + QStringLiteral(" / ") +
+                                    PlayTime(player_->TotalSamples()));
+        return;
+    }
+    if (playTimer_.isActive()) {
+        // The music has played to its end, or the device failed.
+        StopPlaying();
+        const std::string error = player_->Error();
+        if (!error.empty()) {
+            engine_.messages.ReportError(FormatText(engine_.texts[Res::reseplayfailed], {error}));
+        }
+    }
+    // Before playing: the length of the music, when its note length can be played.
+    MusicTiming timing;
+    QString total;
+    if (ParseNoteLength(engine_.state.NoteLength, timing.column) && engine_.state.Picture) {
+        timing.tempo = engine_.state.Tempo;
+        total = PlayTime(RenderedSamples(timing, engine_.state.Picture->Width(), kSampleRate));
+    }
+    ui_->PlayTimeLabel->setText(total.isEmpty() ? QString()
+                                                : PlayTime(0) + QStringLiteral(" / ") + total);
+}
+
 void TPtnWizard::CancelButtonClick() {
+    StopPlaying();
     close();
 }
 
@@ -418,10 +550,10 @@ void TPtnWizard::BrowsMusPathButtonClick() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = FromUtf8(engine_.texts[Res::resmuspathsavedialogtitle]);
-    // The Muse data file first, then the same notes as a MIDI file, then the rest.
+    // The Muse data file first, then the same notes as a MIDI file and as sound, then the rest.
     const QStringList score = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
-    request.filters =
-        score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) + score.mid(1);
+    request.filters = score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) +
+                      QtFilters(engine_.texts[Res::resaudiopathsavedialogfilter]) + score.mid(1);
     request.defaultSuffix = QStringLiteral("mus");
     request.directory = FromUtf8(directory);
     request.fileName = FromUtf8(name);
@@ -461,6 +593,8 @@ void TPtnWizard::FormDropFiles(const QStringList& files) {
     if (building_ || files.isEmpty()) {
         return;
     }
+    // The player reads the picture that the drop replaces.
+    StopPlaying();
     if (files.size() > 1) {
         engine_.messages.ReportWarning(engine_.texts[Res::reswtoomuchfiles]);
     }
@@ -544,6 +678,7 @@ void TPtnWizard::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    StopPlaying();
     event->accept();
 }
 

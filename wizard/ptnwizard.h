@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -22,20 +23,27 @@ class TPtnWizard;
 
 namespace pictone {
 
+class AudioOutput;
+class MusicPlayer;
+
 class TPtnWizard : public QWidget {
     Q_OBJECT
 
   public:
     // Builds the window from its description and runs FormCreate. engine must outlive the window.
-    // dialogs shows the open and save dialogs of the browse buttons.
+    // dialogs shows the open and save dialogs of the browse buttons. audio, when given, is where
+    // the last page's Play button plays the score; it must outlive the window. Without it the
+    // button is disabled.
     explicit TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs = RunFileDialog,
-                        QWidget* parent = nullptr);
+                        AudioOutput* audio = nullptr, QWidget* parent = nullptr);
     ~TPtnWizard() override;
 
     // The page now shown.
     QWidget* CurrentPage() const;
-    // The score is being built (the progress page is showing).
+    // The score is being built, or an audio file rendered (the progress page is showing).
     bool IsBuilding() const { return building_; }
+    // The score is being played.
+    bool IsPlaying() const;
 
     // Files dropped on the window, in the order they came: the first is loaded and the bitmap
     // page shown. Ignored while the score is being built.
@@ -98,6 +106,13 @@ class TPtnWizard : public QWidget {
     void BrowsMusPathButtonClick();
     void UpdatePreviewScrollBar();
 
+    // Play on the last page.
+    void PlayButtonClick();
+    void StopPlaying();
+    void ShowPlayState();
+    // Finish for an audio file: renders it with the progress page showing.
+    bool SaveAudioOutput();
+
     // Whether a drag carries files the window can take.
     bool AcceptsDrag(const QMimeData* data) const;
     // Pending events run while the score is being built.
@@ -115,6 +130,10 @@ class TPtnWizard : public QWidget {
     std::int32_t lastPercent_ = -1;
     unsigned quietCalls_ = 0;
     QElapsedTimer sinceEvents_;
+
+    AudioOutput* audio_ = nullptr;
+    std::unique_ptr<MusicPlayer> player_;
+    QTimer playTimer_;  // follows the player while it plays
 };
 
 }  // namespace pictone

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "sound/synthesiser.h"
 #include "sound_helpers.h"
 #include "temp_dir.h"
 
@@ -100,7 +101,9 @@ TEST_F(MusicPlayerTest, stop_endsPlayingBeforeTheEndWithWhatWasPlayedSoFar) {
     UseFileDevice();
     AudioOutput output;
     MusicPlayer player(output);
-    const MusicTiming timing = Timing("4", 60);  // a second a column: ten minutes
+    // 240 s a column, 40 hours: the file device takes samples as fast as they come, but not
+    // that many before Stop.
+    const MusicTiming timing = Timing("1", 1);
     ASSERT_TRUE(player.Play(std::make_unique<FakeNotes>(Tune(600)), timing));
     while (player.PlayedSamples() < 20000) {
         ASSERT_TRUE(player.Playing());
@@ -112,11 +115,11 @@ TEST_F(MusicPlayerTest, stop_endsPlayingBeforeTheEndWithWhatWasPlayedSoFar) {
 
     // What reached the device is the start of the rendering.
     FakeNotes notes = Tune(600);
-    std::vector<std::int16_t> expected = RenderAll(notes, timing);
+    Synthesiser synthesiser(notes, timing);
+    std::vector<std::int16_t> expected(10000);
+    ASSERT_EQ(synthesiser.Render(expected), expected.size());
     const std::vector<std::int16_t> recorded = Recorded();
     ASSERT_GE(recorded.size(), 10000u);
-    ASSERT_LT(recorded.size(), expected.size());
-    expected.resize(10000);
     EXPECT_NE(FindAfterSilence(recorded, expected), std::string::npos);
 
     // It plays again from the start.

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <new>
 
 #include "app/commandline.h"
@@ -29,6 +30,7 @@
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wizard/bitmapview.h"
+#include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/scoreview.h"
 #include "wizard/spinner.h"
@@ -55,16 +57,18 @@ struct Harness {
     }
 
     void Open() {
-        window = std::make_unique<TPtnWizard>(engine,
-                                              [this](QWidget*, const FileDialogRequest& request) {
-                                                  requests.push_back(request);
-                                                  std::optional<QString> answer;
-                                                  if (!answers.empty()) {
-                                                      answer = answers.front();
-                                                      answers.pop_front();
-                                                  }
-                                                  return answer;
-                                              });
+        window = std::make_unique<TPtnWizard>(
+            engine,
+            [this](QWidget*, const FileDialogRequest& request) {
+                requests.push_back(request);
+                std::optional<QString> answer;
+                if (!answers.empty()) {
+                    answer = answers.front();
+                    answers.pop_front();
+                }
+                return answer;
+            },
+            audio);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -98,8 +102,57 @@ struct Harness {
     EngineContext engine{state, options, texts, messages};
     std::vector<FileDialogRequest> requests;
     std::deque<std::optional<QString>> answers;
+    AudioOutput* audio = nullptr;  // none: Play is disabled
     std::unique_ptr<TPtnWizard> window;
 };
+
+// The audio device for one test: ALSA's default device as the .asoundrc of a temporary HOME
+// describes it, HOME restored afterwards. ALSA reads HOME's .asoundrc whenever it looks at its
+// configuration again, so HOME stays set while the device is in use.
+class TestAudio {
+  public:
+    // config: the .asoundrc, in which OUT stands for the path of Recorded()'s file.
+    explicit TestAudio(std::string config) {
+        const std::string out = home_.File("OUT.raw");
+        for (std::size_t at = config.find("OUT"); at != std::string::npos;
+             at = config.find("OUT", at + out.size())) {
+            config.replace(at, 3, out);
+        }
+        home_.Write(".asoundrc", config);
+        if (const char* home = std::getenv("HOME")) {
+            saved_ = home;
+        }
+        setenv("HOME", home_.path().c_str(), 1);
+        output_ = std::make_unique<AudioOutput>();
+    }
+    ~TestAudio() {
+        output_.reset();
+        setenv("HOME", saved_.c_str(), 1);
+    }
+    TestAudio(const TestAudio&) = delete;
+    TestAudio& operator=(const TestAudio&) = delete;
+
+    // A default device that writes what it plays, as raw 16-bit samples, to Recorded().
+    static std::unique_ptr<TestAudio> Recording() {
+        return std::make_unique<TestAudio>(
+            "pcm.!default { type file; slave.pcm \"null\"; file \"OUT\"; format \"raw\" }\n");
+    }
+    AudioOutput* Output() const { return output_.get(); }
+    std::string Recorded() const { return test::ReadFile(home_.File("OUT.raw")); }
+
+  private:
+    TempDir home_;
+    std::string saved_;
+    std::unique_ptr<AudioOutput> output_;
+};
+
+// Walks from the bitmap page to the last page with the command line's settings.
+void WalkToLastPage(Harness& h) {
+    for (int i = 0; i < 8 && h.Page() != QStringLiteral("MusPathPage"); ++i) {
+        h.Next();
+    }
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+}
 
 // A picture of `colours` distinct colours (one per column, repeated), width × height.
 std::string WritePicture(const TempDir& dir, const std::string& name, int width, int height,
@@ -147,6 +200,10 @@ class WizardTest : public QObject {
     void spinnersReadTheirTextLikeAnUpDown_data();
     void spinnersReadTheirTextLikeAnUpDown();
     void filtersAndPathsForTheDialogs();
+    void playPlaysExactlyWhatTheWavFileHolds();
+    void playStopsOnStopPrevCancelFinishCloseAndDrop();
+    void withoutAnAudioOutputPlayIsDisabledAndSaysWhy();
+    void audioFinishShowsTheRenderOnTheProgressPage();
 
   private:
     TempDir dir_;
@@ -384,6 +441,8 @@ void WizardTest::finishSavesTheBatchScore_data() {
     QTest::newRow("rainbow, 17 colours") << "rainbow17" << 5 << 3 << 1 << "4." << 1 << ".mus";
     QTest::newRow("heart as MIDI") << "heart" << 0 << 0 << 1 << "32" << 125 << ".mid";
     QTest::newRow("rainbow as MIDI") << "rainbow17" << 5 << 3 << 1 << "4." << 1 << ".MIDI";
+    QTest::newRow("heart as WAV") << "heart" << 0 << 0 << 1 << "32" << 125 << ".wav";
+    QTest::newRow("scale as FLAC") << "scale" << -1 << 12 << 0 << "8" << 90 << ".Flac";
 }
 
 void WizardTest::finishSavesTheBatchScore() {
@@ -774,6 +833,7 @@ void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
     QCOMPARE(save.title, QStringLiteral("Save Muse Data File As"));
     QCOMPARE(save.filters, (QStringList{QStringLiteral("Muse Data File (*.mus)"),
                                         QStringLiteral("MIDI File (*.mid *.midi)"),
+                                        QStringLiteral("Audio File (*.wav *.flac *.ogg)"),
                                         QStringLiteral("All Files (*)")}));
     QCOMPARE(save.defaultSuffix, QStringLiteral("mus"));
     QCOMPARE(save.directory, Q(dir_.path().string() + "/"));
@@ -929,8 +989,10 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
     QCOMPARE(h.requests.back().title, Q(h.texts[Res::resmuspathsavedialogtitle]));
     const QStringList score = QtFilters(h.texts[Res::resmuspathsavedialogfilter]);
     QCOMPARE(h.requests.back().filters,
-             score.mid(0, 1) + QtFilters(h.texts[Res::resmidipathsavedialogfilter]) + score.mid(1));
+             score.mid(0, 1) + QtFilters(h.texts[Res::resmidipathsavedialogfilter]) +
+                 QtFilters(h.texts[Res::resaudiopathsavedialogfilter]) + score.mid(1));
     QVERIFY(h.requests.back().filters[1] != QStringLiteral("MIDI File (*.mid *.midi)"));
+    QVERIFY(h.requests.back().filters[2] != QStringLiteral("Audio File (*.wav *.flac *.ogg)"));
 }
 
 void WizardTest::spinnersReadTheirTextLikeAnUpDown_data() {
@@ -972,6 +1034,149 @@ void WizardTest::filtersAndPathsForTheDialogs() {
     QCOMPARE(SplitDirectoryAndName("a.bmp"), (Split{"", "a.bmp"}));
     QCOMPARE(SplitDirectoryAndName("/dir/"), (Split{"/dir/", ""}));
     QCOMPARE(SplitDirectoryAndName(""), (Split{"", ""}));
+}
+
+void WizardTest::playPlaysExactlyWhatTheWavFileHolds() {
+    const auto audio = TestAudio::Recording();
+    Harness h;
+    h.audio = audio->Output();
+    const std::string pic = WritePicture(dir_, "play.bmp", 5, 4, 3);
+    // Five columns of a second: 5.02 s with the release.
+    QVERIFY(h.CommandLine({"-W", "-l", "4", "-p", "60", "-o", dir_.File("play.wav"), pic}));
+    h.Open();
+    WalkToLastPage(h);
+    QPushButton* play = h.Button("PlayButton");
+    QLabel* time = h.Find<QLabel>("PlayTimeLabel");
+    QVERIFY(play->isEnabled());
+    QCOMPARE(play->toolTip(), QString());
+    QCOMPARE(play->text(), Q(h.texts[Res::resplaybuttoncaption]));
+    QCOMPARE(time->text(), QStringLiteral("0:00 / 0:05"));
+
+    // Space on the button plays; it turns into Stop. (The file device takes the samples as fast
+    // as they come, so the music is over in a moment.)
+    play->setFocus();
+    QTest::keyClick(play, Qt::Key_Space);
+    QCOMPARE(play->text(), Q(h.texts[Res::resstopbuttoncaption]));
+    QTRY_VERIFY_WITH_TIMEOUT(!h.window->IsPlaying(), 30000);
+    QTRY_COMPARE(play->text(), Q(h.texts[Res::resplaybuttoncaption]));
+    QCOMPARE(time->text(), QStringLiteral("0:00 / 0:05"));
+    QVERIFY(h.Messages().empty());
+
+    // Enter is still Finish, with the button focused.
+    play->setFocus();
+    QTest::keyClick(play, Qt::Key_Return);
+    QVERIFY(!h.window->isVisible());
+    const std::string wav = test::ReadFile(dir_.File("play.wav"));
+    QCOMPARE(wav.size(), std::size_t{44 + 2 * (5 * 44100 + 882)});
+    // The device got the same samples (16-bit, little-endian), after nothing but silence.
+    const std::string samples = wav.substr(44);
+    const std::string recorded = audio->Recorded();
+    const std::size_t at = recorded.find(samples);
+    QVERIFY(at != std::string::npos);
+    QVERIFY(recorded.find_first_not_of('\0') >= at);
+}
+
+void WizardTest::playStopsOnStopPrevCancelFinishCloseAndDrop() {
+    const auto audio = TestAudio::Recording();
+    const std::string pic = WritePicture(dir_, "long.bmp", 200, 4, 3);
+    // 200 whole notes at 1 a minute, 13 hours and 20 minutes: far longer than any of these steps
+    // however fast the device takes the samples.
+    const std::vector<std::string> args = {"-W", "-l", "1", "-p", "1", "-o", dir_.File("long.mus"),
+                                           pic};
+    struct Step {
+        const char* name;
+        std::function<void(Harness&)> act;
+        const char* page;  // where the window is afterwards; empty: closed
+    };
+    const std::vector<Step> steps = {
+        {"Stop", [](Harness& h) { h.Button("PlayButton")->click(); }, "MusPathPage"},
+        {"Prev", [](Harness& h) { h.Prev(); }, "NoteTypePage"},
+        {"Cancel", [](Harness& h) { h.Button("CancelButton")->click(); }, ""},
+        {"Escape", [](Harness& h) { QTest::keyClick(h.window.get(), Qt::Key_Escape); }, ""},
+        {"Finish", [](Harness& h) { h.Next(); }, ""},
+        {"close box", [](Harness& h) { h.window->close(); }, ""},
+        {"drop", [&](Harness& h) { h.window->FormDropFiles({Q(pic)}); }, "BitmapPathPage"},
+    };
+    for (const Step& step : steps) {
+        Harness h;
+        h.audio = audio->Output();
+        QVERIFY(h.CommandLine(args));
+        h.Open();
+        WalkToLastPage(h);
+        h.Button("PlayButton")->click();
+        QVERIFY2(h.window->IsPlaying(), step.name);
+        step.act(h);
+        QVERIFY2(!h.window->IsPlaying(), step.name);
+        if (*step.page == '\0') {
+            QVERIFY2(!h.window->isVisible(), step.name);
+        } else {
+            QCOMPARE(h.Page(), QString::fromLatin1(step.page));
+            QCOMPARE(h.Button("PlayButton")->text(), Q(h.texts[Res::resplaybuttoncaption]));
+        }
+    }
+    // The score is rebuilt: Prev, then Next on the note type page while it plays is not possible,
+    // so the rebuild after Prev starts silent and Play starts again from the beginning.
+    Harness h;
+    h.audio = audio->Output();
+    QVERIFY(h.CommandLine(args));
+    h.Open();
+    WalkToLastPage(h);
+    h.Button("PlayButton")->click();
+    h.Prev();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QVERIFY(!h.window->IsPlaying());
+    QCOMPARE(h.Find<QLabel>("PlayTimeLabel")->text(), QStringLiteral("0:00 / 13:20:00"));
+}
+
+void WizardTest::withoutAnAudioOutputPlayIsDisabledAndSaysWhy() {
+    const std::string pic = WritePicture(dir_, "quiet.bmp", 5, 4, 3);
+    // A machine whose default device is a card that is not there, and a window given no output.
+    const TestAudio noCard("pcm.!default { type hw; card 99 }\n");
+    for (AudioOutput* output : {noCard.Output(), static_cast<AudioOutput*>(nullptr)}) {
+        Harness h;
+        h.audio = output;
+        QVERIFY(h.CommandLine({"-W", pic}));
+        h.Open();
+        WalkToLastPage(h);
+        QPushButton* play = h.Button("PlayButton");
+        QVERIFY(!play->isEnabled());
+        QCOMPARE(play->toolTip(), Q(h.texts[Res::resplaybuttonnooutputhint]));
+        // Finish still works.
+        QVERIFY(h.Button("NextButton")->isEnabled());
+    }
+}
+
+void WizardTest::audioFinishShowsTheRenderOnTheProgressPage() {
+    Harness h;
+    const std::string pic = WritePicture(dir_, "render.bmp", 40, 6, 4);
+    QVERIFY(h.CommandLine({"-W", "-l", "4", "-p", "120", "-o", dir_.File("render.ogg"), pic}));
+    h.Open();
+    WalkToLastPage(h);
+    std::vector<std::pair<int, QString>> seen;
+    QObject::connect(h.Find<QProgressBar>("ProgressBar"), &QProgressBar::valueChanged,
+                     [&](int value) { seen.emplace_back(value, h.Page()); });
+    h.Next();  // Finish
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(h.Messages().empty());
+    QVERIFY(seen.size() >= 3);
+    QCOMPARE(seen.back().first, 100);
+    for (const auto& [value, page] : seen) {
+        QCOMPARE(page, QStringLiteral("ProgressPage"));
+    }
+    QVERIFY(std::filesystem::file_size(dir_.File("render.ogg")) > 1000);
+
+    // A render that fails is reported and leaves the window on the last page.
+    Harness failing;
+    QVERIFY(failing.CommandLine({"-W", "-o", dir_.File("no/such/dir/x.flac"), pic}));
+    failing.Open();
+    WalkToLastPage(failing);
+    failing.Next();
+    QVERIFY(failing.window->isVisible());
+    QCOMPARE(failing.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(failing.Buttons(), QStringLiteral("PNC"));
+    QCOMPARE(failing.Messages().size(), std::size_t{1});
+    QVERIFY(failing.Messages()[0].starts_with("Error: Unable to create file"));
 }
 
 }  // namespace pictone
