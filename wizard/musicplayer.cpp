@@ -1,6 +1,7 @@
 #include "wizard/musicplayer.h"
 
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <vector>
@@ -15,6 +16,9 @@ namespace {
 // exist on this machine while PortAudio looks for devices; the window has nowhere to show them.
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
+// Likewise JACK, which PortAudio asks for a server first: without one it says so on standard error.
+void IgnoreJackMessage(const char*) {}
+
 // Samples written to the device at a time: 1024 are 23 ms, so Stop is quick.
 constexpr unsigned long kPlayBlock = 1024;
 
@@ -24,6 +28,8 @@ AudioOutput::AudioOutput() {
     probe_ = std::async(std::launch::async, [] {
                  Probe probe;
                  snd_lib_error_set_handler(IgnoreAlsaMessage);
+                 jack_set_error_function(IgnoreJackMessage);
+                 jack_set_info_function(IgnoreJackMessage);
                  // Read ALSA's configuration afresh (HOME's .asoundrc included), in case an
                  // earlier session in this process read it.
                  snd_config_update_free_global();

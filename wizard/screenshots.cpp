@@ -2,13 +2,16 @@
 //
 //   wizard-screenshots OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
 //
-// writes OUTPUT_DIR/PREFIX-1-bitmap.png to PREFIX-7-output.png. The window is walked the way a
+// writes OUTPUT_DIR/PREFIX-1-bitmap.png to PREFIX-8-play.png. The window is walked the way a
 // user walks it (the check box ticked, so that every page shows); the progress page is taken
-// half-way through the build. With a catalogue, its texts replace the English ones. Runs on Qt's
-// offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// half-way through the build, the last page once more while Play plays. With a catalogue, its
+// texts replace the English ones. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise; plays on ALSA's default device (HOME's .asoundrc may point it at ALSA's file plugin).
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
 #include "res/translations.h"
+#include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 
 using namespace pictone;
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
     state.OutputPath =
         "/home/user/Music/" + state.OutputPath.substr(state.OutputPath.rfind('/') + 1);
 
-    TPtnWizard window(engine);
+    AudioOutput audio;
+    TPtnWizard window(engine, RunFileDialog, &audio);
     window.show();
     bool ok = Save(window, directory, prefix, 1, "bitmap");
     ClickNext(window);
@@ -98,5 +103,19 @@ int main(int argc, char** argv) {
     ClickNext(window);
     state.OnProgress = hook;
     ok = ok && taken && Save(window, directory, prefix, 7, "output");
+
+    // Play, taken once some time has been played.
+    auto* play = window.findChild<QPushButton*>(QStringLiteral("PlayButton"));
+    auto* time = window.findChild<QLabel*>(QStringLiteral("PlayTimeLabel"));
+    if (play->isEnabled()) {
+        play->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (window.IsPlaying() && time->text().startsWith(QStringLiteral("0:00")) &&
+               waited.elapsed() < 10000) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        ok = ok && Save(window, directory, prefix, 8, "play");
+    }
     return ok ? 0 : 1;
 }
