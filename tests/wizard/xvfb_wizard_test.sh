@@ -2,7 +2,9 @@
 # The wizard as a user meets it, under a virtual X server: `pictone -W -o out.mus pic.bmp` opens a
 # window titled "pictone" of at least 400 × 320 showing the bitmap page; Enter on each page walks
 # it to Finish, which writes the same score as the batch conversion and ends with status 0. With a
-# bitmap that does not load, the error dialog comes first and the wizard still opens.
+# bitmap that does not load, the error dialog comes first and the wizard still opens. Play (its
+# mnemonic Alt+L) plays the score on ALSA's default device, here ALSA's file plugin set up by an
+# .asoundrc in a temporary HOME: the device gets the samples of the WAV file that Finish writes.
 set -u
 pictone=$1
 examples=$2
@@ -82,4 +84,42 @@ pid=""
 [ "$status" -eq 0 ] || fail "Cancel ended with status $status"
 [ -e "$workdir/missing.mus" ] && fail "Cancel wrote a file"
 
-echo "2 passed, 0 failed"
+# Play, then Finish with a WAV name.
+mkdir -p "$workdir/home"
+printf 'pcm.!default { type file; slave.pcm "null"; file "%s/OUT.raw"; format "raw" }\n' \
+    "$workdir/home" >"$workdir/home/.asoundrc"
+HOME="$workdir/home" "$pictone" -W -l 4 -p 240 -o "$workdir/play.wav" "$workdir/pic.bmp" \
+    >"$workdir/stdout" 2>"$workdir/stderr" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^pictone$' 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no window for Play"
+sleep 0.5
+for page in bitmap transparency offset notes; do
+    xdotool key --window "$window" Return 2>/dev/null
+    sleep 0.4
+done
+# A shortcut needs the window focused and a real key press (XTEST), not a sent event.
+xdotool windowfocus "$window" 2>/dev/null
+xdotool key alt+l 2>/dev/null
+for _ in $(seq 50); do [ -s "$workdir/home/OUT.raw" ] && break; sleep 0.1; done
+sleep 1
+[ -s "$workdir/home/OUT.raw" ] || fail "Play sent nothing to the device"
+xdotool key --window "$window" Return 2>/dev/null
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "Finish after Play ended with status $status"
+python3 - "$workdir/play.wav" "$workdir/home/OUT.raw" <<'PY' || fail "Play did not play the WAV's samples"
+import sys
+wav, raw = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+data = wav[44:]
+at = raw.find(data)
+sys.exit(0 if len(data) > 0 and at >= 0 and raw[:at].strip(b"\0") == b"" else 1)
+PY
+if [ -s "$workdir/stdout" ] || grep -qv '^QStandardPaths' "$workdir/stderr"; then
+    cat "$workdir/stdout" "$workdir/stderr"
+    fail "pictone wrote to the console while playing"
+fi
+
+echo "3 passed, 0 failed"
