@@ -49,9 +49,29 @@ enum class Res : std::size_t {
     // Hearing the score: MIDI files.
     resmidipathsavedialogfilter,
     reseunplayablenotelength,
+    // The first use: the question before replacing a file, and the controls' tooltips.
+    resreplacefiledialogtext,
+    resprevbuttonhint,
+    resnextbuttonhint,
+    resfinishbuttonhint,
+    rescancelbuttonhint,
+    resbitmappathedithint,
+    resbrowsbitmappathbuttonhint,
+    respreviewhint,
+    respreviewscrollbarhint,
+    resusetransparentcolorcheckboxhint,
+    restransparentcolorlistboxhint,
+    resoffsetupdownhint,
+    resnotetypecomboboxhint,
+    resnotelengthedithint,
+    restempoupdownhint,
+    resprogressbarhint,
+    resmuspathedithint,
+    resbrowsmuspathbuttonhint,
+    resmusmemohint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 36;
+inline constexpr std::size_t kResourceStringCount = 55;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

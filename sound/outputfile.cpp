@@ -93,6 +93,12 @@ OutputKind OutputKindOf(std::string_view path) {
     return OutputKind::MuseScore;
 }
 
+bool CanMakeOutput(const EngineContext& engine) {
+    MusicTiming timing;
+    return OutputKindOf(engine.state.OutputPath) == OutputKind::MuseScore ||
+           PlayableTiming(engine, timing);
+}
+
 bool WriteOutput(const EngineContext& engine) {
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:
