@@ -11,6 +11,7 @@
 #include "app/commandline.h"
 #include "app/dialogoutput.h"
 #include "app/display.h"
+#include "app/messagerouting.h"
 #include "app/validation.h"
 #include "engine/converterstate.h"
 #include "platform/programdir.h"
@@ -46,8 +47,10 @@ class GuiApplication {
     std::unique_ptr<QApplication> app_;
 };
 
-// Opens the wizard window and runs until it is closed.
-int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine) {
+// Opens the wizard window and runs until it is closed. From here on messages are dialogs, also for
+// a wizard started from a terminal: they belong to the window.
+int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine, RoutedOutput& output,
+              MessageOutput& dialogs) {
     if (!display) {
         engine.messages.ReportError(
             "The wizard window needs a display. Name a bitmap file to convert it on the command "
@@ -55,6 +58,7 @@ int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine) {
         return 1;
     }
     gui.Ensure();
+    output.RouteTo(dialogs);
     // The audio device is looked for while the first pages are shown; it outlives the window.
     AudioOutput audio;
     TPtnWizard PtnWizard(engine, RunFileDialog, &audio);
@@ -78,7 +82,10 @@ int RunPictone(int argc, char** argv) {
     GuiApplication gui(argc > 0 ? argv[0] : const_cast<char*>("pictone"));
     ConsoleOutput console;
     DialogOutput dialogs([&gui] { gui.Ensure(); });
-    Messages messages(display ? static_cast<MessageOutput&>(dialogs) : console, settings);
+    RoutedOutput output(StartsOnConsole(display, StderrIsTerminal())
+                            ? static_cast<MessageOutput&>(console)
+                            : static_cast<MessageOutput&>(dialogs));
+    Messages messages(output, settings);
 
     LoadTranslations(texts, ProgramDirectory());
     ParseCommandLine(std::vector<std::string>(argv, argv + argc), options);
@@ -91,7 +98,7 @@ int RunPictone(int argc, char** argv) {
             !options.HasOptionError && (options.HasHelpOption || options.HasVersionOption);
         status = shownTexts ? 0 : 1;
     } else if (settings.WizardMode) {
-        status = RunWizard(display, gui, engine);
+        status = RunWizard(display, gui, engine, output, dialogs);
     } else {
         try {
             // The output goes straight into the file as it is made.

@@ -33,7 +33,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resnextbuttoncaption", "&Next"},
     {"resfinishbuttoncaption", "&Finish"},
     {"rescancelbuttoncaption", "Cancel"},
-    {"resbitmappathopendialogfilter", "Bitmap File|*.bmp|All Files|*.*"},
+    {"resbitmappathopendialogfilter", "Picture File|*.bmp;*.png|All Files|*.*"},
     {"resbitmappathopendialogtitle", "Open Bitmap File"},
     {"resmuspathsavedialogfilter", "Muse Data File|*.mus|All Files|*.*"},
     {"resmuspathsavedialogtitle", "Save Muse Data File As"},
@@ -68,6 +68,31 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseunplayablenotelength",
      "The note length \"%0:s\" cannot be played: give a whole number from 1 to 999, optionally "
      "followed by up to 7 dots (such as 16 or 8.)."},
+    // The first use: the question before replacing a file, and the controls' tooltips.
+    {"resreplacefiledialogtext", "The file \"%0:s\" already exists. Do you want to replace it?"},
+    {"resprevbuttonhint", "Go back to the previous page."},
+    {"resnextbuttonhint", "Go on to the next page."},
+    {"resfinishbuttonhint", "Save the score to the file named above and close the window."},
+    {"rescancelbuttonhint", "Close the window without saving anything."},
+    {"resbitmappathedithint",
+     "The picture to convert: a BMP or PNG file of up to 75 rows and 17 colors."},
+    {"resbrowsbitmappathbuttonhint", "Choose the picture file."},
+    {"respreviewhint",
+     "The picture: each color becomes a track, each column a time step, each row a pitch."},
+    {"respreviewscrollbarhint", "Scroll across a picture wider than the preview."},
+    {"resusetransparentcolorcheckboxhint", "Leave one color of the picture silent."},
+    {"restransparentcolorlistboxhint",
+     "The color chosen here stays silent; every other color becomes a track."},
+    {"resoffsetupdownhint",
+     "Lower the picture by this many scale steps: %0:s to %1:s for this picture."},
+    {"resnotetypecomboboxhint", "The note names written in the score."},
+    {"resnotelengthedithint",
+     "The length written after each track's first note, such as 32 or 16."},
+    {"restempoupdownhint", "The tempo of the score, from 1 to 999."},
+    {"resprogressbarhint", "How much of the score is built."},
+    {"resmuspathedithint", "The file the score is saved to."},
+    {"resbrowsmuspathbuttonhint", "Choose where to save the score."},
+    {"resmusmemohint", "The score that Finish saves."},
     // Hearing the score: audio files and Play.
     {"resaudiopathsavedialogfilter", "Audio File|*.wav;*.flac;*.ogg"},
     {"resewavtoolarge",
@@ -77,6 +102,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resstopbuttoncaption", "&Stop"},
     {"resplaybuttonnooutputhint", "No audio output was found, so the score cannot be played here."},
     {"reseplayfailed", "The score cannot be played: %0:s"},
+    {"resplaybuttonhint", "Play the score on the audio output; click again to stop."},
 }};
 
 }  // namespace

@@ -49,6 +49,26 @@ enum class Res : std::size_t {
     // Hearing the score: MIDI files.
     resmidipathsavedialogfilter,
     reseunplayablenotelength,
+    // The first use: the question before replacing a file, and the controls' tooltips.
+    resreplacefiledialogtext,
+    resprevbuttonhint,
+    resnextbuttonhint,
+    resfinishbuttonhint,
+    rescancelbuttonhint,
+    resbitmappathedithint,
+    resbrowsbitmappathbuttonhint,
+    respreviewhint,
+    respreviewscrollbarhint,
+    resusetransparentcolorcheckboxhint,
+    restransparentcolorlistboxhint,
+    resoffsetupdownhint,
+    resnotetypecomboboxhint,
+    resnotelengthedithint,
+    restempoupdownhint,
+    resprogressbarhint,
+    resmuspathedithint,
+    resbrowsmuspathbuttonhint,
+    resmusmemohint,
     // Hearing the score: audio files and Play.
     resaudiopathsavedialogfilter,
     resewavtoolarge,
@@ -56,9 +76,10 @@ enum class Res : std::size_t {
     resstopbuttoncaption,
     resplaybuttonnooutputhint,
     reseplayfailed,
+    resplaybuttonhint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 42;
+inline constexpr std::size_t kResourceStringCount = 62;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

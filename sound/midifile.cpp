@@ -1,9 +1,15 @@
 #include "sound/midifile.h"
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/scorebuilder.h"
@@ -21,10 +27,66 @@ constexpr std::int64_t kMaxTempo = 0xFFFFFF;
 // with a few filler events before them.
 constexpr std::size_t kBoundaryBytes = 2 * 75 * 7 + 64;
 
-// Bytes on their way to the sink, a megabyte at a time. Without a sink they are only counted.
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// Full buffers and length patches passed from the thread that makes the file to the thread that
+// writes it, in order, with the emptied buffers coming back for reuse.
+class HandOff {
+  public:
+    struct Item {
+        std::unique_ptr<char[]> bytes;  // a buffer to write; none for a patch or the end
+        std::size_t size = 0;
+        std::string patch;  // bytes to rewrite at patchAt
+        std::uint64_t patchAt = 0;
+        bool end = false;
+    };
+
+    // Waits while a few items are queued already.
+    void Push(Item item) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < kDepth; });
+        queue_.push_back(std::move(item));
+        changed_.notify_all();
+    }
+    Item Pop() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty(); });
+        Item item = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        return item;
+    }
+    void GiveBack(std::unique_ptr<char[]> bytes) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(bytes));
+    }
+    std::unique_ptr<char[]> Buffer() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) {
+            return std::unique_ptr<char[]>(new char[kBufferSize]);
+        }
+        std::unique_ptr<char[]> bytes = std::move(free_.back());
+        free_.pop_back();
+        return bytes;
+    }
+    void Fail() { failed_ = true; }
+    bool Failed() const { return failed_; }
+
+  private:
+    static constexpr std::size_t kDepth = 4;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    std::vector<std::unique_ptr<char[]>> free_;
+    std::atomic<bool> failed_ = false;
+};
+
+// Bytes on their way to the sink, a megabyte at a time: written to it, or handed off to the
+// thread that writes it. Without either they are only counted.
 class ByteBuffer {
   public:
-    explicit ByteBuffer(MidiSink* sink) : sink_(sink), bytes_(new char[kSize]) {}
+    ByteBuffer(MidiSink* sink, HandOff* handOff)
+        : sink_(sink), handOff_(handOff), bytes_(new char[kSize]) {}
 
     // Room for n bytes (n ≤ 64 KB), to be filled and then taken with Advance.
     char* Room(std::size_t n) {
@@ -43,21 +105,38 @@ class ByteBuffer {
         }
     }
     void Flush() {
-        if (sink_ != nullptr && !failed_ && size_ > 0 &&
-            !sink_->Write(std::string_view(bytes_.get(), size_))) {
+        if (handOff_ != nullptr) {
+            failed_ = failed_ || handOff_->Failed();
+            if (!failed_ && size_ > 0) {
+                handOff_->Push({std::move(bytes_), size_, {}, 0, false});
+                bytes_ = handOff_->Buffer();
+            }
+        } else if (sink_ != nullptr && !failed_ && size_ > 0 &&
+                   !sink_->Write(std::string_view(bytes_.get(), size_))) {
             failed_ = true;
         }
         total_ += size_;
         size_ = 0;
     }
+    // Rewrites bytes already flushed.
+    void Patch(std::uint64_t offset, std::string bytes) {
+        if (failed_) {
+            return;
+        }
+        if (handOff_ != nullptr) {
+            handOff_->Push({nullptr, 0, std::move(bytes), offset, false});
+        } else if (sink_ != nullptr && !sink_->Patch(offset, bytes)) {
+            failed_ = true;
+        }
+    }
     // Every byte put so far, flushed or not.
     std::uint64_t Total() const { return total_ + size_; }
     bool Failed() const { return failed_; }
-    void Fail() { failed_ = true; }
 
   private:
-    static constexpr std::size_t kSize = std::size_t{1} << 20;
+    static constexpr std::size_t kSize = kBufferSize;
     MidiSink* sink_;
+    HandOff* handOff_;
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::uint64_t total_ = 0;
@@ -65,6 +144,10 @@ class ByteBuffer {
 };
 
 char* PutVarint(char* out, std::int64_t value) {
+    if (value < 0x80) {
+        *out = static_cast<char>(value);
+        return out + 1;
+    }
     auto v = static_cast<std::uint32_t>(value);
     char reversed[4];
     int n = 0;
@@ -176,9 +259,19 @@ class TrackEvents {
         rows.ForEachBottomUp([&](int y) { event(y, 0); });
         rows.ForEachBottomUp([&](int y) { event(y, kVelocity); });
         const auto size = static_cast<std::size_t>(p - pattern);
-        for (int i = 1; i < count; ++i) {
-            std::memcpy(out_.Room(size), pattern, size);
-            out_.Advance(size);
+        // Copies in runs of up to 64 KB, each run doubling what it has copied so far.
+        const std::size_t perRun = std::max<std::size_t>(1, 65536 / size);
+        for (auto left = static_cast<std::size_t>(count - 1); left > 0;) {
+            const std::size_t n = std::min(left, perRun);
+            char* to = out_.Room(n * size);
+            std::memcpy(to, pattern, size);
+            for (std::size_t done = size; done < n * size;) {
+                const std::size_t more = std::min(done, n * size - done);
+                std::memcpy(to + done, to, more);
+                done += more;
+            }
+            out_.Advance(n * size);
+            left -= n;
         }
     }
 
@@ -289,7 +382,7 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
     }
     TrackEvents events(out, plan.keys, channel, plan.timing.columnTicks, share);
     std::vector<RowSet> partnerColumns;
-    for (int block = 0; block < walk.BlocksPerTrack(); ++block) {
+    for (int block = 0; block < walk.BlocksPerTrack() && !out.Failed(); ++block) {
         if (partner >= 0) {
             partnerColumns.clear();
             RowCollector collector{partnerColumns};
@@ -327,12 +420,10 @@ void Chunk(MidiSink& sink, ByteBuffer& out, Body body) {
         body(out);
         const std::uint64_t length = out.Total() - lengthAt - 4;
         out.Flush();
-        if (!out.Failed() && !sink.Patch(lengthAt, BigEndian(length, 4))) {
-            out.Fail();
-        }
+        out.Patch(lengthAt, BigEndian(length, 4));
         return;
     }
-    ByteBuffer counter(nullptr);
+    ByteBuffer counter(nullptr, nullptr);
     body(counter);
     out.Put("MTrk");
     out.Put(BigEndian(counter.Total(), 4));
@@ -381,18 +472,52 @@ bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, std::string_vi
         plan.keys[static_cast<std::size_t>(y)] =
             static_cast<std::uint8_t>(KeyOfStep(walk.StepOfRow(y)));
     }
-    ByteBuffer out(&sink);
-    out.Put("MThd");
-    out.Put(BigEndian(6, 4));
-    out.Put(BigEndian(1, 2));
-    out.Put(BigEndian(static_cast<std::uint64_t>(walk.Tracks() + 1), 2));
-    out.Put(BigEndian(static_cast<std::uint64_t>(plan.timing.division), 2));
-    Chunk(sink, out, [&](ByteBuffer& to) { TempoTrack(plan, sequenceName, to); });
-    for (int t = 0; t < walk.Tracks() && !out.Failed(); ++t) {
-        Chunk(sink, out, [&](ByteBuffer& to) { TrackBody(plan, t, to); });
+    auto make = [&](ByteBuffer& out) {
+        out.Put("MThd");
+        out.Put(BigEndian(6, 4));
+        out.Put(BigEndian(1, 2));
+        out.Put(BigEndian(static_cast<std::uint64_t>(walk.Tracks() + 1), 2));
+        out.Put(BigEndian(static_cast<std::uint64_t>(plan.timing.division), 2));
+        Chunk(sink, out, [&](ByteBuffer& to) { TempoTrack(plan, sequenceName, to); });
+        for (int t = 0; t < walk.Tracks() && !out.Failed(); ++t) {
+            Chunk(sink, out, [&](ByteBuffer& to) { TrackBody(plan, t, to); });
+        }
+        out.Flush();
+        return !out.Failed();
+    };
+    if (!walk.WorthThreads()) {
+        ByteBuffer out(&sink, nullptr);
+        return make(out);
     }
-    out.Flush();
-    return !out.Failed();
+    // A large file: one thread makes it while this one writes it.
+    HandOff handOff;
+    std::thread maker;
+    try {
+        maker = std::thread([&] {
+            ByteBuffer out(nullptr, &handOff);
+            make(out);
+            handOff.Push({nullptr, 0, {}, 0, true});
+        });
+    } catch (const std::system_error&) {
+        ByteBuffer out(&sink, nullptr);
+        return make(out);
+    }
+    bool written = true;
+    for (HandOff::Item item = handOff.Pop(); !item.end; item = handOff.Pop()) {
+        if (written && item.bytes) {
+            written = sink.Write(std::string_view(item.bytes.get(), item.size));
+        } else if (written) {
+            written = sink.Patch(item.patchAt, item.patch);
+        }
+        if (!written) {
+            handOff.Fail();
+        }
+        if (item.bytes) {
+            handOff.GiveBack(std::move(item.bytes));
+        }
+    }
+    maker.join();
+    return written;
 }
 
 }  // namespace pictone

@@ -129,6 +129,12 @@ OutputKind OutputKindOf(std::string_view path) {
     return OutputKind::MuseScore;
 }
 
+bool CanMakeOutput(const EngineContext& engine) {
+    MusicTiming timing;
+    return OutputKindOf(engine.state.OutputPath) == OutputKind::MuseScore ||
+           MusicTimingOf(engine, timing);
+}
+
 bool WriteOutput(const EngineContext& engine) {
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:

@@ -23,6 +23,10 @@ bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing);
 // The kind of file that a path names, by its extension compared without regard to case.
 OutputKind OutputKindOf(std::string_view path);
 
+// Reports, and answers false, when the output's kind cannot be made from the current settings: a
+// MIDI or audio file from a note length that cannot be played. Nothing is written.
+bool CanMakeOutput(const EngineContext& engine);
+
 // The batch conversion: writes OutputPath, of the kind its name says, straight from the picture.
 // Reports any failure (a note length that cannot be played, a failed save) and answers false;
 // nothing is then written and an existing file is left as it was.
