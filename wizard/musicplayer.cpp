@@ -4,6 +4,8 @@
 #include <jack/jack.h>
 #include <portaudio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "sound/synthesiser.h"
@@ -116,18 +118,38 @@ void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int
     }
     Synthesiser synthesiser(*notes, timing);
     std::vector<std::int16_t> block(kPlayBlock);
-    while (!stop_) {
+    bool failed = false;
+    while (!stop_ && !failed) {
         const std::size_t count = synthesiser.Render(block);
         if (count == 0) {
             break;
         }
-        code = Pa_WriteStream(stream, block.data(), static_cast<unsigned long>(count));
-        // An underrun (the device played everything before the next block came) loses nothing.
-        if (code != paNoError && code != paOutputUnderflowed) {
-            fail(code);
-            break;
+        // Written only as far as the device has room, so that a device that stalls never keeps
+        // Stop waiting: between writes the worker looks at the stop flag every few milliseconds.
+        std::size_t done = 0;
+        while (done < count && !stop_) {
+            const long room = Pa_GetStreamWriteAvailable(stream);
+            if (room < 0) {
+                fail(static_cast<PaError>(room));
+                failed = true;
+                break;
+            }
+            if (room == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const auto part = std::min(count - done, static_cast<std::size_t>(room));
+            code = Pa_WriteStream(stream, block.data() + done, static_cast<unsigned long>(part));
+            // An underrun (the device played everything before the next block came) loses
+            // nothing.
+            if (code != paNoError && code != paOutputUnderflowed) {
+                fail(code);
+                failed = true;
+                break;
+            }
+            done += part;
+            played_ += static_cast<std::int64_t>(part);
         }
-        played_ += static_cast<std::int64_t>(count);
     }
     if (stop_) {
         Pa_AbortStream(stream);  // drops what the device still holds
