@@ -34,8 +34,8 @@ sf_count_t Seek(sf_count_t offset, int whence, void* data) {
     } else if (whence == SEEK_END) {
         target += output.file.Size();
     }
-    if (target == output.file.Position()) {
-        return target;
+    if (target == output.file.Position() || !output.error.empty()) {
+        return target;  // after a failed write nothing more is written (see Write)
     }
     std::string error;
     if (!output.file.Seek(target, error)) {
@@ -51,17 +51,18 @@ sf_count_t Read(void*, sf_count_t, void*) {
     return 0;  // the file is only ever written
 }
 
+// A failed write is kept and reported by the sink after the block that caused it, while
+// libsndfile is told that the bytes were taken: libsndfile 1.2 does not free its Ogg Vorbis encoder
+// when a header write fails while the file is being opened. The safe save has dropped the file by
+// then, so nothing more reaches the target.
 sf_count_t Write(const void* bytes, sf_count_t count, void* data) {
     SoundFileOutput& output = OutputOf(data);
-    std::string error;
-    if (!output.file.Write(
-            std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(count)),
-            error)) {
-        if (output.error.empty()) {
-            output.error = error;
-        }
-        return 0;
+    if (!output.error.empty()) {
+        return count;
     }
+    output.file.Write(
+        std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(count)),
+        output.error);
     return count;
 }
 
@@ -75,6 +76,10 @@ class SoundFileSink : public SampleSink {
 
     bool Write(std::span<const std::int16_t> samples, std::string& error) override {
         const auto count = static_cast<sf_count_t>(samples.size());
+        if (!output_.error.empty()) {
+            error = output_.error;  // an earlier write, the header's included, failed
+            return false;
+        }
         if (sf_write_short(sound_, samples.data(), count) != count) {
             error = output_.error.empty() ? sf_strerror(sound_) : output_.error;
             return false;
