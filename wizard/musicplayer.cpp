@@ -54,6 +54,10 @@ AudioOutput::~AudioOutput() {
     }
 }
 
+bool AudioOutput::Ready() const {
+    return probe_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 bool AudioOutput::Available() {
     return probe_.get().device >= 0;
 }

@@ -27,6 +27,8 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // Whether the search for devices is over (never waits).
+    bool Ready() const;
     // Whether a default output device was found; waits for the search to finish.
     bool Available();
     // The PortAudio device index of the default output (valid when Available()).

@@ -556,10 +556,21 @@ void TPtnWizard::StopPlaying() {
 }
 
 void TPtnWizard::ShowPlayState() {
-    const bool available = audio_ != nullptr && audio_->Available();
+    // The search for an audio output may still run just after the window opened: the window does
+    // not wait for it, and looks again a moment later.
+    const bool searching = audio_ != nullptr && !audio_->Ready();
+    const bool available = !searching && audio_ != nullptr && audio_->Available();
     ui_->PlayButton->setEnabled(available);
-    ui_->PlayButton->setToolTip(FromUtf8(
-        engine_.texts[available ? Res::resplaybuttonhint : Res::resplaybuttonnooutputhint]));
+    ui_->PlayButton->setToolTip(
+        FromUtf8(engine_.texts[available || searching ? Res::resplaybuttonhint
+                                                      : Res::resplaybuttonnooutputhint]));
+    if (searching) {
+        QTimer::singleShot(kPlayTimerMilliseconds, this, [this] {
+            if (CurrentPage() == ui_->MusPathPage) {
+                ShowPlayState();
+            }
+        });
+    }
     if (IsPlaying()) {
         ui_->PlayTimeLabel->setText(PlayTime(player_->PlayedSamples()) + QStringLiteral(" / ") +
                                     PlayTime(player_->TotalSamples()));

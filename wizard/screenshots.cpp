@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
         "/home/user/Music/" + state.OutputPath.substr(state.OutputPath.rfind('/') + 1);
 
     AudioOutput audio;
+    audio.Available();  // the last pages show Play as it is once the search for devices is over
     TPtnWizard window(engine, RunFileDialog, &audio);
     window.show();
     bool ok = Save(window, directory, prefix, 1, "bitmap");

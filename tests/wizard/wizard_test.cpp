@@ -1230,7 +1230,7 @@ void WizardTest::playPlaysExactlyWhatTheWavFileHolds() {
     WalkToLastPage(h);
     QPushButton* play = h.Button("PlayButton");
     QLabel* time = h.Find<QLabel>("PlayTimeLabel");
-    QVERIFY(play->isEnabled());
+    QTRY_VERIFY(play->isEnabled());  // once the search for devices is over
     QCOMPARE(play->toolTip(), Q(h.texts[Res::resplaybuttonhint]));
     QCOMPARE(play->text(), Q(h.texts[Res::resplaybuttoncaption]));
     QCOMPARE(time->text(), QStringLiteral("0:00 / 0:05"));
@@ -1286,6 +1286,7 @@ void WizardTest::playStopsOnStopPrevCancelFinishCloseAndDrop() {
         QVERIFY(h.CommandLine(args));
         h.Open();
         WalkToLastPage(h);
+        QTRY_VERIFY(h.Button("PlayButton")->isEnabled());
         h.Button("PlayButton")->click();
         QVERIFY2(h.window->IsPlaying(), step.name);
         step.act(h);
@@ -1304,6 +1305,7 @@ void WizardTest::playStopsOnStopPrevCancelFinishCloseAndDrop() {
     QVERIFY(h.CommandLine(args));
     h.Open();
     WalkToLastPage(h);
+    QTRY_VERIFY(h.Button("PlayButton")->isEnabled());
     h.Button("PlayButton")->click();
     h.Prev();
     h.Next();
@@ -1323,8 +1325,8 @@ void WizardTest::withoutAnAudioOutputPlayIsDisabledAndSaysWhy() {
         h.Open();
         WalkToLastPage(h);
         QPushButton* play = h.Button("PlayButton");
+        QTRY_COMPARE(play->toolTip(), Q(h.texts[Res::resplaybuttonnooutputhint]));
         QVERIFY(!play->isEnabled());
-        QCOMPARE(play->toolTip(), Q(h.texts[Res::resplaybuttonnooutputhint]));
         // Finish still works.
         QVERIFY(h.Button("NextButton")->isEnabled());
     }
