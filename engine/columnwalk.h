@@ -1,0 +1,296 @@
+// The score's column walk: for every track (a note colour) and every pixel column, the rows that
+// sound. The score's text, the wizard's lines and the sound destinations are all made from it, so
+// the picture is interpreted in one place only.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/converterstate.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pictone {
+
+// The rows of one column that hold a track's colour, as a bit set: bit y is row y (0 = top).
+// A picture has at most 75 rows, so two words suffice.
+struct RowSet {
+    std::uint64_t low = 0;   // rows 0..63
+    std::uint64_t high = 0;  // rows 64..127
+    bool Empty() const { return (low | high) == 0; }
+    // Exactly one row (the set is not empty).
+    bool Single() const {
+        return (low & (low - 1)) == 0 && (high & (high - 1)) == 0 && (low == 0 || high == 0);
+    }
+    // The row of a single-row set.
+    int OnlyRow() const { return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high); }
+    bool operator==(const RowSet&) const = default;
+
+    // Calls f(y) for every row, from the bottom-most row up (y descending).
+    template <class F>
+    void ForEachBottomUp(F f) const {
+        for (std::uint64_t bits = high; bits != 0;) {
+            const int b = 63 - std::countl_zero(bits);
+            f(64 + b);
+            bits &= ~(std::uint64_t{1} << b);
+        }
+        for (std::uint64_t bits = low; bits != 0;) {
+            const int b = 63 - std::countl_zero(bits);
+            f(b);
+            bits &= ~(std::uint64_t{1} << b);
+        }
+    }
+};
+
+namespace walk_detail {
+
+inline void AddRows(RowSet& rows, std::uint64_t bits, int y) {
+    // Callers pass chunks that never straddle bit 64.
+    if (y < 64) {
+        rows.low |= bits << y;
+    } else {
+        rows.high |= bits << (y - 64);
+    }
+}
+
+inline RowSet MatchIndexes(const std::uint8_t* column, int height, std::uint8_t wanted) {
+    RowSet rows;
+    int y = 0;
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi8(static_cast<char>(wanted));
+    auto match16 = [&](int at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + at));
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key))));
+    };
+    for (; y + 16 <= height; y += 16) {
+        AddRows(rows, match16(y), y);
+    }
+    if (y < height && height >= 16) {
+        // The last rows: one load that ends at the column's end and overlaps rows already seen.
+        // y is a multiple of 16 and fewer than 16 rows remain, so they stay on one side of 64.
+        AddRows(rows, match16(height - 16) >> (y - (height - 16)), y);
+        return rows;
+    }
+#endif
+    for (; y < height; ++y) {
+        if (column[y] == wanted) {
+            AddRows(rows, 1, y);
+        }
+    }
+    return rows;
+}
+
+inline RowSet MatchColours(const Colour* column, int height, Colour wanted) {
+    RowSet rows;
+    for (int y = 0; y < height; ++y) {
+        if (column[y] == wanted) {
+            AddRows(rows, 1, y);
+        }
+    }
+    return rows;
+}
+
+// The columns the tracks read: the picture's own, or a copy of only those columns that do not
+// repeat the one before them. Pixel art repeats most columns (a held note is a run of equal
+// columns), and the copy is then a fraction of the picture that every track reads as one stream
+// instead of picking scattered columns out of memory.
+struct ColumnSource {
+    const std::uint8_t* indexes = nullptr;  // indexed: column k at indexes + k * height
+    const Colour* colours = nullptr;        // otherwise: column k at colours + k * height
+    std::size_t height = 0;
+    bool indexed = true;
+    bool compact = false;          // holds only the columns that do not repeat the one before
+    std::vector<int> blockStarts;  // compact: the copy's columns before each block's first
+    IndexStorage indexCopy;
+    ColourStorage colourCopy;
+
+    void Prefetch(int k) const {
+        const char* begin = indexed ? reinterpret_cast<const char*>(indexes + k * height)
+                                    : reinterpret_cast<const char*>(colours + k * height);
+        const std::size_t bytes = height * (indexed ? 1 : sizeof(Colour));
+        for (std::size_t at = 0; at < bytes; at += 64) {
+            __builtin_prefetch(begin + at);
+        }
+        __builtin_prefetch(begin + bytes - 1);
+    }
+};
+
+// One track: its colour, and where that colour is in the picture's table.
+struct TrackSource {
+    Colour colour = 0;
+    int wantedIndex = -1;  // the colour's index in an indexed picture; -1 when absent
+    char letter = 'A';
+
+    // The rows of column k of columns.
+    RowSet Rows(const ColumnSource& columns, int k) const {
+        const std::size_t at = static_cast<std::size_t>(k) * columns.height;
+        if (columns.indexed) {
+            if (wantedIndex < 0) {
+                return {};
+            }
+            return MatchIndexes(columns.indexes + at, static_cast<int>(columns.height),
+                                static_cast<std::uint8_t>(wantedIndex));
+        }
+        return MatchColours(columns.colours + at, static_cast<int>(columns.height), colour);
+    }
+};
+
+// Which columns equal the column before them, pixel for pixel. There every track has the same
+// rows as in the column before, so the column need not be read again for each track.
+class RepeatedColumns {
+  public:
+    // Marks the columns of picture; with `threads`, half of them on a second thread.
+    void Mark(const Bitmap& picture, bool threads);
+
+    bool Repeats(int x) const {
+        return (words_[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1) != 0;
+    }
+
+    // The first column from x on (below limit) that does not repeat the one before it, or limit.
+    int RunEnd(int x, int limit) const {
+        while (x < limit) {
+            const std::uint64_t fresh = ~words_[static_cast<std::size_t>(x) / 64] >> (x % 64);
+            if (fresh != 0) {
+                return std::min(limit, x + std::countr_zero(fresh));
+            }
+            x = (x | 63) + 1;
+        }
+        return limit;
+    }
+
+    // The number of columns before `to` that do not repeat the one before them.
+    int FreshBefore(int from, int to) const {
+        int count = 0;
+        for (int x = RunEnd(from, to); x < to; x = RunEnd(x + 1, to)) {
+            ++count;
+        }
+        return count;
+    }
+
+  private:
+    void MarkRange(const Bitmap& picture, int from, int to);
+
+    std::vector<std::uint64_t> words_;  // bit x % 64 of word x / 64: column x repeats x - 1
+};
+
+}  // namespace walk_detail
+
+// One conversion's walk over the loaded picture. Making it orders the note colours (the tracks);
+// the walk then gives each track's rows column by column, in blocks that can be walked in any
+// order and on any thread, since each block reads the column before it again.
+class ColumnWalk {
+  public:
+    // With progress, every column of every track is reported to it as it is walked (one thread
+    // only). Without, columns that repeat the one before are handed on as runs; `threads` lets
+    // the preparation of a large picture use a second thread.
+    ColumnWalk(ConverterState& state, const ProgressHook* progress, bool threads);
+
+    int Tracks() const { return static_cast<int>(tracks_.size()); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    Colour TrackColour(int t) const { return tracks_[static_cast<std::size_t>(t)].colour; }
+    char TrackLetter(int t) const { return tracks_[static_cast<std::size_t>(t)].letter; }
+    // The pitch step (0..74) of row y (0 = top): 74 − top offset − y.
+    int StepOfRow(int y) const { return stepOfTopRow_ - y; }
+
+    // Columns are walked in blocks of BlockColumns(); a track has BlocksPerTrack() of them.
+    int BlockColumns() const { return blockColumns_; }
+    int BlocksPerTrack() const { return blocksPerTrack_; }
+    // Whether a second thread pays for this picture (large, and no progress to report).
+    bool WorthThreads() const { return worthThreads_; }
+
+    // Walks block `block` of track t from left to right. For a column read from the picture it
+    // calls visitor.Column(rows, previous, x), previous being the rows of column x − 1 (empty
+    // for column 0); for columns that repeat the column before, visitor.Repeat(rows, count),
+    // count ≥ 1, with rows those of the last column handed on.
+    template <class Visitor>
+    void WalkBlock(int t, int block, Visitor& visitor) const;
+
+  private:
+    std::vector<walk_detail::TrackSource> tracks_;
+    int width_ = 0;
+    int height_ = 0;
+    int stepOfTopRow_ = 74;
+    int blockColumns_ = 1;
+    int blocksPerTrack_ = 0;
+    bool worthThreads_ = false;
+    const ProgressHook* progress_ = nullptr;
+    walk_detail::RepeatedColumns repeats_;  // marked when there is no progress to report
+    walk_detail::ColumnSource columns_;
+};
+
+template <class Visitor>
+void ColumnWalk::WalkBlock(int t, int block, Visitor& visitor) const {
+    const int x0 = block * blockColumns_;
+    const int x1 = std::min(width_, x0 + blockColumns_);
+    const walk_detail::TrackSource& track = tracks_[static_cast<std::size_t>(t)];
+    const walk_detail::ColumnSource& columns = columns_;
+    // k: where column x is in `columns`. A compact copy holds only the columns that do not
+    // repeat the one before them, so a column that does is the copy's column before.
+    int k = x0;
+    if (columns.compact) {
+        k = columns.blockStarts[static_cast<std::size_t>(block)] -
+            (x0 > 0 && repeats_.Repeats(x0) ? 1 : 0);
+    }
+    // The rows of the previous column; empty when it was silent, or none came yet.
+    RowSet previous;
+    if (x0 > 0) {
+        previous = track.Rows(
+            columns,
+            columns.compact ? columns.blockStarts[static_cast<std::size_t>(block)] - 1 : x0 - 1);
+    }
+    const std::int64_t total = static_cast<std::int64_t>(width_) * std::ssize(tracks_);
+    std::int64_t done = static_cast<std::int64_t>(t) * width_ + x0;
+    // The picture's columns to read are scattered between repeats, which the processor does not
+    // foresee: keep fetching the one a few reads ahead.
+    constexpr int kFetchAhead = 8;
+    int ahead = x0;
+    auto fetchNext = [&] {
+        if (ahead < x1) {
+            ahead = repeats_.RunEnd(ahead + 1, x1);
+            if (ahead < x1) {
+                columns.Prefetch(ahead);
+            }
+        }
+    };
+    const bool skipRepeats = progress_ == nullptr;
+    const bool fetch = skipRepeats && !columns.compact;
+    if (fetch) {
+        for (int f = 0; f < kFetchAhead; ++f) {
+            fetchNext();
+        }
+    }
+    for (int x = x0; x < x1;) {
+        if (progress_ != nullptr) {
+            ++done;
+            (*progress_)(static_cast<std::int32_t>(done * 100 / total));
+        }
+        const RowSet rows = track.Rows(columns, k);
+        visitor.Column(rows, previous, x);
+        previous = rows;
+        ++x;
+        ++k;
+        if (skipRepeats) {
+            // The columns that repeat this one have its rows.
+            const int end = repeats_.RunEnd(x, x1);
+            if (end > x) {
+                visitor.Repeat(rows, end - x);
+            }
+            if (!columns.compact) {
+                k = end;
+            }
+            x = end;
+            if (fetch) {
+                fetchNext();
+            }
+        }
+    }
+}
+
+}  // namespace pictone
