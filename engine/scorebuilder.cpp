@@ -19,55 +19,89 @@ namespace pictone {
 
 namespace {
 
-// The note of each picture row under the current settings, made once per conversion: its token
-// with the octave mark ("o9c") and without ("c"), each as a word that is stored whole and then
-// advanced over by its length, so that writing a note takes no branch.
+// The text of a column's notes, from tables made once per conversion.
+//
+// A column's notes are written from the bottom row up, an octave mark ("o" and the octave's
+// digit) before the first note of each octave: the text is the octave groups' texts one after
+// the other, lowest octave first, and the text of a group is a function of which of its seven
+// rows sound. So the row set is cut into fields of seven rows that line up with octaves (field j
+// holds rows 7j − shift to 7j − shift + 6, top row first), and each field's text comes whole
+// from a table of the 128 row patterns: one fixed-size copy per field, advanced over by its
+// length, with no branch on the notes. A field with no note has length 0, and what was copied
+// for it is written over.
 struct NoteTable {
-    std::uint32_t marked[128] = {};
-    std::uint32_t bare[128] = {};
+    // The notes of an octave group by the pattern of its rows (bit i: the field's row i, whose
+    // note is the octave's note 6 − i): two bytes left for the octave mark, then the notes from
+    // the lowest up.
+    char patterns[128][16] = {};
+    // Their length with the octave mark; 0 for no note.
+    std::uint8_t lengths[128] = {};
+    // The octave mark of each octave.
+    char marks[11][2] = {};
+    // The name of each row's note, for a single note that repeats.
     char name[128] = {};
-    int octave[128] = {};
+    int shift = 0;      // rows the fields start above row 0: 0 to 6
+    int fields = 0;     // fields that hold the picture's rows
+    int topOctave = 0;  // the octave of field 0
+    int align = 0;      // bits the row set moves up to put the last field at the top
 };
 
-std::uint32_t Word(char a, char b, char c) {
-    const char bytes[4] = {a, b, c, 0};
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
+// Room a column's token can take: a chord of 75 notes with up to 11 octave marks in brackets,
+// plus the 16 bytes a field's copy may store past the token's end.
+constexpr std::size_t kMaxTokenBytes = 1 + 75 + 2 * 11 + 1 + 16;
 
-NoteTable MakeNoteTable(const ConverterState& state, int height) {
+// Fields of seven rows that 75 rows, shifted by up to 6, can take.
+constexpr int kMaxFields = 12;
+static_assert(kMaxRows + 6 <= 7 * kMaxFields, "the fields must hold every row");
+
+NoteTable MakeNoteTable(const ColumnWalk& walk, const ConverterState& state) {
     NoteTable table;
-    // Row y (0 = top) is pitch step j + MaxTopOffset - TopOffset with j = height - 1 - y.
-    for (int y = 0; y < height && y < 128; ++y) {
-        const int step = (height - 1 - y) + state.MaxTopOffset - state.TopOffset;
-        const auto octave = static_cast<std::size_t>(step / 7);
-        const char name =
-            NoteNames[static_cast<std::size_t>(state.NoteType)][static_cast<std::size_t>(step % 7)];
-        table.marked[y] = Word('o', OctaveTexts[octave], name);
-        table.bare[y] = Word(name, 0, 0);
-        table.name[y] = name;
-        table.octave[y] = step / 7;
+    const auto& names = NoteNames[static_cast<std::size_t>(state.NoteType)];
+    for (int pattern = 1; pattern < 128; ++pattern) {
+        int at = 2;
+        for (int i = 6; i >= 0; --i) {
+            if ((pattern >> i & 1) != 0) {
+                table.patterns[pattern][at++] = names[static_cast<std::size_t>(6 - i)];
+            }
+        }
+        table.lengths[pattern] = static_cast<std::uint8_t>(at);
     }
+    for (std::size_t octave = 0; octave < OctaveTexts.size(); ++octave) {
+        table.marks[octave][0] = 'o';
+        table.marks[octave][1] = OctaveTexts[octave];
+    }
+    for (int y = 0; y < walk.Height() && y < 128; ++y) {
+        table.name[y] = names[static_cast<std::size_t>(walk.StepOfRow(y) % 7)];
+    }
+    // Row 0 − shift starts field 0: its step is the top of an octave.
+    const int top = walk.StepOfRow(0);
+    table.shift = (6 - top % 7 + 7) % 7;
+    table.topOctave = (top + table.shift) / 7;
+    table.fields = (walk.Height() - 1 + table.shift) / 7 + 1;
+    table.align = 128 - 7 * table.fields + table.shift;
     return table;
 }
 
-// Room a column's token can take: a chord of 75 notes with up to 11 octave marks in brackets,
-// plus the 3 bytes a whole word may store past the token's end.
-constexpr std::size_t kMaxTokenBytes = 1 + 75 + 2 * 11 + 1 + 3;
-
-// Writes the notes of a column from the bottom row up, an octave mark before the first note and
-// before every note whose octave differs from the one before it.
-char* ChordText(const RowSet& rows, const NoteTable& notes, char* out) {
-    int lastOctave = -1;
-    auto emit = [&](int y) {
-        const bool mark = notes.octave[y] != lastOctave;
-        lastOctave = notes.octave[y];
-        const std::uint32_t word = mark ? notes.marked[y] : notes.bare[y];
-        std::memcpy(out, &word, sizeof word);
-        out += mark ? 3 : 1;
-    };
-    rows.ForEachBottomUp(emit);
+// Writes the notes of a column (not empty) from the bottom row up, in brackets when there are
+// more than one.
+char* NotesText(const RowSet& rows, const NoteTable& notes, char* out) {
+    // The row set moved up so that the last field fills the top seven bits; each step takes the
+    // top field and moves the next one up.
+    __extension__ using Bits = unsigned __int128;
+    Bits bits = ((static_cast<Bits>(rows.high) << 64) | rows.low) << notes.align;
+    const bool chord = !rows.Single();
+    *out = '[';
+    out += chord;
+    const char(*mark)[2] = notes.marks + notes.topOctave - (notes.fields - 1);
+    for (int j = notes.fields; j > 0; --j, ++mark) {
+        const auto pattern = static_cast<std::size_t>(bits >> 121);
+        bits <<= 7;
+        std::memcpy(out, notes.patterns[pattern], sizeof notes.patterns[pattern]);
+        std::memcpy(out, *mark, 2);
+        out += notes.lengths[pattern];
+    }
+    *out = ']';
+    out += chord;
     return out;
 }
 
@@ -97,14 +131,8 @@ struct TokenWriter {
         } else if (rows == previous) {
             // The bare note name of a repeated single note, or the repeat of a chord.
             *out++ = rows.Single() ? notes.name[rows.OnlyRow()] : ',';
-        } else if (rows.Single()) {
-            const std::uint32_t word = notes.marked[rows.OnlyRow()];
-            std::memcpy(out, &word, sizeof word);
-            out += 3;
         } else {
-            *out++ = '[';
-            out = ChordText(rows, notes, out);
-            *out++ = ']';
+            out = NotesText(rows, notes, out);
         }
         if (x == 0) {
             std::memcpy(out, noteLength.data(), noteLength.size());
@@ -372,7 +400,7 @@ TextList Trailer() {
 bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress) {
     const ColumnWalk walk(state, progress, true);
     const int tracks = walk.Tracks();
-    ScorePlan plan{walk, MakeNoteTable(state, walk.Height()), state.NoteLength};
+    ScorePlan plan{walk, MakeNoteTable(walk, state), state.NoteLength};
 
     LineBuffer out(sink);
     out.Lines(Header(state, tracks).Contents());
