@@ -118,6 +118,18 @@ class RepeatedColumns {
         return limit;
     }
 
+    // The first column from x on (below limit) that repeats the one before it, or limit.
+    int NextRepeat(int x, int limit) const {
+        while (x < limit) {
+            const std::uint64_t repeats = words_[static_cast<std::size_t>(x) / 64] >> (x % 64);
+            if (repeats != 0) {
+                return std::min(limit, x + std::countr_zero(repeats));
+            }
+            x = (x | 63) + 1;
+        }
+        return limit;
+    }
+
     // The number of columns before `to` that do not repeat the one before them.
     int FreshBefore(int from, int to) const {
         int count = 0;
@@ -201,7 +213,8 @@ void ColumnWalk::WalkBlock(int t, int block, Visitor& visitor) const {
     }
     const std::int64_t total = static_cast<std::int64_t>(width_) * std::ssize(tracks_);
     std::int64_t done = static_cast<std::int64_t>(t) * width_ + x0;
-    const bool skipRepeats = progress_ == nullptr;
+    const ProgressHook* const progress = progress_;
+    const bool skipRepeats = progress == nullptr;
     // The columns to read go in batches: their rows are found in one tight loop, whose loads the
     // processor overlaps, and then handed on one by one.
     constexpr int kBatch = 64;
@@ -211,31 +224,35 @@ void ColumnWalk::WalkBlock(int t, int block, Visitor& visitor) const {
     RowSet rows[kBatch];
     for (int x = x0; x < x1;) {
         int n = 0;
-        for (; n < kBatch && x < x1; ++n) {
-            xs[n] = x;
-            ks[n] = k;
-            ++x;
-            ++k;
-            if (skipRepeats) {
-                // The columns that repeat this one have its rows.
+        while (n < kBatch && x < x1) {
+            // Columns x to `fresh` − 1 are read, one after the other.
+            const int fresh =
+                skipRepeats ? std::min(repeats_.NextRepeat(x + 1, x1), x + (kBatch - n)) : x + 1;
+            for (; x < fresh; ++x, ++k, ++n) {
+                xs[n] = x;
+                ks[n] = k;
+                ends[n] = x + 1;
+            }
+            if (skipRepeats && x < x1 && repeats_.Repeats(x)) {
+                // The columns that repeat the last one read have its rows.
                 const int end = repeats_.RunEnd(x, x1);
+                ends[n - 1] = end;
+                x = end;
                 if (!columns.compact) {
                     k = end;
+                    if (x < x1) {
+                        // The columns to read are scattered between repeats, which the
+                        // processor does not foresee.
+                        columns.Prefetch(k);
+                    }
                 }
-                x = end;
-            }
-            ends[n] = x;
-            if (!columns.compact && x - xs[n] > 1 && x < x1) {
-                // The columns to read are scattered between repeats, which the processor does
-                // not foresee.
-                columns.Prefetch(k);
             }
         }
         walk_detail::RowsOfColumns(columns, track, ks, n, rows);
         for (int i = 0; i < n; ++i) {
-            if (progress_ != nullptr) {
+            if (progress != nullptr) {
                 ++done;
-                (*progress_)(static_cast<std::int32_t>(done * 100 / total));
+                (*progress)(static_cast<std::int32_t>(done * 100 / total));
             }
             visitor.Column(rows[i], previous, xs[i]);
             previous = rows[i];

@@ -24,80 +24,78 @@ namespace {
 // A column's notes are written from the bottom row up, an octave mark ("o" and the octave's
 // digit) before the first note of each octave: the text is the octave groups' texts one after
 // the other, lowest octave first, and the text of a group is a function of which of its seven
-// rows sound. So the row set is cut into fields of seven rows that line up with octaves (field j
-// holds rows 7j − shift to 7j − shift + 6, top row first), and each field's text comes whole
-// from a table of the 128 row patterns: one fixed-size copy per field, advanced over by its
-// length, with no branch on the notes. A field with no note has length 0, and what was copied
-// for it is written over.
+// rows sound. So the row set is cut into fields of seven rows that line up with octaves, and each
+// field's text comes whole from a table of its 128 row patterns: one fixed-size copy per field,
+// advanced over by its length, with no branch on the notes. A field with no note has length 0,
+// and what was copied for it is written over.
+
+// Fields of seven rows that 75 rows, shifted by up to 6, can take.
+constexpr int kMaxFields = 12;
+static_assert(kMaxRows + 6 <= 7 * kMaxFields, "the fields must hold every row");
+
 struct NoteTable {
-    // The notes of an octave group by the pattern of its rows (bit i: the field's row i, whose
-    // note is the octave's note 6 − i): two bytes left for the octave mark, then the notes from
-    // the lowest up.
-    char patterns[128][16] = {};
-    // Their length with the octave mark; 0 for no note.
+    // texts[j][pattern]: the text of the j-th field written (0: the lowest octave), by the pattern
+    // of its rows (bit i: the field's row i from the top, whose note is the octave's note 6 − i):
+    // the octave mark, then the notes from the lowest up.
+    char texts[kMaxFields][128][16] = {};
+    // Their length; 0 for no note.
     std::uint8_t lengths[128] = {};
-    // The octave mark of each octave.
-    char marks[11][2] = {};
     // The name of each row's note, for a single note that repeats.
     char name[128] = {};
-    int shift = 0;      // rows the fields start above row 0: 0 to 6
-    int fields = 0;     // fields that hold the picture's rows
-    int topOctave = 0;  // the octave of field 0
-    int align = 0;      // bits the row set moves up to put the last field at the top
+    int fields = 1;  // fields that hold the picture's rows
+    int align = 0;   // bits the row set moves up to put the lowest octave's field at the top
 };
 
 // Room a column's token can take: a chord of 75 notes with up to 11 octave marks in brackets,
 // plus the 16 bytes a field's copy may store past the token's end.
 constexpr std::size_t kMaxTokenBytes = 1 + 75 + 2 * 11 + 1 + 16;
 
-// Fields of seven rows that 75 rows, shifted by up to 6, can take.
-constexpr int kMaxFields = 12;
-static_assert(kMaxRows + 6 <= 7 * kMaxFields, "the fields must hold every row");
-
 NoteTable MakeNoteTable(const ColumnWalk& walk, const ConverterState& state) {
     NoteTable table;
     const auto& names = NoteNames[static_cast<std::size_t>(state.NoteType)];
-    for (int pattern = 1; pattern < 128; ++pattern) {
-        int at = 2;
-        for (int i = 6; i >= 0; --i) {
-            if ((pattern >> i & 1) != 0) {
-                table.patterns[pattern][at++] = names[static_cast<std::size_t>(6 - i)];
-            }
-        }
-        table.lengths[pattern] = static_cast<std::uint8_t>(at);
-    }
-    for (std::size_t octave = 0; octave < OctaveTexts.size(); ++octave) {
-        table.marks[octave][0] = 'o';
-        table.marks[octave][1] = OctaveTexts[octave];
-    }
     for (int y = 0; y < walk.Height() && y < 128; ++y) {
         table.name[y] = names[static_cast<std::size_t>(walk.StepOfRow(y) % 7)];
     }
-    // Row 0 − shift starts field 0: its step is the top of an octave.
+    // The top field starts `shift` rows above row 0, at the top step of an octave; its rows are
+    // bits 0 to 6 of the row set moved up by shift.
     const int top = walk.StepOfRow(0);
-    table.shift = (6 - top % 7 + 7) % 7;
-    table.topOctave = (top + table.shift) / 7;
-    table.fields = (walk.Height() - 1 + table.shift) / 7 + 1;
-    table.align = 128 - 7 * table.fields + table.shift;
+    const int shift = (6 - top % 7 + 7) % 7;
+    const int topOctave = (top + shift) / 7;
+    table.fields = (walk.Height() - 1 + shift) / 7 + 1;
+    table.align = 128 - 7 * table.fields + shift;
+    for (int j = 0; j < table.fields; ++j) {
+        const int octave = topOctave - (table.fields - 1 - j);
+        for (int pattern = 1; pattern < 128; ++pattern) {
+            char* text = table.texts[j][pattern];
+            int at = 0;
+            text[at++] = 'o';
+            text[at++] = OctaveTexts[static_cast<std::size_t>(octave)];
+            for (int i = 6; i >= 0; --i) {
+                if ((pattern >> i & 1) != 0) {
+                    text[at++] = names[static_cast<std::size_t>(6 - i)];
+                }
+            }
+            table.lengths[pattern] = static_cast<std::uint8_t>(at);
+        }
+    }
     return table;
 }
 
 // Writes the notes of a column (not empty) from the bottom row up, in brackets when there are
-// more than one.
+// more than one. kFields is notes.fields.
+template <int kFields>
 char* NotesText(const RowSet& rows, const NoteTable& notes, char* out) {
-    // The row set moved up so that the last field fills the top seven bits; each step takes the
-    // top field and moves the next one up.
+    // The row set moved up so that the lowest octave's field fills the top seven bits; each step
+    // takes the top field and moves the next one up.
     __extension__ using Bits = unsigned __int128;
     Bits bits = ((static_cast<Bits>(rows.high) << 64) | rows.low) << notes.align;
     const bool chord = !rows.Single();
     *out = '[';
     out += chord;
-    const char(*mark)[2] = notes.marks + notes.topOctave - (notes.fields - 1);
-    for (int j = notes.fields; j > 0; --j, ++mark) {
+    for (int j = 0; j < kFields; ++j) {
         const auto pattern = static_cast<std::size_t>(bits >> 121);
         bits <<= 7;
-        std::memcpy(out, notes.patterns[pattern], sizeof notes.patterns[pattern]);
-        std::memcpy(out, *mark, 2);
+        std::memcpy(out, notes.texts[j][pattern], sizeof notes.texts[j][pattern]);
         out += notes.lengths[pattern];
     }
     *out = ']';
@@ -118,26 +116,32 @@ struct ScorePlan {
     }
 };
 
-// The score's text as a destination of the column walk: one token per column.
+// The score's text as a destination of the column walk: one token per column. kFields is
+// notes.fields, fixed so that the fields of a column are copied without a loop.
+template <int kFields>
 struct TokenWriter {
     const NoteTable& notes;
     std::string_view noteLength;
     char* out;
 
+    // Writes through a local pointer: a store through a char pointer may change any object, so
+    // the compiler would reload and store `out` around each one.
     void Column(const RowSet& rows, const RowSet& previous, int x) {
+        char* o = out;
         // The column text is a function of the row set, so equal sets mean equal texts.
         if (rows.Empty()) {
-            *out++ = '_';
+            *o++ = '_';
         } else if (rows == previous) {
             // The bare note name of a repeated single note, or the repeat of a chord.
-            *out++ = rows.Single() ? notes.name[rows.OnlyRow()] : ',';
+            *o++ = rows.Single() ? notes.name[rows.OnlyRow()] : ',';
         } else {
-            out = NotesText(rows, notes, out);
+            o = NotesText<kFields>(rows, notes, o);
         }
         if (x == 0) {
-            std::memcpy(out, noteLength.data(), noteLength.size());
-            out += noteLength.size();
+            std::memcpy(o, noteLength.data(), noteLength.size());
+            o += noteLength.size();
         }
+        out = o;
     }
     // The columns that repeat the one before all repeat its token.
     void Repeat(const RowSet& rows, int count) {
@@ -147,13 +151,25 @@ struct TokenWriter {
     }
 };
 
+template <int kFields>
+char* WalkTokens(const ScorePlan& plan, int t, int block, char* out) {
+    TokenWriter<kFields> writer{plan.notes, plan.noteLength, out};
+    plan.walk.WalkBlock(t, block, writer);
+    return writer.out;
+}
+
 // Writes the tokens of one block of columns of one track (job j) to out, which has JobBytes()
 // of room; answers their end. Blocks are independent of one another.
 char* TrackTokens(const ScorePlan& plan, int job, char* out) {
-    const int perTrack = plan.walk.BlocksPerTrack();
-    TokenWriter writer{plan.notes, plan.noteLength, out};
-    plan.walk.WalkBlock(job / perTrack, job % perTrack, writer);
-    return writer.out;
+    const int t = job / plan.walk.BlocksPerTrack();
+    const int block = job % plan.walk.BlocksPerTrack();
+    // The writer for the picture's number of fields.
+    using Walk = char* (*)(const ScorePlan&, int, int, char*);
+    static constexpr Walk kWalks[kMaxFields] = {WalkTokens<1>,  WalkTokens<2>,  WalkTokens<3>,
+                                                WalkTokens<4>,  WalkTokens<5>,  WalkTokens<6>,
+                                                WalkTokens<7>,  WalkTokens<8>,  WalkTokens<9>,
+                                                WalkTokens<10>, WalkTokens<11>, WalkTokens<12>};
+    return kWalks[plan.notes.fields - 1](plan, t, block, out);
 }
 
 // The score's bytes on their way to the sink: a reused buffer that wraps track lines as they come

@@ -166,8 +166,8 @@ __attribute__((target("avx2"))) bool MatchBlockAvx2(const __m256i (&px)[4],
         const __m256i colour = _mm256_set1_epi32(static_cast<int>(colours[k]));
         tag = _mm256_add_epi32(tag, one);
         for (std::size_t g = 0; g < 4; ++g) {
-            tags[g] =
-                _mm256_add_epi32(tags[g], _mm256_and_si256(_mm256_cmpeq_epi32(px[g], colour), tag));
+            // A pixel matches one colour at most: take that colour's tag where it matches.
+            tags[g] = _mm256_blendv_epi8(tags[g], tag, _mm256_cmpeq_epi32(px[g], colour));
         }
     }
     // Packing works within each 128-bit half: the words come out as pixels 0-3, 8-11, 16-19,
