@@ -55,7 +55,7 @@ RowSet IndexRowsOfColumn(const std::uint8_t* column, int height, std::uint8_t wa
     return rows;
 }
 
-void IndexRowsPlain(const std::uint8_t* base, int height, const int* ks, int count,
+void IndexRowsPlain(const std::uint8_t* base, int height, int /*stored*/, const int* ks, int count,
                     std::uint8_t wanted, RowSet* out) {
     for (int i = 0; i < count; ++i) {
         out[i] = IndexRowsOfColumn(
@@ -66,13 +66,26 @@ void IndexRowsPlain(const std::uint8_t* base, int height, const int* ks, int cou
 
 #if defined(__x86_64__)
 
+// Columns are read scattered between repeats or, more often, one after the other, but so fast
+// that the processor's own fetching falls behind: fetch the column this far ahead.
+constexpr int kFetchAhead = 48;
+
+void FetchAhead(const std::uint8_t* base, std::size_t height, int stored, int k) {
+    if (k + kFetchAhead < stored) {
+        const std::uint8_t* column = base + static_cast<std::size_t>(k + kFetchAhead) * height;
+        _mm_prefetch(reinterpret_cast<const char*>(column), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(column + height - 1), _MM_HINT_T0);
+    }
+}
+
 // 16 rows at a time; the last chunk of a column ends at its end, overlapping rows seen before,
 // so that no load reads past the column. Columns of fewer than 16 rows go byte by byte.
-void IndexRowsSse2(const std::uint8_t* base, int height, const int* ks, int count,
+void IndexRowsSse2(const std::uint8_t* base, int height, int stored, const int* ks, int count,
                    std::uint8_t wanted, RowSet* out) {
     const __m128i key = _mm_set1_epi8(static_cast<char>(wanted));
     const auto h = static_cast<std::size_t>(height);
     for (int i = 0; i < count; ++i) {
+        FetchAhead(base, h, stored, ks[i]);
         const std::uint8_t* column = base + static_cast<std::size_t>(ks[i]) * h;
         if (height < 16) {
             out[i] = IndexRowsOfColumn(column, height, wanted);
@@ -99,17 +112,18 @@ __attribute__((target("avx2"))) inline std::uint64_t Match32(const std::uint8_t*
 }
 
 // 32 rows at a time, in the same way, for columns of 32 to 95 rows; others go the SSE2 way.
-__attribute__((target("avx2"))) void IndexRowsAvx2(const std::uint8_t* base, int height,
+__attribute__((target("avx2"))) void IndexRowsAvx2(const std::uint8_t* base, int height, int stored,
                                                    const int* ks, int count, std::uint8_t wanted,
                                                    RowSet* out) {
     if (height < 32 || height > 95) {
-        IndexRowsSse2(base, height, ks, count, wanted, out);
+        IndexRowsSse2(base, height, stored, ks, count, wanted, out);
         return;
     }
     const __m256i key = _mm256_set1_epi8(static_cast<char>(wanted));
     const auto h = static_cast<std::size_t>(height);
     const int last = height - 32;
     for (int i = 0; i < count; ++i) {
+        FetchAhead(base, h, stored, ks[i]);
         const std::uint8_t* column = base + static_cast<std::size_t>(ks[i]) * h;
         const std::uint64_t first = Match32(column, key);
         const std::uint64_t end = Match32(column + last, key);
@@ -179,8 +193,8 @@ void RowsOfColumns(const ColumnSource& columns, const TrackSource& track, const 
         return;
     }
     static const IndexRowsKernel& best = BestIndexRows();
-    best.rows(columns.indexes, height, ks, count, static_cast<std::uint8_t>(track.wantedIndex),
-              out);
+    best.rows(columns.indexes, height, columns.stored, ks, count,
+              static_cast<std::uint8_t>(track.wantedIndex), out);
 }
 
 void RepeatedColumns::Mark(const Bitmap& picture, bool threads) {
@@ -260,6 +274,7 @@ void CompactColumns(ColumnSource& columns, const RepeatedColumns& repeats, const
         copyBlocks(0, blocks);
     }
     columns.compact = true;
+    columns.stored = fresh;
     columns.blockStarts = std::move(starts);
     columns.indexes = indexed ? columns.indexCopy.data() : nullptr;
     columns.colours = indexed ? nullptr : columns.colourCopy.data();
@@ -307,6 +322,7 @@ ColumnWalk::ColumnWalk(ConverterState& state, const ProgressHook* progress, bool
 
     walk_detail::ColumnSource& columns = columns_;
     columns.height = static_cast<std::size_t>(height_);
+    columns.stored = width_;
     const bool indexed = picture.IsIndexed();
     columns.indexed = indexed;
     columns.indexes = indexed ? picture.IndexColumn(0) : nullptr;

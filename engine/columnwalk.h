@@ -54,6 +54,7 @@ struct ColumnSource {
     const std::uint8_t* indexes = nullptr;  // indexed: column k at indexes + k * height
     const Colour* colours = nullptr;        // otherwise: column k at colours + k * height
     std::size_t height = 0;
+    int stored = 0;  // columns held at indexes or colours
     bool indexed = true;
     bool compact = false;          // holds only the columns that do not repeat the one before
     std::vector<int> blockStarts;  // compact: the copy's columns before each block's first
@@ -85,9 +86,9 @@ void RowsOfColumns(const ColumnSource& columns, const TrackSource& track, const 
 
 // A way of finding the rows of an indexed picture's columns that hold one index: writes to out[i]
 // the rows of the column at base + ks[i] × height (1 to 128 rows) that hold `wanted`, reading
-// no byte outside the columns.
+// no byte outside the `stored` columns at base.
 struct IndexRowsKernel {
-    void (*rows)(const std::uint8_t* base, int height, const int* ks, int count,
+    void (*rows)(const std::uint8_t* base, int height, int stored, const int* ks, int count,
                  std::uint8_t wanted, RowSet* out);
     const char* name;
 };
@@ -227,7 +228,7 @@ void ColumnWalk::WalkBlock(int t, int block, Visitor& visitor) const {
         while (n < kBatch && x < x1) {
             // Columns x to `fresh` − 1 are read, one after the other.
             const int fresh =
-                skipRepeats ? std::min(repeats_.NextRepeat(x + 1, x1), x + (kBatch - n)) : x + 1;
+                skipRepeats ? repeats_.NextRepeat(x + 1, std::min(x1, x + (kBatch - n))) : x + 1;
             for (; x < fresh; ++x, ++k, ++n) {
                 xs[n] = x;
                 ks[n] = k;

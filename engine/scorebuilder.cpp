@@ -36,10 +36,9 @@ static_assert(kMaxRows + 6 <= 7 * kMaxFields, "the fields must hold every row");
 struct NoteTable {
     // texts[j][pattern]: the text of the j-th field written (0: the lowest octave), by the pattern
     // of its rows (bit i: the field's row i from the top, whose note is the octave's note 6 − i):
-    // the octave mark, then the notes from the lowest up.
+    // the octave mark, then the notes from the lowest up; its length (0 for no note) in the last
+    // byte, where the copy's address finds it.
     char texts[kMaxFields][128][16] = {};
-    // Their length; 0 for no note.
-    std::uint8_t lengths[128] = {};
     // The name of each row's note, for a single note that repeats.
     char name[128] = {};
     int fields = 1;  // fields that hold the picture's rows
@@ -75,7 +74,7 @@ NoteTable MakeNoteTable(const ColumnWalk& walk, const ConverterState& state) {
                     text[at++] = names[static_cast<std::size_t>(6 - i)];
                 }
             }
-            table.lengths[pattern] = static_cast<std::uint8_t>(at);
+            text[15] = static_cast<char>(at);
         }
     }
     return table;
@@ -85,18 +84,19 @@ NoteTable MakeNoteTable(const ColumnWalk& walk, const ConverterState& state) {
 // more than one. kFields is notes.fields.
 template <int kFields>
 char* NotesText(const RowSet& rows, const NoteTable& notes, char* out) {
-    // The row set moved up so that the lowest octave's field fills the top seven bits; each step
-    // takes the top field and moves the next one up.
+    // The row set moved up so that the lowest octave's field fills the top seven bits, the next
+    // the seven below, and so on.
     __extension__ using Bits = unsigned __int128;
-    Bits bits = ((static_cast<Bits>(rows.high) << 64) | rows.low) << notes.align;
+    const Bits bits = ((static_cast<Bits>(rows.high) << 64) | rows.low) << notes.align;
     const bool chord = !rows.Single();
     *out = '[';
     out += chord;
     for (int j = 0; j < kFields; ++j) {
-        const auto pattern = static_cast<std::size_t>(bits >> 121);
-        bits <<= 7;
-        std::memcpy(out, notes.texts[j][pattern], sizeof notes.texts[j][pattern]);
-        out += notes.lengths[pattern];
+        // The field's pattern times 16, the size of a table entry.
+        const auto at = static_cast<std::size_t>(bits >> (117 - 7 * j)) & 0x7F0;
+        const char* text = notes.texts[j][0] + at;
+        std::memcpy(out, text, 16);
+        out += static_cast<unsigned char>(text[15]);
     }
     *out = ']';
     out += chord;

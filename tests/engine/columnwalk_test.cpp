@@ -47,9 +47,9 @@ TEST_P(IndexRowsKernels, findTheRowsThePlainLoopFindsOnEveryHeight) {
         for (std::uint8_t wanted = 0; wanted < 5; ++wanted) {
             std::vector<RowSet> expected(kColumns);
             std::vector<RowSet> found(kColumns);
-            RunnableIndexRowsKernels()[0].rows(base, height, ks.data(), kColumns, wanted,
+            RunnableIndexRowsKernels()[0].rows(base, height, kColumns, ks.data(), kColumns, wanted,
                                                expected.data());
-            Kernel().rows(base, height, ks.data(), kColumns, wanted, found.data());
+            Kernel().rows(base, height, kColumns, ks.data(), kColumns, wanted, found.data());
             for (int i = 0; i < kColumns; ++i) {
                 const auto at = static_cast<std::size_t>(i);
                 ASSERT_EQ(found[at], expected[at])
