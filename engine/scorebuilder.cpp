@@ -207,7 +207,13 @@ class LineBuffer {
                 used_ = 4;
             }
             const std::size_t n = std::min(text.size(), kWidth - used_);
-            std::memcpy(bytes_.get() + size_, text.data(), n);
+            if (text.size() >= kWidth) {
+                // A whole line's worth copied at once, of a size the compiler knows; the bytes
+                // past the piece are written over next (the flush above leaves room).
+                std::memcpy(bytes_.get() + size_, text.data(), kWidth);
+            } else {
+                std::memcpy(bytes_.get() + size_, text.data(), n);
+            }
             size_ += n;
             used_ += n;
             text.remove_prefix(n);

@@ -155,9 +155,9 @@ constexpr MatchKernels kSse2{MatchBgrSse2, MatchColoursSse2, "sse2"};
 
 // AVX2: eight pixels to a register, the whole block of 32 at once.
 
-__attribute__((target("avx2"))) bool MatchBlockAvx2(const __m256i (&px)[4],
-                                                    const std::uint32_t* colours,
-                                                    std::size_t colourCount, std::uint8_t* out) {
+__attribute__((target("avx2"), always_inline)) inline bool MatchBlockAvx2(
+    const __m256i (&px)[4], const std::uint32_t* colours, std::size_t colourCount,
+    std::uint8_t* out) {
     __m256i tags[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                        _mm256_setzero_si256()};
     __m256i tag = _mm256_setzero_si256();

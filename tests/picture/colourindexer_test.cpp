@@ -148,7 +148,8 @@ TEST_P(ColourIndexerKernels, readsNoByteAfterThePixels) {
             ColourIndexer indexer(Kernels());
             std::vector<std::uint8_t> out(count);
             if (alreadySeen) {
-                ASSERT_TRUE(indexer.Map(colours.data(), out.data(), colours.size()));
+                std::vector<std::uint8_t> seen(colours.size());
+                ASSERT_TRUE(indexer.Map(colours.data(), seen.data(), colours.size()));
             }
             const std::vector<std::uint8_t> bytes = ToBgr(pixels);
             std::memcpy(end - bytes.size(), bytes.data(), bytes.size());
