@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -173,8 +174,14 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
         b.scratch.resize(columns * static_cast<std::size_t>(tile.rows));
         bool fits = true;
         for (int r = 0; r < tile.rows && fits; ++r) {
-            fits = b.indexer.Map(values + static_cast<std::size_t>(r) * tile.stride,
-                                 b.scratch.data() + static_cast<std::size_t>(r) * columns, columns);
+            const Colour* row = values + static_cast<std::size_t>(r) * tile.stride;
+            std::uint8_t* out = b.scratch.data() + static_cast<std::size_t>(r) * columns;
+            if (r > 0 && std::memcmp(row, row - tile.stride, columns * sizeof(Colour)) == 0) {
+                // Pixel art repeats rows: a row like the one above has its indexes.
+                std::memcpy(out, out - columns, columns);
+            } else {
+                fits = b.indexer.Map(row, out, columns);
+            }
         }
         if (fits) {
             Tile packed = tile;
@@ -206,9 +213,15 @@ bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* cons
         b.scratch.resize(pixels);
         bool fits = true;
         for (int r = 0; r < tile.rows && fits; ++r) {
-            fits =
-                b.indexer.MapBgr(rows[static_cast<std::size_t>(r)],
-                                 b.scratch.data() + static_cast<std::size_t>(r) * columns, columns);
+            const std::uint8_t* row = rows[static_cast<std::size_t>(r)];
+            std::uint8_t* out = b.scratch.data() + static_cast<std::size_t>(r) * columns;
+            if (r > 0 &&
+                std::memcmp(row, rows[static_cast<std::size_t>(r) - 1], 3 * columns) == 0) {
+                // Pixel art repeats rows: a row like the one above has its indexes.
+                std::memcpy(out, out - columns, columns);
+            } else {
+                fits = b.indexer.MapBgr(row, out, columns);
+            }
         }
         if (fits) {
             Tile packed = tile;

@@ -465,14 +465,20 @@ TEST_F(BuildScoreTest, streamedBusyScoreMatchesTheReferenceOnEveryHeight) {
 TEST_F(BuildScoreTest, aSeventeenthColourFirstInTheLastColumnIsLoadedAndScored) {
     // Read from a file wide enough to be decoded in two bands and scored on two threads: the
     // 17th colour, in the last column only, takes the last place in the colour table and
-    // becomes the transparent colour there.
+    // becomes the transparent colour there. Some rows repeat the row above.
     std::mt19937 random(1717);
     const int width = 20011;
     const int height = 75;
     auto pixels = BusyPixels(random, width, height, 16);
     const Colour late = 0x123456;
-    for (int y = 0; y < height; y += 3) {
-        pixels[static_cast<std::size_t>(y) * width + width - 1] = late;
+    for (int y = 0; y < height; ++y) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+        if (y % 3 == 0) {
+            row[width - 1] = late;
+        } else if (y % 3 == 1) {
+            // Rows that repeat the row above, as pixel art has them.
+            std::copy(row - width, row, row);
+        }
     }
     const std::string path = dir.Write("late.bmp", test::MakeBmp24(width, height, pixels));
     ASSERT_TRUE(LoadBitmap(engine, path));
