@@ -62,8 +62,9 @@ bool ColourIndexer::MapBlocks(const T* in, std::uint8_t* out, std::size_t count,
                 }
             }
         }
-        // A block with a colour the comparison does not know yet.
-        const std::size_t n = std::min(kMatchBlock, count - i);
+        // A block with a colour the comparison does not know yet, or, once the picture has too
+        // many colours for it, the rest.
+        const std::size_t n = matching_ ? std::min(kMatchBlock, count - i) : count - i;
         if (!oneByOne(in + kStep * i, out + i, n)) {
             return false;
         }
