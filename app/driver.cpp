@@ -11,12 +11,13 @@
 #include "app/commandline.h"
 #include "app/dialogoutput.h"
 #include "app/display.h"
+#include "app/messagerouting.h"
 #include "app/validation.h"
 #include "engine/converterstate.h"
-#include "engine/scoreoutput.h"
 #include "platform/programdir.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
+#include "sound/outputfile.h"
 #include "wizard/ptnwizard.h"
 
 namespace pictone {
@@ -45,8 +46,10 @@ class GuiApplication {
     std::unique_ptr<QApplication> app_;
 };
 
-// Opens the wizard window and runs until it is closed.
-int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine) {
+// Opens the wizard window and runs until it is closed. From here on messages are dialogs, also for
+// a wizard started from a terminal: they belong to the window.
+int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine, RoutedOutput& output,
+              MessageOutput& dialogs) {
     if (!display) {
         engine.messages.ReportError(
             "The wizard window needs a display. Name a bitmap file to convert it on the command "
@@ -54,6 +57,7 @@ int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine) {
         return 1;
     }
     gui.Ensure();
+    output.RouteTo(dialogs);
     TPtnWizard PtnWizard(engine);
     PtnWizard.show();
     QApplication::exec();
@@ -75,7 +79,10 @@ int RunPictone(int argc, char** argv) {
     GuiApplication gui(argc > 0 ? argv[0] : const_cast<char*>("pictone"));
     ConsoleOutput console;
     DialogOutput dialogs([&gui] { gui.Ensure(); });
-    Messages messages(display ? static_cast<MessageOutput&>(dialogs) : console, settings);
+    RoutedOutput output(StartsOnConsole(display, StderrIsTerminal())
+                            ? static_cast<MessageOutput&>(console)
+                            : static_cast<MessageOutput&>(dialogs));
+    Messages messages(output, settings);
 
     LoadTranslations(texts, ProgramDirectory());
     ParseCommandLine(std::vector<std::string>(argv, argv + argc), options);
@@ -88,11 +95,11 @@ int RunPictone(int argc, char** argv) {
             !options.HasOptionError && (options.HasHelpOption || options.HasVersionOption);
         status = shownTexts ? 0 : 1;
     } else if (settings.WizardMode) {
-        status = RunWizard(display, gui, engine);
+        status = RunWizard(display, gui, engine, output, dialogs);
     } else {
         try {
-            // The score goes straight into the file as it is made.
-            status = WriteScore(engine) ? 0 : 1;
+            // The output goes straight into the file as it is made.
+            status = WriteOutput(engine) ? 0 : 1;
         } catch (const std::bad_alloc&) {
             // A picture too wide for the memory at hand: say so rather than abort.
             messages.ReportError("Not enough memory to build the score.");

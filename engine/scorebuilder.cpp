@@ -368,21 +368,13 @@ class TrackPipeline {
 };
 
 std::string ColourLine(const ConverterState& state, int tracks) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string line = "*COLR\"";
     for (int i = 0; i < tracks; ++i) {
         if (i > 0) {
             line += ' ';
         }
-        const Colour c = state.NoteColours[static_cast<std::size_t>(i)];
-        line += TrackLetters[static_cast<std::size_t>(i)];
-        line += '(';
-        for (int shift = 0; shift <= 16; shift += 8) {  // red, green, blue
-            const unsigned byte = (c >> shift) & 255;
-            line += kHex[byte >> 4];
-            line += kHex[byte & 15];
-        }
-        line += ')';
+        line += ColourItem(TrackLetters[static_cast<std::size_t>(i)],
+                           state.NoteColours[static_cast<std::size_t>(i)]);
     }
     line += '"';
     return line;
@@ -455,6 +447,18 @@ class ListSink final : public ScoreSink {
 };
 
 }  // namespace
+
+std::string ColourItem(char letter, Colour colour) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string item{letter, '('};
+    for (int shift = 0; shift <= 16; shift += 8) {  // red, green, blue
+        const unsigned byte = (colour >> shift) & 255;
+        item += kHex[byte >> 4];
+        item += kHex[byte & 15];
+    }
+    item += ')';
+    return item;
+}
 
 void BuildScore(ConverterState& state) {
     state.ScoreLines->Clear();

@@ -1,6 +1,7 @@
 // Generating the score text from the loaded picture and the current settings.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/converterstate.h"
@@ -16,6 +17,10 @@ class ScoreSink {
   protected:
     ~ScoreSink() = default;
 };
+
+// A track's item in the colour line: its letter and the colour's six hexadecimal digits, red
+// first, in brackets: "A(DC1E28)".
+std::string ColourItem(char letter, Colour colour);
 
 // Rebuilds the note colours and replaces ScoreLines with the complete score: the header (colours,
 // marks, track list, tempo, note type), one wrapped line per track, and the trailer. Every note

@@ -57,17 +57,6 @@ void WrapColourLine(std::string_view line, TextList& list) {
 
 namespace {
 
-// Warns (in verbose mode) that the output file exists and is about to be replaced.
-void WarnIfExists(const EngineContext& engine) {
-    const ConverterState& state = engine.state;
-    struct stat info {};
-    if (!state.OutputPath.empty() && ::stat(Utf8ToSystem(state.OutputPath).c_str(), &info) == 0 &&
-        !S_ISDIR(info.st_mode)) {
-        engine.messages.ReportWarning(
-            FormatText(engine.texts[Res::reswfileexists], {state.OutputPath}));
-    }
-}
-
 // Passes the score's bytes to the output file, keeping the first error.
 class FileSink final : public ScoreSink {
   public:
@@ -80,6 +69,16 @@ class FileSink final : public ScoreSink {
 };
 
 }  // namespace
+
+void WarnIfExists(const EngineContext& engine) {
+    const ConverterState& state = engine.state;
+    struct stat info {};
+    if (!state.OutputPath.empty() && ::stat(Utf8ToSystem(state.OutputPath).c_str(), &info) == 0 &&
+        !S_ISDIR(info.st_mode)) {
+        engine.messages.ReportWarning(
+            FormatText(engine.texts[Res::reswfileexists], {state.OutputPath}));
+    }
+}
 
 bool SaveScore(const EngineContext& engine) {
     const ConverterState& state = engine.state;

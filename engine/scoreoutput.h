@@ -52,6 +52,9 @@ class WrappedLineWriter {
 // spaces. A closing quote that would stand alone on the last piece joins the piece before it.
 void WrapColourLine(std::string_view line, TextList& list);
 
+// Warns (in verbose mode) that the file at OutputPath exists and is about to be replaced.
+void WarnIfExists(const EngineContext& engine);
+
 // Writes ScoreLines to OutputPath, each line followed by CR LF. An existing file is replaced (with
 // a warning in verbose mode). A failed save is reported, leaves any existing file as it was and
 // answers false.

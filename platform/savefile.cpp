@@ -95,6 +95,24 @@ bool SaveFileWriter::Write(std::string_view bytes, std::string& error) {
     return true;
 }
 
+bool SaveFileWriter::Patch(std::uint64_t offset, std::string_view bytes, std::string& error) {
+    if (!file_) {
+        error = WriteError(path_, std::strerror(ESPIPE));
+        Cancel();
+        return false;
+    }
+    const qint64 end = file_->pos();
+    if (!file_->seek(static_cast<qint64>(offset)) ||
+        file_->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file_->seek(end)) {
+        error = WriteError(path_, file_->errorString().toStdString());
+        Cancel();
+        return false;
+    }
+    return true;
+}
+
 bool SaveFileWriter::Commit(std::string& error) {
     if (file_) {
         if (!file_->commit()) {

@@ -6,6 +6,7 @@
 // is opened and written directly: replacing it would swap the device node for a regular file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,6 +31,12 @@ class SaveFileWriter {
     bool Open(const std::string& path, std::string& error);
     // Appends bytes; a failure is final and leaves the target as it was.
     bool Write(std::string_view bytes, std::string& error);
+    // Whether bytes already written can be rewritten in place: true for a file, false for a
+    // device or FIFO, which is written straight through.
+    bool CanPatch() const { return file_ != nullptr; }
+    // Overwrites bytes written earlier, at offset from the start, then goes on at the end. For a
+    // length field that is known only once what it measures has been written.
+    bool Patch(std::uint64_t offset, std::string_view bytes, std::string& error);
     // Makes the written bytes the target's content.
     bool Commit(std::string& error);
 

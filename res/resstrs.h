@@ -46,9 +46,32 @@ enum class Res : std::size_t {
     reswfileexists,
     resiversion,
     resihelp,
+    // Hearing the score: MIDI files.
+    resmidipathsavedialogfilter,
+    reseunplayablenotelength,
+    // The first use: the question before replacing a file, and the controls' tooltips.
+    resreplacefiledialogtext,
+    resprevbuttonhint,
+    resnextbuttonhint,
+    resfinishbuttonhint,
+    rescancelbuttonhint,
+    resbitmappathedithint,
+    resbrowsbitmappathbuttonhint,
+    respreviewhint,
+    respreviewscrollbarhint,
+    resusetransparentcolorcheckboxhint,
+    restransparentcolorlistboxhint,
+    resoffsetupdownhint,
+    resnotetypecomboboxhint,
+    resnotelengthedithint,
+    restempoupdownhint,
+    resprogressbarhint,
+    resmuspathedithint,
+    resbrowsmuspathbuttonhint,
+    resmusmemohint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 34;
+inline constexpr std::size_t kResourceStringCount = 55;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
@@ -58,7 +81,7 @@ struct ResourceStringInfo {
     std::string_view defaultText;  // the English text
 };
 
-// The 34 entries in table order; entry i describes Res(i).
+// The entries in table order; entry i describes Res(i).
 const std::array<ResourceStringInfo, kResourceStringCount>& ResourceStringTable();
 
 // "resstrs." + the entry's name.

@@ -11,9 +11,9 @@ namespace pictone {
 // The number of pitch steps a score has (0..74, seven to an octave).
 constexpr int kPitchSteps = 75;
 
-// The MIDI key of pitch step `step` (0..74): 12 × (step div 7) + [0, 2, 4, 5, 7, 9, 11][step mod
-// 7]. Step 0 is key 0 (C-1), step 74 key 127 (G9); step 39 (octave text "4", degree 5) is A4,
-// key 69.
+// The MIDI key of pitch step `step` (0..74): 12 × (step div 7) plus the degree's semitones
+// [0, 2, 4, 5, 7, 9, 11][step mod 7]. Step 0 is key 0 (C-1), step 74 key 127 (G9); octave text
+// "4" (steps 35..41) is the octave of middle C (key 60), and step 40 is A4, key 69.
 int KeyOfStep(int step);
 
 // The equal-tempered frequency of a MIDI key in hertz, A4 (key 69) being 440 Hz.

@@ -16,25 +16,46 @@ QRgb ToRgb(Colour colour) {
 
 }  // namespace
 
+int PreviewZoom(int width, int height, int viewHeight) {
+    if (width <= 0 || height <= 0) {
+        return 1;
+    }
+    // A widget can be at most QWIDGETSIZE_MAX wide: a wider view could not scroll to its end.
+    const int zoom = std::min(viewHeight / height, QWIDGETSIZE_MAX / width);
+    return std::max(1, zoom);
+}
+
 BitmapView::BitmapView(QWidget* parent) : QWidget(parent) {}
 
 void BitmapView::SetPicture(const Bitmap& picture) {
     picture_ = picture;
-    resize(picture_.Width(), picture_.Height());
-    update();
+    FitToPicture();
 }
 
 void BitmapView::ClearPicture() {
     picture_.Clear();
-    resize(0, 0);
+    FitToPicture();
+}
+
+void BitmapView::SetZoom(int zoom) {
+    zoom = std::max(1, zoom);
+    if (zoom != zoom_) {
+        zoom_ = zoom;
+        FitToPicture();
+    }
+}
+
+void BitmapView::FitToPicture() {
+    resize(picture_.Width() * zoom_, picture_.Height() * zoom_);
     update();
 }
 
 void BitmapView::paintEvent(QPaintEvent* event) {
-    const QRect area = event->rect().intersected(QRect(0, 0, picture_.Width(), picture_.Height()));
-    if (area.isEmpty()) {
+    const QRect area = event->rect().intersected(rect());
+    if (area.isEmpty() || picture_.Width() == 0) {
         return;
     }
+    // The exposed screen pixels, each taking the colour of the picture pixel it lies in.
     QImage image(area.size(), QImage::Format_RGB32);
     std::vector<QRgb> table;
     if (picture_.IsIndexed()) {
@@ -42,20 +63,15 @@ void BitmapView::paintEvent(QPaintEvent* event) {
             table.push_back(ToRgb(colour));
         }
     }
-    const int top = area.top();
     const int rows = area.height();
     for (int i = 0; i < area.width(); ++i) {
-        const int x = area.left() + i;
-        if (picture_.IsIndexed()) {
-            const std::uint8_t* column = picture_.IndexColumn(x) + top;
-            for (int y = 0; y < rows; ++y) {
-                reinterpret_cast<QRgb*>(image.scanLine(y))[i] = table[column[y]];
-            }
-        } else {
-            const Colour* column = picture_.ColourColumn(x) + top;
-            for (int y = 0; y < rows; ++y) {
-                reinterpret_cast<QRgb*>(image.scanLine(y))[i] = ToRgb(column[y]);
-            }
+        const int x = (area.left() + i) / zoom_;
+        const std::uint8_t* indexes = picture_.IsIndexed() ? picture_.IndexColumn(x) : nullptr;
+        const Colour* colours = picture_.IsIndexed() ? nullptr : picture_.ColourColumn(x);
+        for (int y = 0; y < rows; ++y) {
+            const int row = (area.top() + y) / zoom_;
+            reinterpret_cast<QRgb*>(image.scanLine(y))[i] =
+                indexes != nullptr ? table[indexes[row]] : ToRgb(colours[row]);
         }
     }
     QPainter painter(this);

@@ -1,6 +1,7 @@
-// The preview picture: shows its own copy of a picture at one screen pixel per picture pixel and
-// sizes itself to it. Only the part that is exposed is turned into an image and drawn, so a
-// picture a million columns wide costs one byte a pixel (its copy), not a screen image of it.
+// The preview picture: shows its own copy of a picture, each picture pixel as a square of
+// zoom × zoom screen pixels (nearest neighbour, so pixel art keeps its hard edges), and sizes
+// itself to it. Only the part that is exposed is turned into an image and drawn, so a picture a
+// million columns wide costs one byte a pixel (its copy), not a screen image of it.
 #pragma once
 
 #include <QWidget>
@@ -9,17 +10,25 @@
 
 namespace pictone {
 
+// The largest whole zoom at which a picture of width × height pixels is at most viewHeight high,
+// never below 1 and never wider than a widget can be.
+int PreviewZoom(int width, int height, int viewHeight);
+
 class BitmapView : public QWidget {
     Q_OBJECT
 
   public:
     explicit BitmapView(QWidget* parent = nullptr);
 
-    // Shows a copy of picture and takes its size.
+    // Shows a copy of picture and takes its size at the current zoom.
     void SetPicture(const Bitmap& picture);
     // Shows nothing; the size becomes 0 × 0.
     void ClearPicture();
     const Bitmap& Picture() const { return picture_; }
+
+    // Screen pixels per picture pixel, at least 1; the size follows.
+    void SetZoom(int zoom);
+    int Zoom() const { return zoom_; }
 
   signals:
     void resized();
@@ -29,7 +38,10 @@ class BitmapView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void FitToPicture();
+
     Bitmap picture_;
+    int zoom_ = 1;
 };
 
 }  // namespace pictone

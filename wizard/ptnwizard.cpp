@@ -17,12 +17,17 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "engine/bitmaploader.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
+#include "platform/textformat.h"
+#include "sound/outputfile.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/replacequestion.h"
 
 namespace pictone {
 
@@ -42,14 +47,35 @@ QString ColourText(Colour colour) {
                              (colour >> 16) & 0xFF);
 }
 
+constexpr QSize kSwatchSize(24, 14);
+
+// A swatch of the colour with a black frame. It is the same picture in every mode: the list shows
+// the selection by the row, and the colour being chosen must never be shown tinted by it.
 QIcon Swatch(Colour colour) {
-    QPixmap swatch(24, 14);
+    QPixmap swatch(kSwatchSize);
     swatch.fill(QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                        static_cast<int>((colour >> 16) & 0xFF)));
     QPainter painter(&swatch);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
-    return QIcon(swatch);
+    painter.end();
+    QIcon icon;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected}) {
+        icon.addPixmap(swatch, mode);
+    }
+    return icon;
+}
+
+// "x1  c d e f g a b": the note type's id and the seven note names it writes.
+QString NoteTypeEntry(std::size_t type) {
+    QString entry = QString::fromLatin1(NoteTypeIds[type].data(),
+                                        static_cast<qsizetype>(NoteTypeIds[type].size()));
+    entry += QLatin1Char(' ');
+    for (const char name : NoteNames[type]) {
+        entry += QLatin1Char(' ');
+        entry += QLatin1Char(name);
+    }
+    return entry;
 }
 
 // While the percentage stands still, the clock is read only every so many calls: the hook runs
@@ -123,8 +149,8 @@ void TPtnWizard::FormCreate() {
 
 void TPtnWizard::FillNoteTypeComboBox() {
     ui_->NoteTypeComboBox->clear();
-    for (const std::string_view id : NoteTypeIds) {
-        ui_->NoteTypeComboBox->addItem(QString::fromLatin1(id.data(), id.size()));
+    for (std::size_t type = 0; type < NoteTypeIds.size(); ++type) {
+        ui_->NoteTypeComboBox->addItem(NoteTypeEntry(type));
     }
 }
 
@@ -142,10 +168,39 @@ void TPtnWizard::SetCaptions() {
     ui_->NoteLengthLabel->setText(FromUtf8(texts[Res::resnotelengthlabelcaption]));
     ui_->TempoLabel->setText(FromUtf8(texts[Res::restempolabelcaption]));
     ui_->MusPathLabel->setText(FromUtf8(texts[Res::resmuspathlabelcaption]));
+    // One line each on what a control does; the Next button's and the offset's follow the page.
+    const std::pair<QWidget*, Res> hints[] = {
+        {ui_->PrevButton, Res::resprevbuttonhint},
+        {ui_->CancelButton, Res::rescancelbuttonhint},
+        {ui_->BitmapPathEdit, Res::resbitmappathedithint},
+        {ui_->BrowsBitmapPathButton, Res::resbrowsbitmappathbuttonhint},
+        {ui_->PreviewPanel, Res::respreviewhint},
+        {ui_->PreviewScrollBar, Res::respreviewscrollbarhint},
+        {ui_->UseTransparentColorCheckBox, Res::resusetransparentcolorcheckboxhint},
+        {ui_->TransparentColorListBox, Res::restransparentcolorlistboxhint},
+        {ui_->NoteTypeComboBox, Res::resnotetypecomboboxhint},
+        {ui_->NoteLengthEdit, Res::resnotelengthedithint},
+        {ui_->TempoUpDown, Res::restempoupdownhint},
+        {ui_->ProgressBar, Res::resprogressbarhint},
+        {ui_->MusPathEdit, Res::resmuspathedithint},
+        {ui_->BrowsMusPathButton, Res::resbrowsmuspathbuttonhint},
+        {ui_->MusMemo, Res::resmusmemohint},
+    };
+    for (const auto& [control, hint] : hints) {
+        control->setToolTip(FromUtf8(texts[hint]));
+    }
+    SetOffsetHint();
     // Labels take the size of their text, so that a longer translation is never cut off.
     for (QLabel* label : findChildren<QLabel*>()) {
         label->adjustSize();
     }
+}
+
+void TPtnWizard::SetOffsetHint() {
+    // The range of the picture loaded now.
+    ui_->OffsetUpDown->setToolTip(
+        FromUtf8(FormatText(engine_.texts[Res::resoffsetupdownhint],
+                            {"0", std::to_string(engine_.state.MaxTopOffset)})));
 }
 
 void TPtnWizard::ScoreProgress(std::int32_t percent) {
@@ -193,6 +248,8 @@ void TPtnWizard::PreparePage(QWidget* page, bool prevEnabled, bool nextEnabled, 
     ui_->NextButton->setEnabled(nextEnabled);
     ui_->NextButton->setText(
         FromUtf8(engine_.texts[finish ? Res::resfinishbuttoncaption : Res::resnextbuttoncaption]));
+    ui_->NextButton->setToolTip(
+        FromUtf8(engine_.texts[finish ? Res::resfinishbuttonhint : Res::resnextbuttonhint]));
     prevAction_ = std::bind_front(prev, this);
     nextAction_ = std::bind_front(next, this);
 }
@@ -223,6 +280,7 @@ void TPtnWizard::ShowTransparentColorPage() {
     const ConverterState& state = engine_.state;
     QListWidget* list = ui_->TransparentColorListBox;
     list->clear();
+    list->setIconSize(kSwatchSize);
     for (std::int32_t i = 0; i < state.PaletteCount && i < kPaletteCapacity; ++i) {
         const Colour colour = state.Palette[static_cast<std::size_t>(i)];
         auto* item = new QListWidgetItem(Swatch(colour), ColourText(colour), list);
@@ -236,6 +294,7 @@ void TPtnWizard::ShowOffsetPage() {
                 &TPtnWizard::OffsetPageNextClick);
     ui_->OffsetUpDown->setMaximum(engine_.state.MaxTopOffset);
     ui_->OffsetUpDown->setValue(engine_.state.TopOffset);
+    SetOffsetHint();
 }
 
 void TPtnWizard::ShowNoteTypePage() {
@@ -376,8 +435,20 @@ void TPtnWizard::MusPathPagePrevClick() {
 }
 
 void TPtnWizard::MusPathPageNextClick() {
+    // A MIDI file needs a length that can be played: say so before asking anything.
+    if (!CanMakeOutput(engine_)) {
+        return;
+    }
+    // A file is replaced only with the user's word: given in the save dialog, or asked for here
+    // when the path came from -o or from the bitmap's name. No leaves everything as it was.
+    const std::string& path = engine_.state.OutputPath;
+    if (FromUtf8(path) != confirmedPath_ && WouldReplaceFile(path) &&
+        !AskToReplaceFile(
+            this, FromUtf8(FormatText(engine_.texts[Res::resreplacefiledialogtext], {path})))) {
+        return;
+    }
     // A failed save has been reported; the window stays open so that another path can be chosen.
-    if (SaveScore(engine_)) {
+    if (SaveOutput(engine_)) {
         close();
     }
 }
@@ -390,7 +461,9 @@ void TPtnWizard::BitmapPathEditChange() {
     ui_->PreviewImage->ClearPicture();
     ui_->NextButton->setEnabled(false);
     if (LoadBitmap(engine_, ToUtf8(ui_->BitmapPathEdit->text()))) {
-        ui_->PreviewImage->SetPicture(*engine_.state.Picture);
+        const Bitmap& picture = *engine_.state.Picture;
+        ui_->PreviewImage->SetZoom(PreviewZoom(picture.Width(), picture.Height(), PreviewHeight()));
+        ui_->PreviewImage->SetPicture(picture);
         ui_->NextButton->setEnabled(true);
     }
     UpdatePreviewScrollBar();
@@ -417,12 +490,17 @@ void TPtnWizard::BrowsMusPathButtonClick() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = FromUtf8(engine_.texts[Res::resmuspathsavedialogtitle]);
-    request.filters = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
+    // The Muse data file first, then the same notes as a MIDI file, then the rest.
+    const QStringList score = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
+    request.filters =
+        score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) + score.mid(1);
     request.defaultSuffix = QStringLiteral("mus");
     request.directory = FromUtf8(directory);
     request.fileName = FromUtf8(name);
     const std::optional<QString> chosen = dialogs_(this, request);
     if (chosen) {
+        // The save dialog has asked before choosing an existing file.
+        confirmedPath_ = *chosen;
         ui_->MusPathEdit->setText(*chosen);
     }
 }
@@ -433,7 +511,15 @@ void TPtnWizard::MusPathEditChange() {
 }
 
 void TPtnWizard::PreviewPanelResize() {
+    const Bitmap& picture = ui_->PreviewImage->Picture();
+    // Changes the image's size when the zoom changes, and with it the scroll bar.
+    ui_->PreviewImage->SetZoom(PreviewZoom(picture.Width(), picture.Height(), PreviewHeight()));
     UpdatePreviewScrollBar();
+}
+
+int TPtnWizard::PreviewHeight() const {
+    // The picture is shown above the scroll bar.
+    return ui_->PreviewScrollBar->y();
 }
 
 void TPtnWizard::PreviewImageResize() {

@@ -58,6 +58,7 @@ class TPtnWizard : public QWidget {
     void FormCreate();
     void FillNoteTypeComboBox();
     void SetCaptions();
+    void SetOffsetHint();
     void ScoreProgress(std::int32_t percent);
     void StartWizard();
 
@@ -97,6 +98,8 @@ class TPtnWizard : public QWidget {
     void MusPathEditChange();
     void BrowsMusPathButtonClick();
     void UpdatePreviewScrollBar();
+    // The height the preview can show the picture in, in screen pixels.
+    int PreviewHeight() const;
 
     // Whether a drag carries files the window can take.
     bool AcceptsDrag(const QMimeData* data) const;
@@ -112,6 +115,7 @@ class TPtnWizard : public QWidget {
     bool building_ = false;
     bool closeRequested_ = false;  // a close asked for during the build, carried out after it
     bool centred_ = false;
+    QString confirmedPath_;  // the path last chosen in the save dialog, which asked about it
     std::int32_t lastPercent_ = -1;
     unsigned quietCalls_ = 0;
     QElapsedTimer sinceEvents_;

@@ -2,21 +2,28 @@
 //
 //   wizard-screenshots OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
 //
-// writes OUTPUT_DIR/PREFIX-1-bitmap.png to PREFIX-7-output.png. The window is walked the way a
-// user walks it (the check box ticked, so that every page shows); the progress page is taken
-// half-way through the build. With a catalogue, its texts replace the English ones. Runs on Qt's
-// offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// writes OUTPUT_DIR/PREFIX-1-bitmap.png to PREFIX-7-output.png, and PREFIX-8-replace.png with
+// the question Finish asks before replacing a file (over the window, answered No). The window is
+// walked the way a user walks it (the check box ticked, so that every page shows); the progress
+// page is taken half-way through the build. With a catalogue, its texts replace the English ones.
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
+#include "res/qttranslations.h"
 #include "res/translations.h"
 #include "wizard/ptnwizard.h"
 
@@ -41,6 +48,37 @@ void ClickNext(QWidget& window) {
     window.findChild<QPushButton*>(QStringLiteral("NextButton"))->click();
 }
 
+void ClickPrev(QWidget& window) {
+    window.findChild<QPushButton*>(QStringLiteral("PrevButton"))->click();
+}
+
+// Saves the window with the modal box now shown drawn over its middle, framed, as a user sees it.
+// A box wider than the window stands out over a plain desktop-coloured margin.
+bool SaveWithBox(QWidget& window, QWidget& box, const QString& path) {
+    constexpr int kMargin = 16;
+    const QPixmap windowShot = window.grab();
+    const QPixmap boxShot = box.grab();
+    const QSize size = windowShot.size().expandedTo(boxShot.size() + QSize(2, 2) * kMargin);
+    QPixmap shot(size);
+    shot.fill(QColor(0x55, 0x5A, 0x64));
+    QPainter painter(&shot);
+    const auto centred = [&size](QSize part) {
+        return QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2);
+    };
+    painter.drawPixmap(centred(windowShot.size()), windowShot);
+    const QPoint at = centred(boxShot.size());
+    painter.drawPixmap(at, boxShot);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at, boxShot.size()).adjusted(-1, -1, 0, 0));
+    painter.end();
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +90,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
+    InstallQtTranslations();  // the question's buttons in the locale's language, as in the program
     const QString directory = QString::fromLocal8Bit(argv[1]);
     const QString prefix = QString::fromLocal8Bit(argv[2]);
 
@@ -98,5 +137,30 @@ int main(int argc, char** argv) {
     ClickNext(window);
     state.OnProgress = hook;
     ok = ok && taken && Save(window, directory, prefix, 7, "output");
+
+    // Finish over a file that exists asks first; the shot is taken while it asks, then No.
+    QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
+    const QString existing =
+        scratch.filePath(QString::fromStdString(state.OutputPath).section('/', -1));
+    QFile file(existing);
+    ok = ok && file.open(QIODevice::WriteOnly) && file.write("old score\r\n") > 0;
+    file.close();
+    state.OutputPath = existing.toStdString();
+    ClickPrev(window);
+    ClickNext(window);  // the output page again, now naming the existing file
+    bool asked = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        asked = true;
+        const QString path = QDir(directory).filePath(
+            QStringLiteral("%1-%2-%3.png").arg(prefix).arg(8).arg(QStringLiteral("replace")));
+        ok = SaveWithBox(window, *box, path) && ok;
+        box->button(QMessageBox::No)->click();
+    });
+    ClickNext(window);
+    ok = ok && asked && window.isVisible();
     return ok ? 0 : 1;
 }

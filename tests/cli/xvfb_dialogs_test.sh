@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# With a display, messages are modal dialogs: the program waits on the dialog, prints nothing on the
-# console, and Enter (OK) lets it end with the run's exit status. Runs under its own Xvfb server.
+# With a display, a run started without a terminal shows its messages as modal dialogs: the
+# program waits on the dialog, prints nothing on the console, and Enter (OK) lets it end with the
+# run's exit status. A run whose standard error is a terminal (a pseudo-terminal made by `script`)
+# answers in the terminal instead, as it does without a display, and never waits on a window.
+# Runs under its own Xvfb server.
 set -u
 pictone=$1
 workdir=$(mktemp -d)
@@ -48,12 +51,43 @@ expect_dialog() {
     fi
 }
 
+# expect_console ARGS...: in a terminal, with the display there, the program prints what it prints
+# without a display (the terminal turns LF into CR LF) and ends with the same status, at once.
+expect_console() {
+    local expected_status=0
+    env -u DISPLAY "$pictone" "$@" >"$workdir/expected" 2>&1 </dev/null || expected_status=$?
+    local command
+    command=$(printf '%q ' "$pictone" "$@")
+    local status=0
+    timeout 20 script -qec "$command" /dev/null </dev/null >"$workdir/terminal" 2>&1 || status=$?
+    tr -d '\r' <"$workdir/terminal" >"$workdir/shown"
+    if [ "$status" -ne "$expected_status" ]; then
+        echo "FAIL: pictone $* in a terminal ended with $status, expected $expected_status"
+        failures=$((failures + 1))
+    fi
+    if [ ! -s "$workdir/expected" ] || ! cmp -s "$workdir/expected" "$workdir/shown"; then
+        echo "FAIL: pictone $* in a terminal printed:"
+        cat "$workdir/shown"
+        echo "expected:"
+        cat "$workdir/expected"
+        failures=$((failures + 1))
+    fi
+    if xdotool search --onlyvisible --class pictone >/dev/null 2>&1; then
+        echo "FAIL: pictone $* in a terminal left a window"
+        failures=$((failures + 1))
+    fi
+}
+
 expect_dialog 0 --help
 expect_dialog 1 -q
 expect_dialog 1 "$workdir/missing.bmp"
+expect_console --help
+expect_console --version
+expect_console -q
+expect_console "$workdir/missing.bmp"
 
 if [ "$failures" -eq 0 ]; then
-    echo "3 passed, 0 failed"
+    echo "7 passed, 0 failed"
     exit 0
 fi
 exit 1

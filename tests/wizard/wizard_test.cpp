@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include <QUrl>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <new>
 
 #include "app/commandline.h"
@@ -113,6 +116,33 @@ std::string WritePicture(const TempDir& dir, const std::string& name, int width,
     return dir.Write(name, test::MakeBmp24(width, height, pixels));
 }
 
+// What the question box looked like when it came up.
+struct SeenQuestion {
+    bool seen = false;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+using Question = std::shared_ptr<SeenQuestion>;
+
+// Answers the next modal question box with act and records it. The answer is given from the
+// event loop the box runs; it is dropped unheard when no box comes up before context goes.
+Question AnswerQuestion(QObject* context, std::function<void(QMessageBox*)> act) {
+    auto seen = std::make_shared<SeenQuestion>();
+    QTimer::singleShot(0, context, [seen, act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->objectName() != QStringLiteral("ReplaceFileQuestion")) {
+            return;
+        }
+        seen->seen = true;
+        seen->text = box->text();
+        seen->buttons = box->standardButtons();
+        seen->defaultButton = box->standardButton(box->defaultButton());
+        act(box);
+    });
+    return seen;
+}
+
 }  // namespace
 
 class WizardTest : public QObject {
@@ -128,8 +158,11 @@ class WizardTest : public QObject {
     void pagesWriteBackOnlyOnNext();
     void finishSavesTheBatchScore_data();
     void finishSavesTheBatchScore();
-    void finishOverAnExistingFileOverwritesItAndWarnsWhenVerbose();
+    void finishAsksBeforeReplacingAFile();
     void finishNeedsAnOutputPath();
+    void midiFinishRefusesALengthThatCannotBePlayed();
+    void selectedSwatchShowsItsTrueColour();
+    void everyControlExplainsItselfInOneLine();
     void failedSaveKeepsTheWindowOpenOnTheLastPage();
     void cancelEscapeAndCloseBoxNeverWrite();
     void theBuildBlocksButtonsKeysCloseAndDrops();
@@ -139,7 +172,7 @@ class WizardTest : public QObject {
     void droppedEventsReachTheWindowFromAnyControl();
     void dialogsGetTitleFilterSuffixAndSplitPath();
     void choosingTheShownPathAgainDoesNotReload();
-    void previewScrollsAcrossAWidePicture();
+    void previewZoomsAndScrollsInShownPixels();
     void enterAndEscapeActOnlyWhileTheirButtonsAreEnabled();
     void controlsKeepToTheirEdgesWhenTheWindowGrows();
     void germanCatalogueTranslatesCaptionsAndDialogs();
@@ -162,11 +195,14 @@ void WizardTest::opensOnTheBitmapPageWithTheCommandLineBitmapAndItsPreview() {
     QCOMPARE(h.Page(), QStringLiteral("BitmapPathPage"));
     QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->text(), Q(pic));
     QVERIFY(h.Find<QLineEdit>("BitmapPathEdit")->hasFocus());
-    QCOMPARE(h.Find<BitmapView>("PreviewImage")->size(), QSize(30, 5));
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->size(), QSize(30 * 21, 5 * 21));
     QCOMPARE(h.Find<BitmapView>("PreviewImage")->Picture().Pixel(1, 0), Colour{0x0F0F0F});
     QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
     QCOMPARE(h.Button("NextButton")->text(), QStringLiteral("&Next"));
-    const QStringList items = {QStringLiteral("x0"), QStringLiteral("x1"), QStringLiteral("x2")};
+    // Each note type by its id and the names it writes, from the bottom of an octave up.
+    const QStringList items = {QStringLiteral("x0  d r m f s l c"),
+                               QStringLiteral("x1  c d e f g a b"),
+                               QStringLiteral("x2  c d e f g a h")};
     QStringList shown;
     for (int i = 0; i < h.Find<QComboBox>("NoteTypeComboBox")->count(); ++i) {
         shown << h.Find<QComboBox>("NoteTypeComboBox")->itemText(i);
@@ -310,7 +346,7 @@ void WizardTest::commandLineValuesAreThePagesInitialValues() {
     QCOMPARE(h.Find<Spinner>("OffsetUpDown")->maximum(), 65);
     QCOMPARE(h.Find<QLineEdit>("OffsetEdit")->text(), QStringLiteral("3"));
     h.Next();
-    QCOMPARE(h.Find<QComboBox>("NoteTypeComboBox")->currentText(), QStringLiteral("x2"));
+    QCOMPARE(h.Find<QComboBox>("NoteTypeComboBox")->currentIndex(), 2);
     QCOMPARE(h.Find<QLineEdit>("NoteLengthEdit")->text(), QStringLiteral("16"));
     QCOMPARE(h.Find<QLineEdit>("TempoEdit")->text(), QStringLiteral("200"));
     h.Next();
@@ -324,7 +360,7 @@ void WizardTest::commandLineValuesAreThePagesInitialValues() {
     plain.Next();
     plain.Next();
     plain.Next();
-    QCOMPARE(plain.Find<QComboBox>("NoteTypeComboBox")->currentText(), QStringLiteral("x1"));
+    QCOMPARE(plain.Find<QComboBox>("NoteTypeComboBox")->currentIndex(), 1);
     QCOMPARE(plain.Find<QLineEdit>("NoteLengthEdit")->text(), QStringLiteral("32"));
     QCOMPARE(plain.Find<QLineEdit>("TempoEdit")->text(), QStringLiteral("125"));
     plain.Next();
@@ -376,10 +412,13 @@ void WizardTest::finishSavesTheBatchScore_data() {
     QTest::addColumn<int>("noteType");
     QTest::addColumn<QString>("length");
     QTest::addColumn<int>("tempo");
-    QTest::newRow("heart, white silent") << "heart" << 0 << 0 << 1 << "32" << 125;
-    QTest::newRow("scale, offset, solfa") << "scale" << -1 << 12 << 0 << "8" << 90;
-    QTest::newRow("chords, German names") << "chords" << 2 << 70 << 2 << "16" << 999;
-    QTest::newRow("rainbow, 17 colours") << "rainbow17" << 5 << 3 << 1 << "4." << 1;
+    QTest::addColumn<QString>("suffix");  // of the output file, which chooses its kind
+    QTest::newRow("heart, white silent") << "heart" << 0 << 0 << 1 << "32" << 125 << ".mus";
+    QTest::newRow("scale, offset, solfa") << "scale" << -1 << 12 << 0 << "8" << 90 << ".mus";
+    QTest::newRow("chords, German names") << "chords" << 2 << 70 << 2 << "16" << 999 << ".mus";
+    QTest::newRow("rainbow, 17 colours") << "rainbow17" << 5 << 3 << 1 << "4." << 1 << ".mus";
+    QTest::newRow("heart as MIDI") << "heart" << 0 << 0 << 1 << "32" << 125 << ".mid";
+    QTest::newRow("rainbow as MIDI") << "rainbow17" << 5 << 3 << 1 << "4." << 1 << ".MIDI";
 }
 
 void WizardTest::finishSavesTheBatchScore() {
@@ -389,12 +428,13 @@ void WizardTest::finishSavesTheBatchScore() {
     QFETCH(int, noteType);
     QFETCH(QString, length);
     QFETCH(int, tempo);
+    QFETCH(QString, suffix);
     const std::string name = example.toStdString();
     std::filesystem::copy_file(std::string(PICTONE_EXAMPLES) + "/" + name + ".bmp",
                                dir_.File(name + ".bmp"),
                                std::filesystem::copy_options::overwrite_existing);
     const std::string pic = dir_.File(name + ".bmp");
-    const std::string wizardOut = dir_.File(name + "-wizard.mus");
+    const std::string wizardOut = dir_.File(name + "-wizard" + suffix.toStdString());
 
     Harness h;
     QVERIFY(h.CommandLine({"-W", "-o", wizardOut, pic}));
@@ -430,7 +470,7 @@ void WizardTest::finishSavesTheBatchScore() {
     QVERIFY(!h.window->isVisible());
     QVERIFY(h.Messages().empty());
 
-    const std::string batchOut = dir_.File(name + "-batch.mus");
+    const std::string batchOut = dir_.File(name + "-batch" + suffix.toStdString());
     std::vector<std::string> args = {"-o", batchOut,
                                      "-x", std::to_string(noteType),
                                      "-l", length.toStdString(),
@@ -452,7 +492,7 @@ void WizardTest::finishSavesTheBatchScore() {
     QCOMPARE(test::ReadFile(wizardOut), expected);
 }
 
-void WizardTest::finishOverAnExistingFileOverwritesItAndWarnsWhenVerbose() {
+void WizardTest::finishAsksBeforeReplacingAFile() {
     for (const bool verbose : {false, true}) {
         Harness h;
         const std::string pic = WritePicture(dir_, "exists.bmp", 4, 75, 2);
@@ -464,7 +504,35 @@ void WizardTest::finishOverAnExistingFileOverwritesItAndWarnsWhenVerbose() {
         h.Next();
         h.Next();
         QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+
+        // No, and Escape, keep the file and the last page.
+        for (const bool escape : {false, true}) {
+            const Question asked = AnswerQuestion(h.window.get(), [escape](QMessageBox* box) {
+                if (escape) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                } else {
+                    box->button(QMessageBox::No)->click();
+                }
+            });
+            h.Next();  // Finish
+            QVERIFY(asked->seen);
+            QCOMPARE(asked->text, QStringLiteral("The file \"%1\" already exists. Do you want to "
+                                                 "replace it?")
+                                      .arg(Q(out)));
+            QCOMPARE(asked->buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(asked->defaultButton, QMessageBox::No);
+            QVERIFY(h.window->isVisible());
+            QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+            QCOMPARE(h.Buttons(), QStringLiteral("PNC"));
+            QCOMPARE(test::ReadFile(out), std::string("old contents"));
+            QVERIFY(h.Messages().empty());
+        }
+
+        // Yes replaces it.
+        const Question asked = AnswerQuestion(
+            h.window.get(), [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
         h.Next();
+        QVERIFY(asked->seen);
         QVERIFY(!h.window->isVisible());
         QCOMPARE(test::ReadFile(out), h.state.ScoreLines->Contents());
         if (verbose) {
@@ -474,6 +542,104 @@ void WizardTest::finishOverAnExistingFileOverwritesItAndWarnsWhenVerbose() {
             QVERIFY(h.Messages().empty());
         }
     }
+
+    // A file chosen in the save dialog, which asked already, is replaced without a second
+    // question; one given by -o is asked about.
+    Harness h;
+    const std::string pic = WritePicture(dir_, "chosen.bmp", 4, 75, 2);
+    const std::string given = dir_.Write("given.mus", "given");
+    const std::string chosen = dir_.Write("chosen-in-dialog.mus", "chosen");
+    QVERIFY(h.CommandLine({"-W", "-o", given, pic}));
+    h.Open();
+    h.Next();
+    h.Next();
+    h.Next();
+    Question asked = AnswerQuestion(
+        h.window.get(), [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    h.Next();
+    QVERIFY(asked->seen);
+    QCOMPARE(test::ReadFile(given), std::string("given"));
+    h.answers.push_back(Q(chosen));
+    h.Button("BrowsMusPathButton")->click();
+    asked = AnswerQuestion(h.window.get(),
+                           [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    h.Next();
+    QVERIFY(!asked->seen);
+    QVERIFY(!h.window->isVisible());
+    QCOMPARE(test::ReadFile(chosen), h.state.ScoreLines->Contents());
+}
+
+void WizardTest::selectedSwatchShowsItsTrueColour() {
+    Harness h;
+    // White, red (red in the low byte) and a dark blue.
+    const std::vector<Colour> pixels = {0xFFFFFF, 0x0000FF, 0x602010};
+    QVERIFY(h.CommandLine({"-W", "-T", dir_.Write("swatch.bmp", test::MakeBmp24(3, 1, pixels))}));
+    h.Open();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+    auto* list = h.Find<QListWidget>("TransparentColorListBox");
+    QCOMPARE(list->count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        list->setCurrentRow(row);
+        QVERIFY(list->item(row)->isSelected());
+        // The swatch starts at the row's left edge (after the style's small margin) and is 24
+        // pixels wide: 12 pixels in, on the row's middle line, is inside it.
+        const QRect rect = list->visualItemRect(list->item(row));
+        const QImage shot = list->viewport()->grab().toImage();
+        const Colour colour = list->item(row)->data(Qt::UserRole).toUInt();
+        const QColor expected(static_cast<int>(colour & 0xFF),
+                              static_cast<int>((colour >> 8) & 0xFF),
+                              static_cast<int>((colour >> 16) & 0xFF));
+        QCOMPARE(shot.pixelColor(rect.left() + 12, rect.center().y()), expected);
+    }
+}
+
+void WizardTest::everyControlExplainsItselfInOneLine() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "hints.bmp", 5, 10, 4)}));
+    h.Open();
+    const auto isControl = [](QWidget* widget) {
+        // Named controls of the form; a spinner's edit shows its spinner's tooltip.
+        if (widget->objectName().isEmpty() ||
+            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) != nullptr) {
+            return false;
+        }
+        return qobject_cast<QAbstractButton*>(widget) != nullptr ||
+               qobject_cast<QLineEdit*>(widget) != nullptr ||
+               qobject_cast<QComboBox*>(widget) != nullptr ||
+               qobject_cast<QAbstractSpinBox*>(widget) != nullptr ||
+               qobject_cast<QListWidget*>(widget) != nullptr ||
+               qobject_cast<QScrollBar*>(widget) != nullptr ||
+               qobject_cast<QProgressBar*>(widget) != nullptr ||
+               qobject_cast<ScoreView*>(widget) != nullptr ||
+               widget->objectName() == QStringLiteral("PreviewPanel");
+    };
+    int controls = 0;
+    for (QWidget* widget : h.window->findChildren<QWidget*>()) {
+        if (!isControl(widget)) {
+            continue;
+        }
+        ++controls;
+        const QString hint = widget->toolTip();
+        QVERIFY2(!hint.isEmpty(), qPrintable(widget->objectName()));
+        QVERIFY2(!hint.contains(QLatin1Char('\n')), qPrintable(widget->objectName()));
+    }
+    QVERIFY(controls >= 16);
+    QCOMPARE(h.Button("NextButton")->toolTip(), QStringLiteral("Go on to the next page."));
+
+    // The offset's tooltip gives the range for the loaded picture; Finish says what it does.
+    h.Next();
+    h.Next();
+    QCOMPARE(
+        h.Find<Spinner>("OffsetUpDown")->toolTip(),
+        QStringLiteral("Lower the picture by this many scale steps: 0 to 65 for this picture."));
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Button("NextButton")->toolTip(),
+             QStringLiteral("Save the score to the file named above and close the window."));
+    h.Prev();
+    QCOMPARE(h.Button("NextButton")->toolTip(), QStringLiteral("Go on to the next page."));
 }
 
 void WizardTest::finishNeedsAnOutputPath() {
@@ -530,6 +696,32 @@ void WizardTest::failedSaveKeepsTheWindowOpenOnTheLastPage() {
         h.Prev();
         h.Prev();
     }
+}
+
+void WizardTest::midiFinishRefusesALengthThatCannotBePlayed() {
+    Harness h;
+    const std::string out = dir_.Write("song.mid", "old contents");
+    QVERIFY(h.CommandLine({"-W", "-l", "8x", "-o", out, WritePicture(dir_, "song.bmp", 4, 75, 2)}));
+    h.Open();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+    QCOMPARE(h.Find<QLineEdit>("NoteLengthEdit")->text(), QStringLiteral("8x"));
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    h.Next();  // Finish
+    QCOMPARE(h.Messages(),
+             std::vector<std::string>{
+                 "Error: The note length \"8x\" cannot be played: give a whole number "
+                 "from 1 to 999, optionally followed by up to 7 dots (such as 16 or 8.)."});
+    QVERIFY(h.window->isVisible());
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(test::ReadFile(out), std::string("old contents"));
+    // The score itself takes any length.
+    h.Find<QLineEdit>("MusPathEdit")->setText(Q(dir_.File("song.mus")));
+    h.Next();
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(std::filesystem::exists(dir_.File("song.mus")));
 }
 
 void WizardTest::cancelEscapeAndCloseBoxNeverWrite() {
@@ -719,8 +911,8 @@ void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
     QCOMPARE(h.requests.size(), std::size_t{1});
     QCOMPARE(h.requests[0].kind, FileDialogRequest::Kind::Open);
     QCOMPARE(h.requests[0].title, QStringLiteral("Open Bitmap File"));
-    QCOMPARE(h.requests[0].filters,
-             (QStringList{QStringLiteral("Bitmap File (*.bmp)"), QStringLiteral("All Files (*)")}));
+    QCOMPARE(h.requests[0].filters, (QStringList{QStringLiteral("Picture File (*.bmp *.png)"),
+                                                 QStringLiteral("All Files (*)")}));
     QCOMPARE(h.requests[0].defaultSuffix, QStringLiteral("bmp"));
     QCOMPARE(h.requests[0].directory, QString());
     QCOMPARE(h.requests[0].fileName, QString());
@@ -742,6 +934,7 @@ void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
     QCOMPARE(save.kind, FileDialogRequest::Kind::Save);
     QCOMPARE(save.title, QStringLiteral("Save Muse Data File As"));
     QCOMPARE(save.filters, (QStringList{QStringLiteral("Muse Data File (*.mus)"),
+                                        QStringLiteral("MIDI File (*.mid *.midi)"),
                                         QStringLiteral("All Files (*)")}));
     QCOMPARE(save.defaultSuffix, QStringLiteral("mus"));
     QCOMPARE(save.directory, Q(dir_.path().string() + "/"));
@@ -765,17 +958,35 @@ void WizardTest::choosingTheShownPathAgainDoesNotReload() {
     QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
 }
 
-void WizardTest::previewScrollsAcrossAWidePicture() {
+void WizardTest::previewZoomsAndScrollsInShownPixels() {
     Harness h;
-    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "wide.bmp", 500, 6, 4)}));
+    // 40 × 9: the largest whole zoom whose height fits the 105 pixels above the scroll bar is 11.
+    QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "zoom.bmp", 40, 9, 4)}));
     h.Open();
     auto* bar = h.Find<QScrollBar>("PreviewScrollBar");
     auto* image = h.Find<BitmapView>("PreviewImage");
     auto* panel = h.Find<QWidget>("PreviewPanel");
     QCOMPARE(panel->geometry(), QRect(16, 96, 366, 120));
     QCOMPARE(bar->geometry(), QRect(0, 105, 366, 15));
-    QCOMPARE(bar->maximum(), 134);
+    QCOMPARE(image->size(), QSize(440, 99));
+    QCOMPARE(bar->maximum(), 440 - 366);
     QCOMPARE(image->pos(), QPoint(0, 0));
+    bar->setValue(bar->maximum());
+    QCOMPARE(image->pos(), QPoint(-74, 0));
+    QCOMPARE(image->mapTo(panel, QPoint(439, 98)), QPoint(365, 98));  // the last column shows
+
+    // Each picture pixel is an 11 × 11 square of its own colour (colour (x + y) mod 4 × 0F0F0F).
+    const QImage shot = image->grab().toImage();
+    QCOMPARE(shot.pixelColor(10, 10), QColor(0x00, 0x00, 0x00));
+    QCOMPARE(shot.pixelColor(11, 10), QColor(0x0F, 0x0F, 0x0F));
+    QCOMPARE(shot.pixelColor(10, 11), QColor(0x0F, 0x0F, 0x0F));
+    QCOMPARE(shot.pixelColor(439, 98), QColor(0x2D, 0x2D, 0x2D));
+
+    // 75 rows leave no room to zoom: 1:1, and the scroll bar reaches the 500th column.
+    h.answers.push_back(Q(WritePicture(dir_, "tall.bmp", 500, 75, 4)));
+    h.Button("BrowsBitmapPathButton")->click();
+    QCOMPARE(image->size(), QSize(500, 75));
+    QCOMPARE(bar->maximum(), 134);
     bar->setValue(134);
     QCOMPARE(image->pos(), QPoint(-134, 0));
 
@@ -789,15 +1000,17 @@ void WizardTest::previewScrollsAcrossAWidePicture() {
     // A picture as wide as the panel at the minimum size does not scroll.
     h.window->resize(400, 320);
     QTRY_COMPARE(panel->width(), 366);
-    h.answers.push_back(Q(WritePicture(dir_, "fits.bmp", 366, 6, 4)));
+    h.answers.push_back(Q(WritePicture(dir_, "fits.bmp", 366, 75, 4)));
     h.Button("BrowsBitmapPathButton")->click();
     QCOMPARE(bar->maximum(), 0);
     QCOMPARE(image->pos(), QPoint(0, 0));
-    QCOMPARE(image->size(), QSize(366, 6));
+    QCOMPARE(image->size(), QSize(366, 75));
+    QCOMPARE(image->grab().toImage().pixelColor(1, 0), QColor(0x0F, 0x0F, 0x0F));
 
-    // Painting the preview shows the picture's pixels.
-    const QImage shot = image->grab().toImage();
-    QCOMPARE(shot.pixelColor(1, 0), QColor(0x0F, 0x0F, 0x0F));
+    // The zoom never makes a view wider than a widget can be.
+    QCOMPARE(PreviewZoom(2'000'000, 9, 105), 8);
+    QCOMPARE(PreviewZoom(20'000'000, 9, 105), 1);
+    QCOMPARE(PreviewZoom(0, 0, 105), 1);
 }
 
 void WizardTest::enterAndEscapeActOnlyWhileTheirButtonsAreEnabled() {
@@ -882,12 +1095,15 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
         QVERIFY2(label->width() >= label->sizeHint().width(), name);  // never cut off
     }
     QCOMPARE(h.window->windowTitle(), QStringLiteral("pictone"));
+    QCOMPARE(h.Button("CancelButton")->toolTip(), Q(h.texts[Res::rescancelbuttonhint]));
+    QVERIFY(h.Button("CancelButton")->toolTip() !=
+            QStringLiteral("Close the window without saving anything."));
     QCOMPARE(h.Button("BrowsBitmapPathButton")->text(), QStringLiteral("..."));
     h.Button("BrowsBitmapPathButton")->click();
     QCOMPARE(h.requests.back().title, Q(h.texts[Res::resbitmappathopendialogtitle]));
     QCOMPARE(h.requests.back().filters, QtFilters(h.texts[Res::resbitmappathopendialogfilter]));
-    QVERIFY(h.requests.back().filters[0].endsWith(QStringLiteral("(*.bmp)")));
-    QVERIFY(h.requests.back().filters[0] != QStringLiteral("Bitmap File (*.bmp)"));
+    QVERIFY(h.requests.back().filters[0].endsWith(QStringLiteral("(*.bmp *.png)")));
+    QVERIFY(h.requests.back().filters[0] != QStringLiteral("Picture File (*.bmp *.png)"));
     h.Next();
     h.Next();
     h.Next();
@@ -895,7 +1111,10 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
     QVERIFY(h.Button("NextButton")->text() != QStringLiteral("&Finish"));
     h.Button("BrowsMusPathButton")->click();
     QCOMPARE(h.requests.back().title, Q(h.texts[Res::resmuspathsavedialogtitle]));
-    QCOMPARE(h.requests.back().filters, QtFilters(h.texts[Res::resmuspathsavedialogfilter]));
+    const QStringList score = QtFilters(h.texts[Res::resmuspathsavedialogfilter]);
+    QCOMPARE(h.requests.back().filters,
+             score.mid(0, 1) + QtFilters(h.texts[Res::resmidipathsavedialogfilter]) + score.mid(1));
+    QVERIFY(h.requests.back().filters[1] != QStringLiteral("MIDI File (*.mid *.midi)"));
 }
 
 void WizardTest::spinnersReadTheirTextLikeAnUpDown_data() {

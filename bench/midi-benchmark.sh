@@ -1,0 +1,69 @@
+#!/bin/sh
+# MIDI benchmark: the batch conversion of genpicture's 75-row, 16-colour, 24-bit BMP pictures
+# (1,000,000 columns by default) to a MIDI file, against the conversion of the same picture to its
+# Muse data file in the same run. Prints for each width the score's and the MIDI file's time (mean
+# and spread of the runs), their ratio, processor time and peak memory beside the picture's own
+# storage (width × 75 bytes, one colour index a pixel), and both files' sizes.
+#
+#   bench/midi-benchmark.sh [-r RUNS] [BUILD_DIR] [WIDTH...]
+#
+# BUILD_DIR is a build configured with -DPICTONE_BUILD_BENCH=ON (default: build/bench, from
+# `cmake --preset bench`). Needs hyperfine and GNU time (/usr/bin/time). Files go to a temporary
+# directory removed at the end. The load average is printed with every row.
+set -eu
+
+runs=5
+while getopts r: option; do
+    case $option in
+    r) runs=$OPTARG ;;
+    *) exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+build=${1:-build/bench}
+[ $# -gt 0 ] && shift
+widths=${*:-1000000}
+cmake --build "$build" --target pictone genpicture >/dev/null
+pictone="$build/pictone"
+gen="$build/bench/genpicture"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pictone-midi-XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+unset DISPLAY WAYLAND_DISPLAY
+
+# "mean min max cpu" in seconds from a hyperfine JSON export, for result $2.
+stats() {
+    python3 -c 'import json,sys
+r = json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]
+print("%.3f %.3f %.3f %.3f" % (r["mean"], r["min"], r["max"], r["user"] + r["system"]))' "$1" "$2"
+}
+
+# Peak resident memory of one conversion to $1, in MB.
+peak() {
+    /usr/bin/time -v "$pictone" -o "$1" "$work/in.bmp" 2>"$work/time.txt" >/dev/null
+    echo $(($(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt") / 1024))
+}
+
+echo "    width  picture_MB  mus_MB  mid_MB   mus_s (min-max)       mid_s (min-max)       ratio  mus_cpu  mid_cpu  mus_peak  mid_peak  load"
+for width in $widths; do
+    "$gen" "$width" 75 16 "$work/in.bmp"
+    # Both conversions alternate within one hyperfine run, so both see the same load.
+    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/run.json" \
+        "'$pictone' -o '$work/out.mus' '$work/in.bmp'" \
+        "'$pictone' -o '$work/out.mid' '$work/in.bmp'" >/dev/null 2>>"$work/hyperfine.txt"
+    set -- $(stats "$work/run.json" 0)
+    mus_mean=$1 mus_min=$2 mus_max=$3 mus_cpu=$4
+    set -- $(stats "$work/run.json" 1)
+    mid_mean=$1 mid_min=$2 mid_max=$3 mid_cpu=$4
+    mus_mb=$(($(stat -c %s "$work/out.mus") / 1000000))
+    mid_mb=$(($(stat -c %s "$work/out.mid") / 1000000))
+    picture_mb=$((width * 75 / 1000000))
+    mus_peak=$(peak "$work/out.mus")
+    mid_peak=$(peak "$work/out.mid")
+    ratio=$(python3 -c "print('%.2f' % ($mid_mean / $mus_mean))")
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    printf '%9d  %10d  %6d  %6d   %5s (%s-%s)   %5s (%s-%s)   %5s  %7s  %7s  %8s  %8s  %s\n' \
+        "$width" "$picture_mb" "$mus_mb" "$mid_mb" "$mus_mean" "$mus_min" "$mus_max" \
+        "$mid_mean" "$mid_min" "$mid_max" "$ratio" "$mus_cpu" "$mid_cpu" "$mus_peak" "$mid_peak" "$load"
+done

@@ -1,0 +1,523 @@
+#include "sound/midifile.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/scorebuilder.h"
+
+namespace pictone {
+
+namespace {
+
+// The largest delta time a variable-length quantity holds (four bytes).
+constexpr std::int64_t kMaxDelta = 0x0FFFFFFF;
+constexpr std::uint8_t kVelocity = 100;
+// The tempo field's three bytes.
+constexpr std::int64_t kMaxTempo = 0xFFFFFF;
+// Room one column boundary can take: up to 75 releases and 75 strikes of at most 4 + 3 bytes,
+// with a few filler events before them.
+constexpr std::size_t kBoundaryBytes = 2 * 75 * 7 + 64;
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// Full buffers and length patches passed from the thread that makes the file to the thread that
+// writes it, in order, with the emptied buffers coming back for reuse.
+class HandOff {
+  public:
+    struct Item {
+        std::unique_ptr<char[]> bytes;  // a buffer to write; none for a patch or the end
+        std::size_t size = 0;
+        std::string patch;  // bytes to rewrite at patchAt
+        std::uint64_t patchAt = 0;
+        bool end = false;
+    };
+
+    // Waits while a few items are queued already.
+    void Push(Item item) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < kDepth; });
+        queue_.push_back(std::move(item));
+        changed_.notify_all();
+    }
+    Item Pop() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty(); });
+        Item item = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        return item;
+    }
+    void GiveBack(std::unique_ptr<char[]> bytes) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(bytes));
+    }
+    std::unique_ptr<char[]> Buffer() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) {
+            return std::unique_ptr<char[]>(new char[kBufferSize]);
+        }
+        std::unique_ptr<char[]> bytes = std::move(free_.back());
+        free_.pop_back();
+        return bytes;
+    }
+    void Fail() { failed_ = true; }
+    bool Failed() const { return failed_; }
+
+  private:
+    static constexpr std::size_t kDepth = 4;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    std::vector<std::unique_ptr<char[]>> free_;
+    std::atomic<bool> failed_ = false;
+};
+
+// Bytes on their way to the sink, a megabyte at a time: written to it, or handed off to the
+// thread that writes it. Without either they are only counted.
+class ByteBuffer {
+  public:
+    ByteBuffer(MidiSink* sink, HandOff* handOff)
+        : sink_(sink), handOff_(handOff), bytes_(new char[kSize]) {}
+
+    // Room for n bytes (n ≤ 64 KB), to be filled and then taken with Advance.
+    char* Room(std::size_t n) {
+        if (size_ + n > kSize) {
+            Flush();
+        }
+        return bytes_.get() + size_;
+    }
+    void Advance(std::size_t n) { size_ += n; }
+    void Put(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), std::size_t{4096});
+            std::memcpy(Room(n), bytes.data(), n);
+            Advance(n);
+            bytes.remove_prefix(n);
+        }
+    }
+    void Flush() {
+        if (handOff_ != nullptr) {
+            failed_ = failed_ || handOff_->Failed();
+            if (!failed_ && size_ > 0) {
+                handOff_->Push({std::move(bytes_), size_, {}, 0, false});
+                bytes_ = handOff_->Buffer();
+            }
+        } else if (sink_ != nullptr && !failed_ && size_ > 0 &&
+                   !sink_->Write(std::string_view(bytes_.get(), size_))) {
+            failed_ = true;
+        }
+        total_ += size_;
+        size_ = 0;
+    }
+    // Rewrites bytes already flushed.
+    void Patch(std::uint64_t offset, std::string bytes) {
+        if (failed_) {
+            return;
+        }
+        if (handOff_ != nullptr) {
+            handOff_->Push({nullptr, 0, std::move(bytes), offset, false});
+        } else if (sink_ != nullptr && !sink_->Patch(offset, bytes)) {
+            failed_ = true;
+        }
+    }
+    // Every byte put so far, flushed or not.
+    std::uint64_t Total() const { return total_ + size_; }
+    bool Failed() const { return failed_; }
+
+  private:
+    static constexpr std::size_t kSize = kBufferSize;
+    MidiSink* sink_;
+    HandOff* handOff_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::uint64_t total_ = 0;
+    bool failed_ = false;
+};
+
+char* PutVarint(char* out, std::int64_t value) {
+    if (value < 0x80) {
+        *out = static_cast<char>(value);
+        return out + 1;
+    }
+    auto v = static_cast<std::uint32_t>(value);
+    char reversed[4];
+    int n = 0;
+    reversed[n++] = static_cast<char>(v & 0x7F);
+    while ((v >>= 7) != 0) {
+        reversed[n++] = static_cast<char>((v & 0x7F) | 0x80);
+    }
+    while (n > 0) {
+        *out++ = reversed[--n];
+    }
+    return out;
+}
+
+std::string BigEndian(std::uint64_t value, int bytes) {
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    for (int i = bytes - 1; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
+        value >>= 8;
+    }
+    return text;
+}
+
+// A meta event at delta 0.
+std::string Meta(std::uint8_t type, std::string_view data) {
+    char length[4];
+    const char* end = PutVarint(length, static_cast<std::int64_t>(data.size()));
+    std::string event{'\0', static_cast<char>(0xFF), static_cast<char>(type)};
+    event.append(length, static_cast<std::size_t>(end - length));
+    event.append(data);
+    return event;
+}
+
+// Writes delta times longer than four bytes hold as empty text events in between.
+char* PutFillers(char* out, std::int64_t& pending, bool& running) {
+    while (pending > kMaxDelta) {
+        out = PutVarint(out, kMaxDelta);
+        *out++ = static_cast<char>(0xFF);
+        *out++ = 0x01;
+        *out++ = 0;
+        pending -= kMaxDelta;
+        running = false;  // a meta event ends running status
+    }
+    return out;
+}
+
+// One track's events as a destination of the column walk. Every column boundary releases what
+// sounded and strikes what sounds next; a boundary with nothing to do writes nothing and the
+// time goes on to the next event.
+class TrackEvents {
+  public:
+    // How the track shares its channel: not at all, as the first of the two tracks (which writes
+    // a key both sound), or as the second.
+    enum class Share { None, First, Second };
+
+    TrackEvents(ByteBuffer& out, const std::array<std::uint8_t, 128>& keys, int channel,
+                std::int64_t columnTicks, Share share)
+        : out_(out),
+          keys_(keys),
+          status_(static_cast<char>(0x90 | channel)),
+          columnTicks_(columnTicks),
+          share_(share) {}
+
+    // For a shared channel: the other track's rows in the columns the next block reads from the
+    // picture, in order.
+    void SetPartnerColumns(const std::vector<RowSet>* columns) {
+        partner_ = columns;
+        partnerNext_ = 0;
+    }
+
+    void Column(const RowSet& rows, const RowSet& previous, int /*x*/) {
+        RowSet partner;
+        if (share_ != Share::None) {
+            partner = (*partner_)[partnerNext_++];
+        }
+        Boundary(previous, rows, partnerLast_, partner);
+        partnerLast_ = partner;
+        last_ = rows;
+        pending_ += columnTicks_;
+    }
+
+    void Repeat(const RowSet& rows, int count) {
+        if (share_ != Share::None) {
+            for (int i = 0; i < count; ++i) {
+                Boundary(rows, rows, partnerLast_, partnerLast_);
+                pending_ += columnTicks_;
+            }
+            return;
+        }
+        if (rows.Empty()) {
+            pending_ += columnTicks_ * count;
+            return;
+        }
+        // The first repeat may need the status byte or fillers; every later one is the same
+        // bytes: the releases and strikes one column after the one before.
+        Boundary(rows, rows, {}, {});
+        pending_ += columnTicks_;
+        if (count == 1) {
+            return;
+        }
+        char pattern[kBoundaryBytes];
+        char* p = pattern;
+        std::int64_t delta = columnTicks_;
+        auto event = [&](int y, std::uint8_t velocity) {
+            p = PutVarint(p, delta);
+            delta = 0;
+            *p++ = static_cast<char>(keys_[static_cast<std::size_t>(y)]);
+            *p++ = static_cast<char>(velocity);
+        };
+        rows.ForEachBottomUp([&](int y) { event(y, 0); });
+        rows.ForEachBottomUp([&](int y) { event(y, kVelocity); });
+        const auto size = static_cast<std::size_t>(p - pattern);
+        // Copies in runs of up to 64 KB, each run doubling what it has copied so far.
+        const std::size_t perRun = std::max<std::size_t>(1, 65536 / size);
+        for (auto left = static_cast<std::size_t>(count - 1); left > 0;) {
+            const std::size_t n = std::min(left, perRun);
+            char* to = out_.Room(n * size);
+            std::memcpy(to, pattern, size);
+            for (std::size_t done = size; done < n * size;) {
+                const std::size_t more = std::min(done, n * size - done);
+                std::memcpy(to + done, to, more);
+                done += more;
+            }
+            out_.Advance(n * size);
+            left -= n;
+        }
+    }
+
+    // Releases the last column's notes and ends the track at the end of the music.
+    void Finish() {
+        Boundary(last_, {}, partnerLast_, {});
+        char* start = out_.Room(64);
+        char* p = PutFillers(start, pending_, running_);
+        p = PutVarint(p, pending_);
+        pending_ = 0;
+        *p++ = static_cast<char>(0xFF);
+        *p++ = 0x2F;
+        *p++ = 0;
+        out_.Advance(static_cast<std::size_t>(p - start));
+    }
+
+  private:
+    // The boundary between a column whose rows were ownBefore (otherBefore for the track sharing
+    // the channel) and one whose rows are ownNow (otherNow).
+    void Boundary(const RowSet& ownBefore, const RowSet& ownNow, const RowSet& otherBefore,
+                  const RowSet& otherNow) {
+        if (share_ == Share::None) {
+            Events(ownBefore, ownNow);
+            return;
+        }
+        // The channel sounds the keys of both tracks. Each key that sounds next is struck by one
+        // track (the first when both have it), which also releases it if it sounded before; a
+        // key that stops is released by a track that had it (the first when both had it).
+        const RowSet& first = share_ == Share::First ? ownNow : otherNow;
+        const RowSet& firstBefore = share_ == Share::First ? ownBefore : otherBefore;
+        const RowSet before{ownBefore.low | otherBefore.low, ownBefore.high | otherBefore.high};
+        const RowSet now{ownNow.low | otherNow.low, ownNow.high | otherNow.high};
+        RowSet mineNow = ownNow;  // the keys this track strikes
+        RowSet mineBefore = ownBefore;
+        if (share_ == Share::Second) {
+            mineNow = {ownNow.low & ~first.low, ownNow.high & ~first.high};
+            mineBefore = {ownBefore.low & ~firstBefore.low, ownBefore.high & ~firstBefore.high};
+        }
+        const RowSet releases{
+            (before.low & mineNow.low) | (before.low & ~now.low & mineBefore.low),
+            (before.high & mineNow.high) | (before.high & ~now.high & mineBefore.high)};
+        Events(releases, mineNow);
+    }
+
+    void Events(const RowSet& releases, const RowSet& strikes) {
+        if (releases.Empty() && strikes.Empty()) {
+            return;
+        }
+        char* start = out_.Room(kBoundaryBytes);
+        char* p = PutFillers(start, pending_, running_);
+        auto event = [&](int y, std::uint8_t velocity) {
+            p = PutVarint(p, pending_);
+            pending_ = 0;
+            if (!running_) {
+                *p++ = status_;
+                running_ = true;
+            }
+            *p++ = static_cast<char>(keys_[static_cast<std::size_t>(y)]);
+            *p++ = static_cast<char>(velocity);
+        };
+        // A strike with velocity 0 is a release; it keeps the running status.
+        releases.ForEachBottomUp([&](int y) { event(y, 0); });
+        strikes.ForEachBottomUp([&](int y) { event(y, kVelocity); });
+        out_.Advance(static_cast<std::size_t>(p - start));
+    }
+
+    ByteBuffer& out_;
+    const std::array<std::uint8_t, 128>& keys_;
+    const char status_;
+    const std::int64_t columnTicks_;
+    const Share share_;
+    std::int64_t pending_ = 0;  // ticks since the last event
+    bool running_ = false;      // the last event was a note event of this track's channel
+    RowSet last_;
+    const std::vector<RowSet>* partner_ = nullptr;
+    std::size_t partnerNext_ = 0;
+    RowSet partnerLast_;
+};
+
+// Collects a track's rows in the columns a block reads from the picture.
+struct RowCollector {
+    std::vector<RowSet>& columns;
+    void Column(const RowSet& rows, const RowSet& /*previous*/, int /*x*/) {
+        columns.push_back(rows);
+    }
+    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
+};
+
+struct SongPlan {
+    const ColumnWalk& walk;
+    MidiTiming timing;
+    std::array<std::uint8_t, 128> keys{};  // the key of each picture row
+};
+
+// The events of note track t, from its name to its end.
+void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
+    const ColumnWalk& walk = plan.walk;
+    const int channel = MidiChannelOfTrack(t);
+    out.Put(Meta(0x03, ColourItem(walk.TrackLetter(t), walk.TrackColour(t))));
+    const char program[] = {0, static_cast<char>(0xC0 | channel), 0};
+    out.Put(std::string_view(program, sizeof program));
+
+    int partner = -1;
+    auto share = TrackEvents::Share::None;
+    if (walk.Tracks() == 16 && (t == 14 || t == 15)) {
+        partner = t == 14 ? 15 : 14;
+        share = t == 14 ? TrackEvents::Share::First : TrackEvents::Share::Second;
+    }
+    TrackEvents events(out, plan.keys, channel, plan.timing.columnTicks, share);
+    std::vector<RowSet> partnerColumns;
+    for (int block = 0; block < walk.BlocksPerTrack() && !out.Failed(); ++block) {
+        if (partner >= 0) {
+            partnerColumns.clear();
+            RowCollector collector{partnerColumns};
+            walk.WalkBlock(partner, block, collector);
+            events.SetPartnerColumns(&partnerColumns);
+        }
+        walk.WalkBlock(t, block, events);
+    }
+    events.Finish();
+}
+
+// The first track: the sequence's name, the time signature and the tempo, ending with the music.
+void TempoTrack(const SongPlan& plan, std::string_view name, ByteBuffer& out) {
+    out.Put(Meta(0x03, name));
+    out.Put(Meta(0x58, std::string_view("\x04\x02\x18\x08", 4)));  // 4/4, 24 clocks, 8 32nds
+    out.Put(Meta(0x51, BigEndian(plan.timing.tempo, 3)));
+    std::int64_t pending = plan.timing.columnTicks * plan.walk.Width();
+    bool running = false;
+    char* start = out.Room(64);
+    char* p = PutFillers(start, pending, running);
+    p = PutVarint(p, pending);
+    *p++ = static_cast<char>(0xFF);
+    *p++ = 0x2F;
+    *p++ = 0;
+    out.Advance(static_cast<std::size_t>(p - start));
+}
+
+// Writes one track chunk whose events `body` puts into a buffer.
+template <class Body>
+void Chunk(MidiSink& sink, ByteBuffer& out, Body body) {
+    if (sink.CanPatch()) {
+        out.Put("MTrk");
+        const std::uint64_t lengthAt = out.Total();
+        out.Put(std::string_view("\0\0\0\0", 4));
+        body(out);
+        const std::uint64_t length = out.Total() - lengthAt - 4;
+        out.Flush();
+        out.Patch(lengthAt, BigEndian(length, 4));
+        return;
+    }
+    ByteBuffer counter(nullptr, nullptr);
+    body(counter);
+    out.Put("MTrk");
+    out.Put(BigEndian(counter.Total(), 4));
+    body(out);
+}
+
+}  // namespace
+
+MidiTiming MidiTimingOf(const MusicTiming& music) {
+    MidiTiming timing;
+    // The file's quarter is the music's quarter divided by `scale`.
+    std::int64_t scale = 1;
+    while (60'000'000 / (static_cast<std::int64_t>(music.tempo) * scale) > kMaxTempo) {
+        scale *= 2;
+    }
+    const std::int64_t perQuarter = static_cast<std::int64_t>(music.tempo) * scale;
+    timing.tempo = static_cast<std::uint32_t>((60'000'000 + perQuarter / 2) / perQuarter);
+    // A column lasts 4 × scale × length of the file's quarters: a / b in lowest terms.
+    std::int64_t a = 4 * scale * music.column.numerator;
+    std::int64_t b = music.column.denominator;
+    const std::int64_t common = std::gcd(a, b);
+    a /= common;
+    b /= common;
+    // A division the usual sequencers' grids divide well, when it fits 15 bits.
+    constexpr std::int64_t kUsual = 480;
+    std::int64_t division = std::lcm(b, kUsual);
+    if (division > 0x7FFF) {
+        division = b < kUsual ? (kUsual + b - 1) / b * b : b;
+    }
+    timing.division = static_cast<int>(division);
+    timing.columnTicks = division / b * a;
+    return timing;
+}
+
+int MidiChannelOfTrack(int track) {
+    if (track < 9) {
+        return track;
+    }
+    return std::min(track + 1, 15);
+}
+
+bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, std::string_view sequenceName,
+               MidiSink& sink) {
+    SongPlan plan{walk, MidiTimingOf(timing)};
+    for (int y = 0; y < walk.Height() && y < 128; ++y) {
+        plan.keys[static_cast<std::size_t>(y)] =
+            static_cast<std::uint8_t>(KeyOfStep(walk.StepOfRow(y)));
+    }
+    auto make = [&](ByteBuffer& out) {
+        out.Put("MThd");
+        out.Put(BigEndian(6, 4));
+        out.Put(BigEndian(1, 2));
+        out.Put(BigEndian(static_cast<std::uint64_t>(walk.Tracks() + 1), 2));
+        out.Put(BigEndian(static_cast<std::uint64_t>(plan.timing.division), 2));
+        Chunk(sink, out, [&](ByteBuffer& to) { TempoTrack(plan, sequenceName, to); });
+        for (int t = 0; t < walk.Tracks() && !out.Failed(); ++t) {
+            Chunk(sink, out, [&](ByteBuffer& to) { TrackBody(plan, t, to); });
+        }
+        out.Flush();
+        return !out.Failed();
+    };
+    if (!walk.WorthThreads()) {
+        ByteBuffer out(&sink, nullptr);
+        return make(out);
+    }
+    // A large file: one thread makes it while this one writes it.
+    HandOff handOff;
+    std::thread maker;
+    try {
+        maker = std::thread([&] {
+            ByteBuffer out(nullptr, &handOff);
+            make(out);
+            handOff.Push({nullptr, 0, {}, 0, true});
+        });
+    } catch (const std::system_error&) {
+        ByteBuffer out(&sink, nullptr);
+        return make(out);
+    }
+    bool written = true;
+    for (HandOff::Item item = handOff.Pop(); !item.end; item = handOff.Pop()) {
+        if (written && item.bytes) {
+            written = sink.Write(std::string_view(item.bytes.get(), item.size));
+        } else if (written) {
+            written = sink.Patch(item.patchAt, item.patch);
+        }
+        if (!written) {
+            handOff.Fail();
+        }
+        if (item.bytes) {
+            handOff.GiveBack(std::move(item.bytes));
+        }
+    }
+    maker.join();
+    return written;
+}
+
+}  // namespace pictone

@@ -1,0 +1,421 @@
+// MIDI files written in place of the score when the output's name ends in .mid or .midi, read back
+// by a reader this project did not write (mido) and checked pixel by pixel against the picture.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "cli_fixture.h"
+
+namespace pictone {
+namespace {
+
+// What the reader saw.
+struct NoteEvent {
+    int track = 0;
+    long long tick = 0;
+    int channel = 0;
+    int key = 0;
+    int velocity = 0;
+};
+
+struct MidiDump {
+    int format = -1;
+    int division = 0;
+    int tracks = 0;
+    std::vector<std::string> names;                               // per track
+    std::vector<long long> ends;                                  // per track
+    std::vector<std::tuple<int, long long, int, int>> programs;   // track, tick, channel, program
+    std::vector<std::pair<long long, long long>> tempos;          // tick, µs a quarter
+    std::vector<std::tuple<long long, int, int>> timeSignatures;  // tick, numerator, denominator
+    std::vector<NoteEvent> notes;                                 // in file order
+    std::vector<std::string> others;
+};
+
+MidiDump ReadMidi(const std::string& path) {
+    test::ProgramOptions options;
+    options.program = "/usr/bin/python3";
+    const auto result = test::RunProgram({PICTONE_MIDI_DUMP, path}, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    MidiDump dump;
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "file") {
+            in >> dump.format >> dump.division >> dump.tracks;
+            dump.names.resize(static_cast<std::size_t>(dump.tracks));
+            dump.ends.resize(static_cast<std::size_t>(dump.tracks), -1);
+            continue;
+        }
+        int track = 0;
+        in >> track;
+        const auto t = static_cast<std::size_t>(track);
+        if (kind == "name") {
+            std::getline(in >> std::ws, dump.names[t]);
+        } else if (kind == "tempo") {
+            long long tick = 0, us = 0;
+            in >> tick >> us;
+            dump.tempos.emplace_back(tick, us);
+        } else if (kind == "timesig") {
+            long long tick = 0;
+            int numerator = 0, denominator = 0;
+            in >> tick >> numerator >> denominator;
+            dump.timeSignatures.emplace_back(tick, numerator, denominator);
+        } else if (kind == "program") {
+            long long tick = 0;
+            int channel = 0, program = 0;
+            in >> tick >> channel >> program;
+            dump.programs.emplace_back(track, tick, channel, program);
+        } else if (kind == "note") {
+            NoteEvent note;
+            note.track = track;
+            in >> note.tick >> note.channel >> note.key >> note.velocity;
+            dump.notes.push_back(note);
+        } else if (kind == "end") {
+            in >> dump.ends[t];
+        } else {
+            dump.others.push_back(line);
+        }
+    }
+    return dump;
+}
+
+// A picture: colours column-major is not needed; rows top first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Colour> pixels;  // row by row, top row first
+    Colour At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+// Random runs of `colours` distinct colours.
+Picture RandomPicture(int width, int height, int colours, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<Colour> palette;
+    for (int i = 0; i < colours; ++i) {
+        // Distinct by their low four bits.
+        palette.push_back((static_cast<Colour>(random() & 0xFFFFFF) & ~Colour{0xF}) |
+                          static_cast<Colour>(i));
+    }
+    Picture picture{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width;) {
+            const Colour c = palette[random() % palette.size()];
+            const int run = 1 + static_cast<int>(random() % 4);
+            for (int r = 0; r < run && x < width; ++r, ++x) {
+                picture.pixels.push_back(c);
+            }
+        }
+    }
+    // Every colour appears at least once.
+    for (int i = 0; i < colours && i < width * height; ++i) {
+        picture.pixels[static_cast<std::size_t>(i)] = palette[static_cast<std::size_t>(i)];
+    }
+    return picture;
+}
+
+int ExpectedKey(int step) {
+    static const int kDegree[7] = {0, 2, 4, 5, 7, 9, 11};
+    return 12 * (step / 7) + kDegree[step % 7];
+}
+
+struct Case {
+    std::string label;
+    Picture picture;
+    std::string length;  // as given to -l
+    int tempo;
+    int offset;
+    bool transparent;  // -T: the top-left pixel's colour stays silent
+};
+
+// The colours of the score's tracks, in order, from its colour line.
+std::vector<Colour> ScoreTracks(const std::string& score) {
+    std::vector<Colour> colours;
+    const std::string header = score.substr(0, score.find("*MARK"));
+    const std::regex item(R"([A-OZ]\(([0-9A-F]{6})\))");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), item);
+         it != std::sregex_iterator(); ++it) {
+        const auto rgb = static_cast<Colour>(std::stoul((*it)[1].str(), nullptr, 16));
+        colours.push_back((rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+    }
+    return colours;
+}
+
+class Midi : public test::CliTest {
+  protected:
+    // Converts the case to a score and to a MIDI file and checks the MIDI file's every event.
+    void Check(const Case& c) {
+        SCOPED_TRACE(c.label);
+        const Picture& picture = c.picture;
+        dir.Write("pic.bmp", test::MakeBmp24(picture.width, picture.height, picture.pixels));
+        std::vector<std::string> args = {
+            "-l", c.length, "-p", std::to_string(c.tempo), "-O", std::to_string(c.offset)};
+        args.push_back(c.transparent ? "-T" : "-t");
+        auto run = [&](const std::string& output) {
+            std::vector<std::string> all = args;
+            all.insert(all.end(), {"-o", output, "pic.bmp"});
+            const auto result = Run(all);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+        };
+        run("pic.mus");
+        run("pic.mid");
+        const std::vector<Colour> tracks = ScoreTracks(test::ReadFile(dir.File("pic.mus")));
+        const MidiDump midi = ReadMidi(dir.File("pic.mid"));
+
+        ASSERT_EQ(midi.format, 1);
+        ASSERT_EQ(midi.tracks, static_cast<int>(tracks.size()) + 1);
+        EXPECT_TRUE(midi.others.empty()) << midi.others.front();
+        EXPECT_EQ(midi.names[0], "pic.bmp");
+        ASSERT_EQ(midi.tempos.size(), 1U);
+        EXPECT_EQ(midi.tempos[0].first, 0);
+        EXPECT_LE(midi.tempos[0].second, 0xFFFFFF);
+        ASSERT_EQ(midi.timeSignatures.size(), 1U);
+        EXPECT_EQ(midi.timeSignatures[0], std::make_tuple(0LL, 4, 4));
+
+        // A column lasts 1/N of a whole note, each dot adding half the part before it.
+        const int n = std::stoi(c.length);
+        const auto dots = static_cast<int>(c.length.size() - std::to_string(n).size());
+        const double wholeNotes = (2.0 - std::pow(0.5, dots)) / n;
+        const double columnMicros = wholeNotes * 4 * 60e6 / c.tempo;
+        const double microsPerTick = static_cast<double>(midi.tempos[0].second) / midi.division;
+        const auto columnTicks = std::llround(columnMicros / microsPerTick);
+        // Exact but for the tempo field's rounding to whole microseconds.
+        EXPECT_NEAR(static_cast<double>(columnTicks) * microsPerTick, columnMicros,
+                    columnMicros * 1e-5);
+        if (c.tempo > 3) {
+            EXPECT_EQ(midi.tempos[0].second, std::llround(60e6 / c.tempo));
+        }
+        const long long end = columnTicks * picture.width;
+        for (int t = 0; t < midi.tracks; ++t) {
+            EXPECT_EQ(midi.ends[static_cast<std::size_t>(t)], end) << "track " << t;
+        }
+
+        // Channels: one a track in order, never 10 (index 9); a 16th track shares the last one.
+        std::vector<int> channels;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            channels.push_back(std::min(static_cast<int>(i) + (i >= 9 ? 1 : 0), 15));
+            const std::string letter(1, "ABCDEFGHIJKLMNOZ"[i]);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X%02X%02X", tracks[i] & 0xFF,
+                          (tracks[i] >> 8) & 0xFF, (tracks[i] >> 16) & 0xFF);
+            EXPECT_EQ(midi.names[i + 1], letter + "(" + hex + ")");
+        }
+        std::set<std::tuple<int, int, int>> programs;
+        for (const auto& [track, tick, channel, program] : midi.programs) {
+            EXPECT_EQ(tick, 0);
+            programs.emplace(track, channel, program);
+        }
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            EXPECT_TRUE(programs.count({static_cast<int>(i) + 1, channels[i], 0})) << i;
+        }
+
+        // The notes each track should play: key and column of every pixel of its colour.
+        const int steps = 74 - c.offset;
+        auto pixelNotes = [&](std::size_t i) {
+            std::set<std::pair<int, int>> notes;  // column, key
+            for (int y = 0; y < picture.height; ++y) {
+                for (int x = 0; x < picture.width; ++x) {
+                    if (picture.At(x, y) == tracks[i]) {
+                        notes.emplace(x, ExpectedKey(steps - y));
+                    }
+                }
+            }
+            return notes;
+        };
+        const bool shared = tracks.size() == 16;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (shared && i >= 14) {
+                continue;
+            }
+            // Exactly a strike at the column's start and a release at its end for each pixel,
+            // releases before strikes at the same tick.
+            std::multiset<std::tuple<long long, int, int>> expected, actual;
+            for (const auto& [x, key] : pixelNotes(i)) {
+                expected.emplace(x * columnTicks, key, 100);
+                expected.emplace((x + 1) * columnTicks, key, 0);
+            }
+            long long strikeTick = -1;
+            for (const NoteEvent& e : midi.notes) {
+                if (e.track != static_cast<int>(i) + 1) {
+                    continue;
+                }
+                EXPECT_EQ(e.channel, channels[i]);
+                actual.emplace(e.tick, e.key, e.velocity);
+                if (e.velocity > 0) {
+                    strikeTick = e.tick;
+                } else {
+                    EXPECT_NE(e.tick, strikeTick) << "release after a strike at tick " << e.tick;
+                }
+            }
+            EXPECT_TRUE(actual == expected) << "track " << i << ": " << actual.size() << " events, "
+                                            << expected.size() << " expected";
+        }
+        if (shared) {
+            CheckSharedChannel(midi, columnTicks, picture.width, pixelNotes(14), pixelNotes(15));
+        }
+    }
+
+    // Tracks 15 and 16 share a channel: at any tick, a key's events come from one of them only,
+    // so no merge order of the tracks ends a note early, and the channel sounds every pixel of
+    // both, struck at its column's start.
+    static void CheckSharedChannel(const MidiDump& midi, long long columnTicks, int width,
+                                   const std::set<std::pair<int, int>>& first,
+                                   const std::set<std::pair<int, int>>& second) {
+        std::map<std::pair<long long, int>, std::set<int>> writers;  // (tick, key) → tracks
+        std::map<long long, std::vector<NoteEvent>> byTick;
+        for (const NoteEvent& e : midi.notes) {
+            if (e.track == 15 || e.track == 16) {
+                EXPECT_EQ(e.channel, 15);
+                writers[{e.tick, e.key}].insert(e.track);
+                byTick[e.tick].push_back(e);
+            }
+        }
+        for (const auto& [at, tracks] : writers) {
+            EXPECT_EQ(tracks.size(), 1U) << "tick " << at.first << " key " << at.second;
+        }
+        std::set<std::pair<int, int>> wanted = first;
+        wanted.insert(second.begin(), second.end());
+        std::set<std::pair<int, int>> struck, sounding;
+        std::set<int> on;
+        for (int x = 0; x <= width; ++x) {
+            for (const NoteEvent& e : byTick[x * columnTicks]) {
+                if (e.velocity > 0) {
+                    on.insert(e.key);
+                    struck.emplace(x, e.key);
+                } else {
+                    on.erase(e.key);
+                }
+            }
+            for (const int key : on) {
+                sounding.emplace(x, key);
+            }
+        }
+        for (const auto& [tick, events] : byTick) {
+            EXPECT_EQ(tick % columnTicks, 0) << tick;
+        }
+        EXPECT_TRUE(struck == wanted);
+        EXPECT_TRUE(sounding == wanted);
+        EXPECT_TRUE(std::all_of(first.begin(), first.end(),
+                                [&](const auto& note) { return struck.count(note) > 0; }));
+    }
+};
+
+TEST_F(Midi, everyPixelIsANoteAtItsColumnKeyAndChannel) {
+    Picture silence{150000, 1, std::vector<Colour>(150000, test::kWhite)};
+    // The top-left pixel (white) stays silent: red sounds in the second and the last column only.
+    silence.pixels[1] = silence.pixels.back() = test::kRed;
+    const std::vector<Case> cases = {
+        {"five colours", RandomPicture(40, 9, 5, 1), "32", 125, 0, false},
+        {"transparent colour", RandomPicture(30, 7, 4, 2), "16", 100, 3, true},
+        {"dotted", RandomPicture(20, 5, 3, 3), "8.", 90, 10, false},
+        {"two dots", RandomPicture(20, 5, 3, 4), "12..", 77, 0, false},
+        {"tempo 1", RandomPicture(12, 3, 2, 5), "4", 1, 0, false},
+        {"tempo 2", RandomPicture(12, 3, 2, 6), "3.", 2, 0, false},
+        {"tempo 3", RandomPicture(12, 3, 2, 7), "7", 3, 0, false},
+        {"sixteen colours share a channel", RandomPicture(60, 12, 16, 8), "32", 125, 20, false},
+        {"75 rows reach keys 0 and 127", RandomPicture(8, 75, 6, 9), "32", 125, 0, false},
+        {"silence longer than a delta time holds", silence, "1", 125, 74, true},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+    }
+}
+
+TEST_F(Midi, theNameChoosesTheKindWhateverItsCase) {
+    WriteExample();
+    ASSERT_EQ(Run({"-O", "4", "-o", "a.mid", "pic.bmp"}).status, 0);
+    const std::string midi = test::ReadFile(dir.File("a.mid"));
+    ASSERT_EQ(midi.substr(0, 4), "MThd");
+    for (const std::string name : {"b.MID", "c.midi", "d.MiDi"}) {
+        EXPECT_EQ(Run({"-O", "4", "-o", name, "pic.bmp"}).status, 0) << name;
+        EXPECT_EQ(test::ReadFile(dir.File(name)), midi) << name;
+    }
+    // Everything else is the score, byte for byte.
+    for (const std::string name : {"e.mus", "f", "g.mid.txt", "h.smf", "i.mi"}) {
+        EXPECT_EQ(Run({"-O", "4", "-o", name, "pic.bmp"}).status, 0) << name;
+        EXPECT_EQ(test::ReadFile(dir.File(name)), test::kExampleScore) << name;
+    }
+    // A pipe cannot be rewritten in place: the same bytes all the same.
+    const auto piped = Run({"-O", "4", "-o", "/dev/stdout", "-l", "32", "pic.bmp"});
+    EXPECT_EQ(piped.out, test::kExampleScore);
+}
+
+TEST_F(Midi, aPipeGetsTheSameBytesAsAFile) {
+    const Picture picture = RandomPicture(3000, 20, 16, 11);
+    dir.Write("pic.bmp", test::MakeBmp24(picture.width, picture.height, picture.pixels));
+    ASSERT_EQ(Run({"-o", "pic.mid", "pic.bmp"}).status, 0);
+    // /dev/stdout names a device whatever it is connected to; its name ends in neither .mid
+    // nor .midi, so reach it through a link that does.
+    std::filesystem::create_symlink("/dev/stdout", dir.File("out.mid"));
+    const auto piped = Run({"-o", "out.mid", "pic.bmp"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, test::ReadFile(dir.File("pic.mid")));
+}
+
+TEST_F(Midi, lengthsThatCannotBePlayedAreRefusedAndNothingIsWritten) {
+    WriteExample();
+    dir.Write("old.mid", "old content");
+    const std::string error =
+        "Error: The note length \"%s\" cannot be played: give a whole number from 1 to 999, "
+        "optionally followed by up to 7 dots (such as 16 or 8.).\n";
+    for (const std::string length :
+         {"", "abc", "0", "%12", "$10", "1000", "8x", " 8", "8 ", "-8", "+8", ".8", "8........"}) {
+        const auto result = Run({"-l", length, "-o", "old.mid", "pic.bmp"});
+        EXPECT_EQ(result.status, 1) << length;
+        std::string expected = error;
+        expected.replace(expected.find("%s"), 2, length);
+        EXPECT_EQ(result.err, expected);
+        EXPECT_EQ(test::ReadFile(dir.File("old.mid")), "old content");
+        EXPECT_EQ(Run({"-l", length, "-o", "new.midi", "pic.bmp"}).status, 1);
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"old.mid", "pic.bmp"}));
+    // The score takes any length text, as before.
+    EXPECT_EQ(Run({"-l", "abc", "-o", "x.mus", "pic.bmp"}).status, 0);
+    // Seven dots are the most.
+    EXPECT_EQ(Run({"-l", "999.......", "-o", "x.mid", "pic.bmp"}).status, 0);
+}
+
+TEST_F(Midi, theRefusalIsTranslated) {
+    WriteExample();
+    test::ProgramOptions options;
+    options.workdir = dir.path().string();
+    for (const auto& [language, start] : std::vector<std::pair<std::string, std::string>>{
+             {"de_DE.UTF-8", "Error: Die Notenlänge"}, {"ja_JP.UTF-8", "Error: 音符の長さ"}}) {
+        options.env = {{"LANG", language}};
+        const auto result = test::RunProgram({"-l", "x", "-o", "x.mid", "pic.bmp"}, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind(start, 0), 0U) << result.err;
+    }
+}
+
+TEST_F(Midi, aFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
+    WriteExample();
+    auto result = Run({"-o", "missing/x.mid", "pic.bmp"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("missing/x.mid"), std::string::npos) << result.err;
+    // A full device: the write fails however the file is made.
+    std::filesystem::create_symlink("/dev/full", dir.File("full.mid"));
+    result = Run({"-o", "full.mid", "pic.bmp"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("full.mid"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace pictone

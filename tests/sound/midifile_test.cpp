@@ -1,0 +1,116 @@
+// The MIDI writer's ways of making the same file: on one thread or two, with the track lengths
+// patched in afterwards or counted first; and a sink that fails part way.
+#include "sound/midifile.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/bitmaploader.h"
+#include "engine_fixture.h"
+
+namespace pictone {
+namespace {
+
+class MemorySink final : public MidiSink {
+  public:
+    explicit MemorySink(bool canPatch, std::size_t limit = std::string::npos)
+        : canPatch_(canPatch), limit_(limit) {}
+    bool Write(std::string_view bytes) override {
+        if (bytes_.size() + bytes.size() > limit_) {
+            return false;
+        }
+        bytes_.append(bytes);
+        return true;
+    }
+    bool CanPatch() const override { return canPatch_; }
+    bool Patch(std::uint64_t offset, std::string_view bytes) override {
+        EXPECT_TRUE(canPatch_);
+        EXPECT_LE(offset + bytes.size(), bytes_.size());
+        bytes_.replace(offset, bytes.size(), bytes);
+        return true;
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+  private:
+    bool canPatch_;
+    std::size_t limit_;
+    std::string bytes_;
+};
+
+class MidiFileTest : public test::EngineTest {
+  protected:
+    // A picture of 16 colours in runs, wide enough for a second thread, with repeated columns.
+    void WidePicture(int width, int height) {
+        std::mt19937 random(5);
+        std::vector<Colour> column(static_cast<std::size_t>(height));
+        std::vector<Colour> pixels(static_cast<std::size_t>(width) * height);
+        for (int x = 0; x < width; ++x) {
+            if (x == 0 || random() % 3 != 0) {
+                for (Colour& c : column) {
+                    c = static_cast<Colour>(random() % 16) * 0x0F0F0F;
+                }
+            }
+            for (int y = 0; y < height; ++y) {
+                pixels[static_cast<std::size_t>(y) * width + x] =
+                    column[static_cast<std::size_t>(y)];
+            }
+        }
+        state.Picture->Assign(width, height, pixels);
+        state.MaxTopOffset = 75 - height;
+        ASSERT_TRUE(CountColours(engine));
+    }
+    std::string Write(bool threads, bool canPatch) {
+        const ColumnWalk walk(state, nullptr, threads);
+        EXPECT_EQ(walk.WorthThreads(), threads);
+        MemorySink sink(canPatch);
+        EXPECT_TRUE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, "wide.bmp", sink));
+        return sink.Bytes();
+    }
+};
+
+TEST_F(MidiFileTest, everyWayOfMakingTheFileGivesTheSameBytes) {
+    WidePicture(40000, 12);
+    const std::string file = Write(true, true);
+    ASSERT_GT(file.size(), 14U);
+    EXPECT_EQ(file.substr(0, 14),
+              std::string("MThd\0\0\0\6\0\1\0\21\1\340", 14));  // 17 tracks, 480
+    EXPECT_EQ(Write(true, false), file);
+    EXPECT_EQ(Write(false, true), file);
+    EXPECT_EQ(Write(false, false), file);
+    // Each track chunk's length is what follows it up to the next chunk.
+    std::size_t at = 14;
+    int chunks = 0;
+    while (at + 8 <= file.size()) {
+        ASSERT_EQ(file.substr(at, 4), "MTrk");
+        std::size_t length = 0;
+        for (int i = 4; i < 8; ++i) {
+            length =
+                length << 8 | static_cast<unsigned char>(file[at + static_cast<std::size_t>(i)]);
+        }
+        at += 8 + length;
+        ASSERT_LE(at, file.size());
+        EXPECT_EQ(file.substr(at - 3, 3), std::string("\xFF\x2F\0", 3));  // end of track
+        ++chunks;
+    }
+    EXPECT_EQ(at, file.size());
+    EXPECT_EQ(chunks, 17);
+}
+
+TEST_F(MidiFileTest, aSinkThatFailsStopsTheFileOnEitherPath) {
+    WidePicture(40000, 12);
+    const std::size_t size = Write(false, true).size();
+    ASSERT_GT(size, std::size_t{2} << 20);  // several buffers
+    for (const bool threads : {false, true}) {
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{100}, size / 2, size - 1}) {
+            const ColumnWalk walk(state, nullptr, threads);
+            MemorySink sink(true, limit);
+            EXPECT_FALSE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, "wide.bmp", sink))
+                << threads << " " << limit;
+            EXPECT_LE(sink.Bytes().size(), limit);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pictone
