@@ -10,12 +10,13 @@
 # the conversion and not of a disk. For each picture it prints the conversion time (mean and spread
 # of the runs), the time `cp` takes to copy the input and the output file measured in the same run,
 # their ratio, the conversion's processor time (user plus system, all threads) and its peak
-# memory. Then, apart from the conversion, what the safe save costs on a disk: the time of its
-# fdatasync and of the rename that replaces the old score (which frees the old file's blocks),
-# both taken from the system calls of a conversion that writes to DISK_DIR. It checks that the
-# score written to standard output is the same as the file. Last, how the time grows for 4 × the
-# width. With -p, an earlier build is measured on the same pictures in the same run and its
-# figures are printed beside the current ones.
+# memory; the copy, this build and the previous one run in turns, one run of each a round. Then,
+# apart from the conversion, what the safe save costs on a disk: the time of its fdatasync and of
+# the rename that replaces the old score (which frees the old file's blocks), both taken from the
+# system calls of a conversion that writes to DISK_DIR. It checks that the score written to
+# standard output is the same as the file. Last, how the time grows for 4 × the width. With -p,
+# an earlier build is measured on the same pictures in the same run and its figures are printed
+# beside the current ones.
 #
 #   bench/convert-benchmark.sh [-p PREVIOUS_PICTONE] [-r RUNS] [-k "KIND:COLOURS..."]
 #                              [-t TMPFS_DIR] [-d DISK_DIR] [BUILD_DIR] [WIDTH...]
@@ -27,7 +28,7 @@
 # instance built by
 #   git worktree add /tmp/prev HEAD~1 && cmake -S /tmp/prev --preset bench &&
 #   cmake --build /tmp/prev/build/bench --target pictone
-# Needs hyperfine, GNU time (/usr/bin/time) and strace. Files go to temporary directories removed
+# Needs Python 3, GNU time (/usr/bin/time) and strace. Files go to temporary directories removed
 # at the end (the 4,000,000-column picture is 900 MB, its busy score about as much). The machine's
 # load average is printed with every row: on a shared machine, compare figures taken at low load.
 set -eu
@@ -70,12 +71,50 @@ fi
 trap 'rm -rf "$work" ${disk_work:+"$disk_work"}' EXIT INT TERM
 unset DISPLAY WAYLAND_DISPLAY
 
-# "mean min max cpu" in seconds from a hyperfine JSON export; cpu is the mean of user plus system
-# time, which other load on the machine disturbs less than the wall time.
-stats() {
-    python3 -c 'import json,sys
-r = json.load(open(sys.argv[1]))["results"][0]
-print("%.3f %.3f %.3f %.3f" % (r["mean"], r["min"], r["max"], r["user"] + r["system"]))' "$1"
+# Times the copy (`cp` of the input and of the score), this build and, with -p, the previous one
+# on the current picture in turns: after a round to warm up, each round runs each of them once,
+# so that load from elsewhere on the machine falls on all of them alike. Prints a line
+# "mean min max cpu" in seconds for each, in that order; cpu is the mean of user plus system time
+# (all threads), which such load disturbs less than the wall time.
+interleaved() {
+    python3 - "$runs" "$work" "$@" <<'PY'
+import os, sys, time
+runs, work, binaries = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+inp, out = os.path.join(work, "in.bmp"), os.path.join(work, "out.mus")
+copies = os.path.join(work, "copy.bmp"), os.path.join(work, "copy.mus")
+quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+
+def run(argv):
+    start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=quiet)
+    _, status, usage = os.wait4(pid, 0)
+    if status != 0:
+        sys.exit("failed: " + " ".join(argv))
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+
+def copy():
+    for path in copies:
+        if os.path.exists(path):
+            os.remove(path)
+    a = run(["/bin/cp", inp, copies[0]])
+    b = run(["/bin/cp", out, copies[1]])
+    return a[0] + b[0], a[1] + b[1]
+
+tasks = [copy] + [lambda b=b: run([b, "-o", out, inp]) for b in binaries]
+times = [[] for _ in tasks]
+for round in range(runs + 1):
+    for k, task in enumerate(tasks):
+        result = task()
+        if round > 0:
+            times[k].append(result)
+for path in copies:
+    if os.path.exists(path):
+        os.remove(path)
+for t in times:
+    wall = [x[0] for x in t]
+    print("%.3f %.3f %.3f %.3f" % (sum(wall) / len(wall), min(wall), max(wall),
+                                   sum(x[1] for x in t) / len(t)))
+PY
 }
 
 # Peak resident memory of one run, in MB.
@@ -83,13 +122,6 @@ peak() {
     /usr/bin/time -v "$1" -o "$work/peak.mus" "$work/in.bmp" 2>"$work/time.txt" >/dev/null
     rm -f "$work/peak.mus"
     echo $(($(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt") / 1024))
-}
-
-# Times one binary on the current picture: prints "mean min max cpu peak".
-measure() {
-    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/convert.json" \
-        "'$1' -o '$work/out.mus' '$work/in.bmp'" >/dev/null 2>>"$work/hyperfine.txt"
-    echo "$(stats "$work/convert.json") $(peak "$1")"
 }
 
 # The safe save on a disk: converts into DISK_DIR over an earlier score three times and prints the
@@ -146,20 +178,16 @@ for kind in $kinds; do
         in_size=$(stat -c %s "$work/in.bmp")
         out_size=$(stat -c %s "$work/out.mus")
 
-        hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/cp.json" \
-            --prepare "rm -f '$work/copy.bmp' '$work/copy.mus'" \
-            "cp '$work/in.bmp' '$work/copy.bmp' && cp '$work/out.mus' '$work/copy.mus'" >/dev/null 2>>"$work/hyperfine.txt"
-        rm -f "$work/copy.bmp" "$work/copy.mus"
-        set -- $(stats "$work/cp.json")
+        interleaved "$pictone" ${previous:+"$previous"} >"$work/times.txt"
+        set -- $(sed -n 1p "$work/times.txt")
         copy=$1
-
-        set -- $(measure "$pictone")
+        set -- $(sed -n 2p "$work/times.txt") $(peak "$pictone")
         line=$(printf '%-9s %9s %6s %6s %7s %6s (%s-%s) %7s %6s %7s' "$kind" "$width" \
             "$((in_size / 1048576))" "$((out_size / 1048576))" "$copy" "$1" "$2" "$3" \
             "$(python3 -c "print('%.2f' % ($1 / $copy))")" "$4" "$5")
         results="$results $kind:$width:$1"
         if [ -n "$previous" ]; then
-            set -- $(measure "$previous")
+            set -- $(sed -n 3p "$work/times.txt") $(peak "$previous")
             line=$(printf '%s | %6s (%s-%s) %7s %6s %7s' "$line" "$1" "$2" "$3" \
                 "$(python3 -c "print('%.2f' % ($1 / $copy))")" "$4" "$5")
             results="$results:$1"
