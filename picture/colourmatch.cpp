@@ -8,10 +8,48 @@
 
 namespace pictone {
 
+namespace {
+
+// Looks for a multiplier that sends the `count` words to different slots; leaves the multiplier 0
+// when none of a few thousand does (unlikely: for 17 words about one multiplier in 70 does).
+void FindHash(const std::uint32_t* words, std::size_t count, MatchList::Hash& hash) {
+    hash.multiplier = 0;
+    std::uint64_t state = 0x243F6A8885A308D3ull;
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+        // splitmix64, odd
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        const auto multiplier = static_cast<std::uint32_t>(z ^ (z >> 31)) | 1u;
+        std::uint32_t used = 0;
+        bool distinct = true;
+        for (std::size_t k = 0; k < count && distinct; ++k) {
+            const std::uint32_t slot = (words[k] * multiplier) >> 27;
+            distinct = (used >> slot & 1) == 0;
+            used |= std::uint32_t{1} << slot;
+        }
+        if (!distinct) {
+            continue;
+        }
+        hash.multiplier = multiplier;
+        const std::uint32_t elsewhere = words[0];  // word 0's entry, position 0
+        hash.slots.fill(elsewhere);
+        for (std::size_t k = 0; k < count; ++k) {
+            hash.slots[(words[k] * multiplier) >> 27] = words[k] | static_cast<std::uint32_t>(k)
+                                                                       << 24;
+        }
+        return;
+    }
+}
+
+}  // namespace
+
 void MatchList::Add(Colour c) {
     plain[count] = c;
     bgr[count] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
     ++count;
+    FindHash(bgr.data(), count, bgrHash);
+    FindHash(plain.data(), count, plainHash);
 }
 
 namespace {
@@ -155,6 +193,23 @@ constexpr MatchKernels kSse2{MatchBgrSse2, MatchColoursSse2, "sse2"};
 
 // AVX2: eight pixels to a register, the whole block of 32 at once.
 
+// Writes the 32 positions of four registers of tags to out; answers false when a pixel had none.
+__attribute__((target("avx2"), always_inline)) inline bool StoreTagsAvx2(const __m256i (&tags)[4],
+                                                                         std::uint8_t* out) {
+    // Packing works within each 128-bit half: the words come out as pixels 0-3, 8-11, 16-19,
+    // 24-27, 4-7, 12-15, 20-23, 28-31, and the permutation puts them back in order.
+    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(tags[0], tags[1]),
+                                               _mm256_packs_epi32(tags[2], tags[3]));
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())) != 0) {
+        return false;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_sub_epi8(bytes, _mm256_set1_epi8(1)));
+    return true;
+}
+
 __attribute__((target("avx2"), always_inline)) inline bool MatchBlockAvx2(
     const __m256i (&px)[4], const std::uint32_t* colours, std::size_t colourCount,
     std::uint8_t* out) {
@@ -170,18 +225,7 @@ __attribute__((target("avx2"), always_inline)) inline bool MatchBlockAvx2(
             tags[g] = _mm256_blendv_epi8(tags[g], tag, _mm256_cmpeq_epi32(px[g], colour));
         }
     }
-    // Packing works within each 128-bit half: the words come out as pixels 0-3, 8-11, 16-19,
-    // 24-27, 4-7, 12-15, 20-23, 28-31, and the permutation puts them back in order.
-    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(tags[0], tags[1]),
-                                               _mm256_packs_epi32(tags[2], tags[3]));
-    const __m256i bytes =
-        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())) != 0) {
-        return false;
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_sub_epi8(bytes, _mm256_set1_epi8(1)));
-    return true;
+    return StoreTagsAvx2(tags, out);
 }
 
 // Eight 24-bit pixels: four from each half of the register, the 12 bytes at p and at p + 12, each
@@ -195,6 +239,38 @@ __attribute__((target("avx2"))) inline __m256i LoadBgrAvx2(const std::uint8_t* p
                                spread);
 }
 
+// The same through the list's perfect hash: each pixel's slot is read from the 32 slots with
+// four in-register table lookups, and the pixel matches when the slot holds its word; the slot
+// then gives its position. Several times fewer operations than comparing with every colour.
+__attribute__((target("avx2"), always_inline)) inline bool MatchBlockHashAvx2(
+    const __m256i (&px)[4], const MatchList::Hash& hash, std::uint8_t* out) {
+    const auto* slots = reinterpret_cast<const __m256i*>(hash.slots.data());
+    const __m256i table[4] = {_mm256_loadu_si256(slots), _mm256_loadu_si256(slots + 1),
+                              _mm256_loadu_si256(slots + 2), _mm256_loadu_si256(slots + 3)};
+    const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(hash.multiplier));
+    const __m256i word = _mm256_set1_epi32(0xFFFFFF);
+    const __m256i one = _mm256_set1_epi32(1);
+    __m256i tags[4];
+    for (std::size_t g = 0; g < 4; ++g) {
+        const __m256i slot = _mm256_srli_epi32(_mm256_mullo_epi32(px[g], multiplier), 27);
+        // Lookups use the slot's low three bits; bits 3 and 4, moved to the sign bit, pick the
+        // table.
+        const __m256 by3 = _mm256_castsi256_ps(_mm256_slli_epi32(slot, 28));
+        const __m256 by4 = _mm256_castsi256_ps(_mm256_slli_epi32(slot, 27));
+        const __m256 low =
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(table[0], slot)),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(table[1], slot)), by3);
+        const __m256 high =
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(table[2], slot)),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(table[3], slot)), by3);
+        const __m256i entry = _mm256_castps_si256(_mm256_blendv_ps(low, high, by4));
+        const __m256i match = _mm256_cmpeq_epi32(_mm256_and_si256(entry, word), px[g]);
+        // The tag: position + 1 where the pixel matches, 0 where it does not.
+        tags[g] = _mm256_and_si256(match, _mm256_add_epi32(_mm256_srli_epi32(entry, 24), one));
+    }
+    return StoreTagsAvx2(tags, out);
+}
+
 __attribute__((target("avx2"))) std::size_t MatchBgrAvx2(const std::uint8_t* in, std::size_t count,
                                                          const MatchList& list, std::uint8_t* out) {
     const std::size_t blocks = ReadableBlocks(count, kMatchBgrSlack);
@@ -202,7 +278,11 @@ __attribute__((target("avx2"))) std::size_t MatchBgrAvx2(const std::uint8_t* in,
         const std::uint8_t* p = in + 3 * b * kMatchBlock;
         const __m256i px[4] = {LoadBgrAvx2(p), LoadBgrAvx2(p + 24), LoadBgrAvx2(p + 48),
                                LoadBgrAvx2(p + 72)};
-        if (!MatchBlockAvx2(px, list.bgr.data(), list.count, out + b * kMatchBlock)) {
+        const bool found =
+            list.bgrHash.multiplier != 0
+                ? MatchBlockHashAvx2(px, list.bgrHash, out + b * kMatchBlock)
+                : MatchBlockAvx2(px, list.bgr.data(), list.count, out + b * kMatchBlock);
+        if (!found) {
             return b * kMatchBlock;
         }
     }
@@ -217,7 +297,11 @@ __attribute__((target("avx2"))) std::size_t MatchColoursAvx2(const Colour* in, s
         const auto* p = reinterpret_cast<const __m256i*>(in + b * kMatchBlock);
         const __m256i px[4] = {_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1),
                                _mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3)};
-        if (!MatchBlockAvx2(px, list.plain.data(), list.count, out + b * kMatchBlock)) {
+        const bool found =
+            list.plainHash.multiplier != 0
+                ? MatchBlockHashAvx2(px, list.plainHash, out + b * kMatchBlock)
+                : MatchBlockAvx2(px, list.plain.data(), list.count, out + b * kMatchBlock);
+        if (!found) {
             return b * kMatchBlock;
         }
     }

@@ -32,6 +32,18 @@ struct MatchList {
     std::array<Colour, kMatchColours> plain{};
     std::size_t count = 0;
 
+    // A perfect hash of the words of each form, for the AVX2 kernels: word w goes to slot
+    // (w × multiplier) >> 27 of 32, no two listed words to the same slot. A slot holds its word
+    // with the word's position in the top byte; an unused slot holds the entry of a word that goes
+    // elsewhere, so that no pixel it receives matches it. Multiplier 0: none was found, and the
+    // kernels compare with every colour instead.
+    struct Hash {
+        std::uint32_t multiplier = 0;
+        std::array<std::uint32_t, 32> slots{};
+    };
+    Hash bgrHash;
+    Hash plainHash;
+
     // Appends colour c; the list must have room.
     void Add(Colour c);
 };

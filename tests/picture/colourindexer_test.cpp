@@ -166,25 +166,36 @@ TEST_P(ColourIndexerKernels, readsNoByteAfterThePixels) {
 }
 
 TEST_P(ColourIndexerKernels, kernelsStopBeforeTheFirstBlockWithAnUnlistedColour) {
-    MatchList list;
-    for (const Colour c : {0x112233u, 0x332211u, 0x000000u}) {
-        list.Add(c);
+    // Lists of 3 and of 17 colours; pixels of colours off a listed one in one byte, and white and
+    // black, which no list here holds, in every block.
+    std::vector<Colour> seventeen;
+    for (Colour k = 1; k <= 17; ++k) {
+        seventeen.push_back((k * 2654435761u) & 0xFFFFFFu);
     }
-    constexpr std::size_t kBlocks = 4;
-    for (std::size_t at = 0; at < kBlocks * kMatchBlock; at += 7) {
-        std::vector<Colour> pixels(kBlocks * kMatchBlock + kMatchBgrSlack);
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            pixels[i] = list.plain[i % 3];
+    for (const auto& colours : {std::vector<Colour>{0x112233u, 0x332211u, 0x000100u}, seventeen}) {
+        MatchList list;
+        for (const Colour c : colours) {
+            list.Add(c);
         }
-        // Differs from a listed colour in its red byte only.
-        pixels[at] = 0x112234u;
-        std::vector<std::uint8_t> out(pixels.size(), 0xEE);
-        const std::size_t expected = at / kMatchBlock * kMatchBlock;
-        EXPECT_EQ(Kernels().colours(pixels.data(), pixels.size(), list, out.data()), expected);
-        const std::vector<std::uint8_t> bytes = ToBgr(pixels);
-        EXPECT_EQ(Kernels().bgr(bytes.data(), pixels.size(), list, out.data()), expected);
-        for (std::size_t i = 0; i < expected; ++i) {
-            ASSERT_EQ(out[i], i % 3) << at;
+        const Colour off = colours[1] ^ 0x010000u;
+        for (const Colour unlisted : {off, Colour{0xFFFFFF}, Colour{0}}) {
+            constexpr std::size_t kBlocks = 4;
+            for (std::size_t at = 0; at < kBlocks * kMatchBlock; at += 7) {
+                std::vector<Colour> pixels(kBlocks * kMatchBlock + kMatchBgrSlack);
+                for (std::size_t i = 0; i < pixels.size(); ++i) {
+                    pixels[i] = colours[i % colours.size()];
+                }
+                pixels[at] = unlisted;
+                std::vector<std::uint8_t> out(pixels.size(), 0xEE);
+                const std::size_t expected = at / kMatchBlock * kMatchBlock;
+                EXPECT_EQ(Kernels().colours(pixels.data(), pixels.size(), list, out.data()),
+                          expected);
+                const std::vector<std::uint8_t> bytes = ToBgr(pixels);
+                EXPECT_EQ(Kernels().bgr(bytes.data(), pixels.size(), list, out.data()), expected);
+                for (std::size_t i = 0; i < expected; ++i) {
+                    ASSERT_EQ(out[i], i % colours.size()) << at;
+                }
+            }
         }
     }
 }
