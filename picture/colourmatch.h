@@ -1,9 +1,10 @@
 // Finds the pixels of a block among a short list of colours with vector instructions, so that a
 // picture of few colours gets its byte indexes without a table lookup per pixel.
 //
-// A kernel compares kMatchBlock pixels at a time against every colour of the list and writes
-// each pixel's position in the list; it stops before the first block that holds a pixel of a
-// colour not in the list, which the caller then indexes another way (and may add to the list).
+// A kernel compares kMatchBlock pixels at a time against the colours of the list (every one, or,
+// with AVX2, the one a perfect hash of the list points to) and writes each pixel's position in
+// the list; it stops before the first block that holds a pixel of a colour not in the list,
+// which the caller then indexes another way (and may add to the list).
 #pragma once
 
 #include <array>
