@@ -73,9 +73,9 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # Times the copy (`cp` of the input and of the score), this build and, with -p, the previous one
 # on the current picture in turns: after a round to warm up, each round runs each of them once,
-# so that load from elsewhere on the machine falls on all of them alike. Prints a line
-# "mean min max cpu" in seconds for each, in that order; cpu is the mean of user plus system time
-# (all threads), which such load disturbs less than the wall time.
+# so that load from elsewhere on the machine falls on all of them alike. Each writes a new file.
+# Prints a line "mean min max cpu" in seconds for each, in that order; cpu is the mean of user
+# plus system time (all threads), which such load disturbs less than the wall time.
 interleaved() {
     python3 - "$runs" "$work" "$@" <<'PY'
 import os, sys, time
@@ -100,7 +100,13 @@ def copy():
     b = run(["/bin/cp", out, copies[1]])
     return a[0] + b[0], a[1] + b[1]
 
-tasks = [copy] + [lambda b=b: run([b, "-o", out, inp]) for b in binaries]
+def convert(binary):
+    # The score replaces no file, as the copies replace none: what freeing the old file costs
+    # belongs to the rename, timed on a disk apart from the conversion.
+    os.remove(out)
+    return run([binary, "-o", out, inp])
+
+tasks = [copy] + [lambda b=b: convert(b) for b in binaries]
 times = [[] for _ in tasks]
 for round in range(runs + 1):
     for k, task in enumerate(tasks):
