@@ -1,11 +1,13 @@
 // genpicture: writes a large 24-bit BMP test picture.
 //
-//   genpicture WIDTH HEIGHT COLOURS OUT.bmp
+//   genpicture [-b] WIDTH HEIGHT COLOURS OUT.bmp
 //
 // WIDTH and HEIGHT in pixels (at least 1), COLOURS the number of distinct colours (1 to
 // 16,777,216). The picture is made of one-coloured blocks of 6 columns by 3 rows, like notes in
 // pixel art; every colour appears at least once when there are enough blocks. For example
 // `genpicture 1000000 75 16 wide.bmp` writes the 225 MB picture of the load benchmark.
+// With -b the picture is busy instead: every row is runs of 1 to 8 pixels of random colours, so
+// that nearly every column differs from the one before it.
 // Exit status 0 on success, 1 on a bad argument or a failed write.
 #include <cstdio>
 #include <cstdlib>
@@ -28,15 +30,22 @@ bool ReadNumber(const char* text, long most, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool busy = argc > 1 && std::string(argv[1]) == "-b";
+    if (busy) {
+        --argc;
+        ++argv;
+    }
     int width = 0;
     int height = 0;
     int colours = 0;
     if (argc != 5 || !ReadNumber(argv[1], 0x7FFFFFFF, width) ||
         !ReadNumber(argv[2], 0x7FFFFFFF, height) || !ReadNumber(argv[3], 1 << 24, colours)) {
-        std::fprintf(stderr, "usage: genpicture WIDTH HEIGHT COLOURS OUT.bmp\n");
+        std::fprintf(stderr, "usage: genpicture [-b] WIDTH HEIGHT COLOURS OUT.bmp\n");
         return 1;
     }
-    if (!pictone::bench::WritePicture(width, height, colours, argv[4])) {
+    const bool written = busy ? pictone::bench::WriteBusyPicture(width, height, colours, argv[4])
+                              : pictone::bench::WritePicture(width, height, colours, argv[4]);
+    if (!written) {
         std::fprintf(stderr, "genpicture: cannot write %s\n", argv[4]);
         return 1;
     }

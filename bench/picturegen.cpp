@@ -1,5 +1,6 @@
 #include "picturegen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -21,13 +22,18 @@ std::uint32_t ColourOf(std::uint32_t n) {
     return (n * 2654435761u) & 0xFFFFFFu;
 }
 
-}  // namespace
+void PutPixel(std::uint8_t* out, std::uint32_t c) {
+    out[0] = static_cast<std::uint8_t>(c >> 16);
+    out[1] = static_cast<std::uint8_t>(c >> 8);
+    out[2] = static_cast<std::uint8_t>(c);
+}
 
-bool WritePicture(int width, int height, int colours, const std::string& path) {
-    if (width <= 0 || height <= 0 || colours <= 0 || colours > (1 << 24)) {
-        return false;
-    }
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Opens path and writes the headers of a width × height 24-bit BMP stored bottom row first.
+// Answers the file (empty when it cannot be written) and the bytes of a stored row.
+File StartPicture(int width, int height, const std::string& path, std::uint64_t& rowBytes) {
+    rowBytes = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
     const std::uint64_t dataBytes = rowBytes * static_cast<std::uint64_t>(height);
     std::vector<std::uint8_t> header;
     header.push_back('B');
@@ -47,9 +53,26 @@ bool WritePicture(int width, int height, int colours, const std::string& path) {
     PutLe(header, 0, 4);
     PutLe(header, 0, 4);
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file || std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) {
+    File file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (file && std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) {
+        file.reset();
+    }
+    return file;
+}
+
+bool Valid(int width, int height, int colours) {
+    return width > 0 && height > 0 && colours > 0 && colours <= (1 << 24);
+}
+
+}  // namespace
+
+bool WritePicture(int width, int height, int colours, const std::string& path) {
+    if (!Valid(width, height, colours)) {
+        return false;
+    }
+    std::uint64_t rowBytes = 0;
+    File file = StartPicture(width, height, path, rowBytes);
+    if (!file) {
         return false;
     }
     // Blocks of 6 columns and 3 rows (a note of a few steps on a few neighbouring pitches).
@@ -64,11 +87,48 @@ bool WritePicture(int width, int height, int colours, const std::string& path) {
             const std::uint64_t mixed = block < static_cast<std::uint64_t>(colours)
                                             ? block
                                             : (block * 0x9E3779B97F4A7C15ull) >> 17;
-            const std::uint32_t c = ColourOf(static_cast<std::uint32_t>(mixed % colours));
-            std::uint8_t* out = row.data() + static_cast<std::size_t>(x) * 3;
-            out[0] = static_cast<std::uint8_t>(c >> 16);
-            out[1] = static_cast<std::uint8_t>(c >> 8);
-            out[2] = static_cast<std::uint8_t>(c);
+            PutPixel(row.data() + static_cast<std::size_t>(x) * 3,
+                     ColourOf(static_cast<std::uint32_t>(mixed % colours)));
+        }
+        if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) {
+            return false;
+        }
+    }
+    return std::fflush(file.get()) == 0;
+}
+
+bool WriteBusyPicture(int width, int height, int colours, const std::string& path) {
+    if (!Valid(width, height, colours)) {
+        return false;
+    }
+    std::uint64_t rowBytes = 0;
+    File file = StartPicture(width, height, path, rowBytes);
+    if (!file) {
+        return false;
+    }
+    // A fixed seed: the same arguments always give the same picture.
+    std::uint64_t state = 0x243F6A8885A308D3ull;
+    auto next = [&state] {
+        // splitmix64
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    std::uint64_t runs = 0;
+    std::vector<std::uint8_t> row(rowBytes, 0);
+    for (int fileRow = 0; fileRow < height; ++fileRow) {
+        for (int x = 0; x < width;) {
+            const std::uint64_t random = next();
+            const int length = 1 + static_cast<int>(random & 7);
+            const std::uint64_t n = runs < static_cast<std::uint64_t>(colours)
+                                        ? runs
+                                        : (random >> 3) % static_cast<std::uint64_t>(colours);
+            ++runs;
+            const std::uint32_t c = ColourOf(static_cast<std::uint32_t>(n));
+            for (const int end = std::min(width, x + length); x < end; ++x) {
+                PutPixel(row.data() + static_cast<std::size_t>(x) * 3, c);
+            }
         }
         if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) {
             return false;

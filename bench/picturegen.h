@@ -1,5 +1,5 @@
-// Writes large test pictures: 24-bit BMP files with a pixel-art-like pattern of a given number of
-// colours.
+// Writes large test pictures: 24-bit BMP files with a pixel-art-like pattern, or a busy one, of a
+// given number of colours.
 #pragma once
 
 #include <string>
@@ -10,5 +10,11 @@ namespace pictone::bench {
 // and high, each of one colour; `colours` distinct colours (1 to 16,777,216) appear, each at
 // least once when the picture has room for it. Answers false when the file cannot be written.
 bool WritePicture(int width, int height, int colours, const std::string& path);
+
+// Writes a busy width × height 24-bit BMP to path: every row is runs of 1 to 8 pixels, each of a
+// colour drawn at random from `colours` (1 to 16,777,216), so that nearly every column differs
+// from the one before it. The first runs take the colours in turn. Answers false when the file
+// cannot be written.
+bool WriteBusyPicture(int width, int height, int colours, const std::string& path);
 
 }  // namespace pictone::bench

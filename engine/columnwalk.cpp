@@ -6,6 +6,10 @@
 
 #include "engine/bitmaploader.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pictone {
 
 namespace walk_detail {
@@ -28,7 +32,170 @@ void RunSideBySide(First first, Second second) {
     other.join();
 }
 
+// Adds a chunk of rows found together: bit j of `bits` is row from + j.
+void AddRows(RowSet& rows, std::uint64_t bits, int from) {
+    if (from >= 64) {
+        rows.high |= bits << (from - 64);
+    } else {
+        rows.low |= bits << from;
+        if (from > 0) {
+            rows.high |= bits >> (64 - from);
+        }
+    }
+}
+
+// Rows of one column of `height` rows by comparing its bytes one at a time.
+RowSet IndexRowsOfColumn(const std::uint8_t* column, int height, std::uint8_t wanted) {
+    RowSet rows;
+    for (int y = 0; y < height; ++y) {
+        if (column[y] == wanted) {
+            AddRows(rows, 1, y);
+        }
+    }
+    return rows;
+}
+
+void IndexRowsPlain(const std::uint8_t* base, int height, int /*stored*/, const int* ks, int count,
+                    std::uint8_t wanted, RowSet* out) {
+    for (int i = 0; i < count; ++i) {
+        out[i] = IndexRowsOfColumn(
+            base + static_cast<std::size_t>(ks[i]) * static_cast<std::size_t>(height), height,
+            wanted);
+    }
+}
+
+#if defined(__x86_64__)
+
+// Columns are read scattered between repeats or, more often, one after the other, but so fast
+// that the processor's own fetching falls behind: fetch the column this far ahead.
+constexpr int kFetchAhead = 48;
+
+void FetchAhead(const std::uint8_t* base, std::size_t height, int stored, int k) {
+    if (k + kFetchAhead < stored) {
+        const std::uint8_t* column = base + static_cast<std::size_t>(k + kFetchAhead) * height;
+        _mm_prefetch(reinterpret_cast<const char*>(column), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(column + height - 1), _MM_HINT_T0);
+    }
+}
+
+// 16 rows at a time; the last chunk of a column ends at its end, overlapping rows seen before,
+// so that no load reads past the column. Columns of fewer than 16 rows go byte by byte.
+void IndexRowsSse2(const std::uint8_t* base, int height, int stored, const int* ks, int count,
+                   std::uint8_t wanted, RowSet* out) {
+    const __m128i key = _mm_set1_epi8(static_cast<char>(wanted));
+    const auto h = static_cast<std::size_t>(height);
+    for (int i = 0; i < count; ++i) {
+        FetchAhead(base, h, stored, ks[i]);
+        const std::uint8_t* column = base + static_cast<std::size_t>(ks[i]) * h;
+        if (height < 16) {
+            out[i] = IndexRowsOfColumn(column, height, wanted);
+            continue;
+        }
+        RowSet rows;
+        auto match16 = [&](int at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + at));
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key))));
+        };
+        for (int y = 0; y + 16 <= height; y += 16) {
+            AddRows(rows, match16(y), y);
+        }
+        AddRows(rows, match16(height - 16), height - 16);
+        out[i] = rows;
+    }
+}
+
+// The rows among the 32 at p that hold `key`, as bits.
+__attribute__((target("avx2"))) inline std::uint64_t Match32(const std::uint8_t* p, __m256i key) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, key)));
+}
+
+// 32 rows at a time, in the same way, for columns of 32 to 95 rows; others go the SSE2 way.
+__attribute__((target("avx2"))) void IndexRowsAvx2(const std::uint8_t* base, int height, int stored,
+                                                   const int* ks, int count, std::uint8_t wanted,
+                                                   RowSet* out) {
+    if (height < 32 || height > 95) {
+        IndexRowsSse2(base, height, stored, ks, count, wanted, out);
+        return;
+    }
+    const __m256i key = _mm256_set1_epi8(static_cast<char>(wanted));
+    const auto h = static_cast<std::size_t>(height);
+    const int last = height - 32;
+    for (int i = 0; i < count; ++i) {
+        FetchAhead(base, h, stored, ks[i]);
+        const std::uint8_t* column = base + static_cast<std::size_t>(ks[i]) * h;
+        const std::uint64_t first = Match32(column, key);
+        const std::uint64_t end = Match32(column + last, key);
+        RowSet rows;
+        if (height < 64) {
+            rows.low = first | end << last;
+        } else {
+            // At most 96 rows: the middle chunk is rows 32 to 63, the last reaches past 64.
+            rows.low = first | Match32(column + 32, key) << 32 | end << last;
+            rows.high = end >> (64 - last);
+        }
+        out[i] = rows;
+    }
+}
+
+constexpr IndexRowsKernel kSse2{IndexRowsSse2, "sse2"};
+constexpr IndexRowsKernel kAvx2{IndexRowsAvx2, "avx2"};
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+#endif
+
+constexpr IndexRowsKernel kPlain{IndexRowsPlain, "plain"};
+
+const IndexRowsKernel& BestIndexRows() {
+#if defined(__x86_64__)
+    return HasAvx2() ? kAvx2 : kSse2;
+#else
+    return kPlain;
+#endif
+}
+
 }  // namespace
+
+std::span<const IndexRowsKernel> RunnableIndexRowsKernels() {
+#if defined(__x86_64__)
+    static const IndexRowsKernel all[] = {kPlain, kSse2, kAvx2};
+    return std::span<const IndexRowsKernel>(all, HasAvx2() ? 3 : 2);
+#else
+    static const IndexRowsKernel all[] = {kPlain};
+    return all;
+#endif
+}
+
+void RowsOfColumns(const ColumnSource& columns, const TrackSource& track, const int* ks, int count,
+                   RowSet* out) {
+    const int height = static_cast<int>(columns.height);
+    if (!columns.indexed) {
+        const auto h = columns.height;
+        for (int i = 0; i < count; ++i) {
+            const Colour* column = columns.colours + static_cast<std::size_t>(ks[i]) * h;
+            RowSet rows;
+            for (int y = 0; y < height; ++y) {
+                if (column[y] == track.colour) {
+                    AddRows(rows, 1, y);
+                }
+            }
+            out[i] = rows;
+        }
+        return;
+    }
+    if (track.wantedIndex < 0) {
+        std::fill(out, out + count, RowSet{});
+        return;
+    }
+    static const IndexRowsKernel& best = BestIndexRows();
+    best.rows(columns.indexes, height, columns.stored, ks, count,
+              static_cast<std::uint8_t>(track.wantedIndex), out);
+}
 
 void RepeatedColumns::Mark(const Bitmap& picture, bool threads) {
     const int width = picture.Width();
@@ -107,6 +274,7 @@ void CompactColumns(ColumnSource& columns, const RepeatedColumns& repeats, const
         copyBlocks(0, blocks);
     }
     columns.compact = true;
+    columns.stored = fresh;
     columns.blockStarts = std::move(starts);
     columns.indexes = indexed ? columns.indexCopy.data() : nullptr;
     columns.colours = indexed ? nullptr : columns.colourCopy.data();
@@ -154,6 +322,7 @@ ColumnWalk::ColumnWalk(ConverterState& state, const ProgressHook* progress, bool
 
     walk_detail::ColumnSource& columns = columns_;
     columns.height = static_cast<std::size_t>(height_);
+    columns.stored = width_;
     const bool indexed = picture.IsIndexed();
     columns.indexed = indexed;
     columns.indexes = indexed ? picture.IndexColumn(0) : nullptr;

@@ -7,13 +7,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/converterstate.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pictone {
 
@@ -49,53 +46,6 @@ struct RowSet {
 
 namespace walk_detail {
 
-inline void AddRows(RowSet& rows, std::uint64_t bits, int y) {
-    // Callers pass chunks that never straddle bit 64.
-    if (y < 64) {
-        rows.low |= bits << y;
-    } else {
-        rows.high |= bits << (y - 64);
-    }
-}
-
-inline RowSet MatchIndexes(const std::uint8_t* column, int height, std::uint8_t wanted) {
-    RowSet rows;
-    int y = 0;
-#if defined(__SSE2__)
-    const __m128i key = _mm_set1_epi8(static_cast<char>(wanted));
-    auto match16 = [&](int at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + at));
-        return static_cast<std::uint64_t>(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key))));
-    };
-    for (; y + 16 <= height; y += 16) {
-        AddRows(rows, match16(y), y);
-    }
-    if (y < height && height >= 16) {
-        // The last rows: one load that ends at the column's end and overlaps rows already seen.
-        // y is a multiple of 16 and fewer than 16 rows remain, so they stay on one side of 64.
-        AddRows(rows, match16(height - 16) >> (y - (height - 16)), y);
-        return rows;
-    }
-#endif
-    for (; y < height; ++y) {
-        if (column[y] == wanted) {
-            AddRows(rows, 1, y);
-        }
-    }
-    return rows;
-}
-
-inline RowSet MatchColours(const Colour* column, int height, Colour wanted) {
-    RowSet rows;
-    for (int y = 0; y < height; ++y) {
-        if (column[y] == wanted) {
-            AddRows(rows, 1, y);
-        }
-    }
-    return rows;
-}
-
 // The columns the tracks read: the picture's own, or a copy of only those columns that do not
 // repeat the one before them. Pixel art repeats most columns (a held note is a run of equal
 // columns), and the copy is then a fraction of the picture that every track reads as one stream
@@ -104,6 +54,7 @@ struct ColumnSource {
     const std::uint8_t* indexes = nullptr;  // indexed: column k at indexes + k * height
     const Colour* colours = nullptr;        // otherwise: column k at colours + k * height
     std::size_t height = 0;
+    int stored = 0;  // columns held at indexes or colours
     bool indexed = true;
     bool compact = false;          // holds only the columns that do not repeat the one before
     std::vector<int> blockStarts;  // compact: the copy's columns before each block's first
@@ -126,20 +77,24 @@ struct TrackSource {
     Colour colour = 0;
     int wantedIndex = -1;  // the colour's index in an indexed picture; -1 when absent
     char letter = 'A';
-
-    // The rows of column k of columns.
-    RowSet Rows(const ColumnSource& columns, int k) const {
-        const std::size_t at = static_cast<std::size_t>(k) * columns.height;
-        if (columns.indexed) {
-            if (wantedIndex < 0) {
-                return {};
-            }
-            return MatchIndexes(columns.indexes + at, static_cast<int>(columns.height),
-                                static_cast<std::uint8_t>(wantedIndex));
-        }
-        return MatchColours(columns.colours + at, static_cast<int>(columns.height), colour);
-    }
 };
+
+// The rows of track in `count` columns of columns: out[i] for column ks[i]. Compares whole
+// stretches of a column at once with vector instructions (AVX2 where the processor has it).
+void RowsOfColumns(const ColumnSource& columns, const TrackSource& track, const int* ks, int count,
+                   RowSet* out);
+
+// A way of finding the rows of an indexed picture's columns that hold one index: writes to out[i]
+// the rows of the column at base + ks[i] × height (1 to 128 rows) that hold `wanted`, reading
+// no byte outside the `stored` columns at base.
+struct IndexRowsKernel {
+    void (*rows)(const std::uint8_t* base, int height, int stored, const int* ks, int count,
+                 std::uint8_t wanted, RowSet* out);
+    const char* name;
+};
+
+// Every kernel this processor runs, the plain loop first; for tests.
+std::span<const IndexRowsKernel> RunnableIndexRowsKernels();
 
 // Which columns equal the column before them, pixel for pixel. There every track has the same
 // rows as in the column before, so the column need not be read again for each track.
@@ -158,6 +113,18 @@ class RepeatedColumns {
             const std::uint64_t fresh = ~words_[static_cast<std::size_t>(x) / 64] >> (x % 64);
             if (fresh != 0) {
                 return std::min(limit, x + std::countr_zero(fresh));
+            }
+            x = (x | 63) + 1;
+        }
+        return limit;
+    }
+
+    // The first column from x on (below limit) that repeats the one before it, or limit.
+    int NextRepeat(int x, int limit) const {
+        while (x < limit) {
+            const std::uint64_t repeats = words_[static_cast<std::size_t>(x) / 64] >> (x % 64);
+            if (repeats != 0) {
+                return std::min(limit, x + std::countr_zero(repeats));
             }
             x = (x | 63) + 1;
         }
@@ -241,53 +208,57 @@ void ColumnWalk::WalkBlock(int t, int block, Visitor& visitor) const {
     // The rows of the previous column; empty when it was silent, or none came yet.
     RowSet previous;
     if (x0 > 0) {
-        previous = track.Rows(
-            columns,
-            columns.compact ? columns.blockStarts[static_cast<std::size_t>(block)] - 1 : x0 - 1);
+        const int before =
+            columns.compact ? columns.blockStarts[static_cast<std::size_t>(block)] - 1 : x0 - 1;
+        walk_detail::RowsOfColumns(columns, track, &before, 1, &previous);
     }
     const std::int64_t total = static_cast<std::int64_t>(width_) * std::ssize(tracks_);
     std::int64_t done = static_cast<std::int64_t>(t) * width_ + x0;
-    // The picture's columns to read are scattered between repeats, which the processor does not
-    // foresee: keep fetching the one a few reads ahead.
-    constexpr int kFetchAhead = 8;
-    int ahead = x0;
-    auto fetchNext = [&] {
-        if (ahead < x1) {
-            ahead = repeats_.RunEnd(ahead + 1, x1);
-            if (ahead < x1) {
-                columns.Prefetch(ahead);
-            }
-        }
-    };
-    const bool skipRepeats = progress_ == nullptr;
-    const bool fetch = skipRepeats && !columns.compact;
-    if (fetch) {
-        for (int f = 0; f < kFetchAhead; ++f) {
-            fetchNext();
-        }
-    }
+    const ProgressHook* const progress = progress_;
+    const bool skipRepeats = progress == nullptr;
+    // The columns to read go in batches: their rows are found in one tight loop, whose loads the
+    // processor overlaps, and then handed on one by one.
+    constexpr int kBatch = 64;
+    int xs[kBatch];
+    int ks[kBatch];
+    int ends[kBatch];  // the column after the run of repeats that follows xs[i]
+    RowSet rows[kBatch];
     for (int x = x0; x < x1;) {
-        if (progress_ != nullptr) {
-            ++done;
-            (*progress_)(static_cast<std::int32_t>(done * 100 / total));
+        int n = 0;
+        while (n < kBatch && x < x1) {
+            // Columns x to `fresh` − 1 are read, one after the other.
+            const int fresh =
+                skipRepeats ? repeats_.NextRepeat(x + 1, std::min(x1, x + (kBatch - n))) : x + 1;
+            for (; x < fresh; ++x, ++k, ++n) {
+                xs[n] = x;
+                ks[n] = k;
+                ends[n] = x + 1;
+            }
+            if (skipRepeats && x < x1 && repeats_.Repeats(x)) {
+                // The columns that repeat the last one read have its rows.
+                const int end = repeats_.RunEnd(x, x1);
+                ends[n - 1] = end;
+                x = end;
+                if (!columns.compact) {
+                    k = end;
+                    if (x < x1) {
+                        // The columns to read are scattered between repeats, which the
+                        // processor does not foresee.
+                        columns.Prefetch(k);
+                    }
+                }
+            }
         }
-        const RowSet rows = track.Rows(columns, k);
-        visitor.Column(rows, previous, x);
-        previous = rows;
-        ++x;
-        ++k;
-        if (skipRepeats) {
-            // The columns that repeat this one have its rows.
-            const int end = repeats_.RunEnd(x, x1);
-            if (end > x) {
-                visitor.Repeat(rows, end - x);
+        walk_detail::RowsOfColumns(columns, track, ks, n, rows);
+        for (int i = 0; i < n; ++i) {
+            if (progress != nullptr) {
+                ++done;
+                (*progress)(static_cast<std::int32_t>(done * 100 / total));
             }
-            if (!columns.compact) {
-                k = end;
-            }
-            x = end;
-            if (fetch) {
-                fetchNext();
+            visitor.Column(rows[i], previous, xs[i]);
+            previous = rows[i];
+            if (ends[i] > xs[i] + 1) {
+                visitor.Repeat(rows[i], ends[i] - xs[i] - 1);
             }
         }
     }

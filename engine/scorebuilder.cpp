@@ -19,55 +19,87 @@ namespace pictone {
 
 namespace {
 
-// The note of each picture row under the current settings, made once per conversion: its token
-// with the octave mark ("o9c") and without ("c"), each as a word that is stored whole and then
-// advanced over by its length, so that writing a note takes no branch.
+// The text of a column's notes, from tables made once per conversion.
+//
+// A column's notes are written from the bottom row up, an octave mark ("o" and the octave's
+// digit) before the first note of each octave: the text is the octave groups' texts one after
+// the other, lowest octave first, and the text of a group is a function of which of its seven
+// rows sound. So the row set is cut into fields of seven rows that line up with octaves, and each
+// field's text comes whole from a table of its 128 row patterns: one fixed-size copy per field,
+// advanced over by its length, with no branch on the notes. A field with no note has length 0,
+// and what was copied for it is written over.
+
+// Fields of seven rows that 75 rows, shifted by up to 6, can take.
+constexpr int kMaxFields = 12;
+static_assert(kMaxRows + 6 <= 7 * kMaxFields, "the fields must hold every row");
+
 struct NoteTable {
-    std::uint32_t marked[128] = {};
-    std::uint32_t bare[128] = {};
+    // texts[j][pattern]: the text of the j-th field written (0: the lowest octave), by the pattern
+    // of its rows (bit i: the field's row i from the top, whose note is the octave's note 6 − i):
+    // the octave mark, then the notes from the lowest up; its length (0 for no note) in the last
+    // byte, where the copy's address finds it.
+    char texts[kMaxFields][128][16] = {};
+    // The name of each row's note, for a single note that repeats.
     char name[128] = {};
-    int octave[128] = {};
+    int fields = 1;  // fields that hold the picture's rows
+    int align = 0;   // bits the row set moves up to put the lowest octave's field at the top
 };
 
-std::uint32_t Word(char a, char b, char c) {
-    const char bytes[4] = {a, b, c, 0};
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
+// Room a column's token can take: a chord of 75 notes with up to 11 octave marks in brackets,
+// plus the 16 bytes a field's copy may store past the token's end.
+constexpr std::size_t kMaxTokenBytes = 1 + 75 + 2 * 11 + 1 + 16;
 
-NoteTable MakeNoteTable(const ConverterState& state, int height) {
+NoteTable MakeNoteTable(const ColumnWalk& walk, const ConverterState& state) {
     NoteTable table;
-    // Row y (0 = top) is pitch step j + MaxTopOffset - TopOffset with j = height - 1 - y.
-    for (int y = 0; y < height && y < 128; ++y) {
-        const int step = (height - 1 - y) + state.MaxTopOffset - state.TopOffset;
-        const auto octave = static_cast<std::size_t>(step / 7);
-        const char name =
-            NoteNames[static_cast<std::size_t>(state.NoteType)][static_cast<std::size_t>(step % 7)];
-        table.marked[y] = Word('o', OctaveTexts[octave], name);
-        table.bare[y] = Word(name, 0, 0);
-        table.name[y] = name;
-        table.octave[y] = step / 7;
+    const auto& names = NoteNames[static_cast<std::size_t>(state.NoteType)];
+    for (int y = 0; y < walk.Height() && y < 128; ++y) {
+        table.name[y] = names[static_cast<std::size_t>(walk.StepOfRow(y) % 7)];
+    }
+    // The top field starts `shift` rows above row 0, at the top step of an octave; its rows are
+    // bits 0 to 6 of the row set moved up by shift.
+    const int top = walk.StepOfRow(0);
+    const int shift = (6 - top % 7 + 7) % 7;
+    const int topOctave = (top + shift) / 7;
+    table.fields = (walk.Height() - 1 + shift) / 7 + 1;
+    table.align = 128 - 7 * table.fields + shift;
+    for (int j = 0; j < table.fields; ++j) {
+        const int octave = topOctave - (table.fields - 1 - j);
+        for (int pattern = 1; pattern < 128; ++pattern) {
+            char* text = table.texts[j][pattern];
+            int at = 0;
+            text[at++] = 'o';
+            text[at++] = OctaveTexts[static_cast<std::size_t>(octave)];
+            for (int i = 6; i >= 0; --i) {
+                if ((pattern >> i & 1) != 0) {
+                    text[at++] = names[static_cast<std::size_t>(6 - i)];
+                }
+            }
+            text[15] = static_cast<char>(at);
+        }
     }
     return table;
 }
 
-// Room a column's token can take: a chord of 75 notes with up to 11 octave marks in brackets,
-// plus the 3 bytes a whole word may store past the token's end.
-constexpr std::size_t kMaxTokenBytes = 1 + 75 + 2 * 11 + 1 + 3;
-
-// Writes the notes of a column from the bottom row up, an octave mark before the first note and
-// before every note whose octave differs from the one before it.
-char* ChordText(const RowSet& rows, const NoteTable& notes, char* out) {
-    int lastOctave = -1;
-    auto emit = [&](int y) {
-        const bool mark = notes.octave[y] != lastOctave;
-        lastOctave = notes.octave[y];
-        const std::uint32_t word = mark ? notes.marked[y] : notes.bare[y];
-        std::memcpy(out, &word, sizeof word);
-        out += mark ? 3 : 1;
-    };
-    rows.ForEachBottomUp(emit);
+// Writes the notes of a column (not empty) from the bottom row up, in brackets when there are
+// more than one. kFields is notes.fields.
+template <int kFields>
+char* NotesText(const RowSet& rows, const NoteTable& notes, char* out) {
+    // The row set moved up so that the lowest octave's field fills the top seven bits, the next
+    // the seven below, and so on.
+    __extension__ using Bits = unsigned __int128;
+    const Bits bits = ((static_cast<Bits>(rows.high) << 64) | rows.low) << notes.align;
+    const bool chord = !rows.Single();
+    *out = '[';
+    out += chord;
+    for (int j = 0; j < kFields; ++j) {
+        // The field's pattern times 16, the size of a table entry.
+        const auto at = static_cast<std::size_t>(bits >> (117 - 7 * j)) & 0x7F0;
+        const char* text = notes.texts[j][0] + at;
+        std::memcpy(out, text, 16);
+        out += static_cast<unsigned char>(text[15]);
+    }
+    *out = ']';
+    out += chord;
     return out;
 }
 
@@ -84,32 +116,32 @@ struct ScorePlan {
     }
 };
 
-// The score's text as a destination of the column walk: one token per column.
+// The score's text as a destination of the column walk: one token per column. kFields is
+// notes.fields, fixed so that the fields of a column are copied without a loop.
+template <int kFields>
 struct TokenWriter {
     const NoteTable& notes;
     std::string_view noteLength;
     char* out;
 
+    // Writes through a local pointer: a store through a char pointer may change any object, so
+    // the compiler would reload and store `out` around each one.
     void Column(const RowSet& rows, const RowSet& previous, int x) {
+        char* o = out;
         // The column text is a function of the row set, so equal sets mean equal texts.
         if (rows.Empty()) {
-            *out++ = '_';
+            *o++ = '_';
         } else if (rows == previous) {
             // The bare note name of a repeated single note, or the repeat of a chord.
-            *out++ = rows.Single() ? notes.name[rows.OnlyRow()] : ',';
-        } else if (rows.Single()) {
-            const std::uint32_t word = notes.marked[rows.OnlyRow()];
-            std::memcpy(out, &word, sizeof word);
-            out += 3;
+            *o++ = rows.Single() ? notes.name[rows.OnlyRow()] : ',';
         } else {
-            *out++ = '[';
-            out = ChordText(rows, notes, out);
-            *out++ = ']';
+            o = NotesText<kFields>(rows, notes, o);
         }
         if (x == 0) {
-            std::memcpy(out, noteLength.data(), noteLength.size());
-            out += noteLength.size();
+            std::memcpy(o, noteLength.data(), noteLength.size());
+            o += noteLength.size();
         }
+        out = o;
     }
     // The columns that repeat the one before all repeat its token.
     void Repeat(const RowSet& rows, int count) {
@@ -119,13 +151,25 @@ struct TokenWriter {
     }
 };
 
+template <int kFields>
+char* WalkTokens(const ScorePlan& plan, int t, int block, char* out) {
+    TokenWriter<kFields> writer{plan.notes, plan.noteLength, out};
+    plan.walk.WalkBlock(t, block, writer);
+    return writer.out;
+}
+
 // Writes the tokens of one block of columns of one track (job j) to out, which has JobBytes()
 // of room; answers their end. Blocks are independent of one another.
 char* TrackTokens(const ScorePlan& plan, int job, char* out) {
-    const int perTrack = plan.walk.BlocksPerTrack();
-    TokenWriter writer{plan.notes, plan.noteLength, out};
-    plan.walk.WalkBlock(job / perTrack, job % perTrack, writer);
-    return writer.out;
+    const int t = job / plan.walk.BlocksPerTrack();
+    const int block = job % plan.walk.BlocksPerTrack();
+    // The writer for the picture's number of fields.
+    using Walk = char* (*)(const ScorePlan&, int, int, char*);
+    static constexpr Walk kWalks[kMaxFields] = {WalkTokens<1>,  WalkTokens<2>,  WalkTokens<3>,
+                                                WalkTokens<4>,  WalkTokens<5>,  WalkTokens<6>,
+                                                WalkTokens<7>,  WalkTokens<8>,  WalkTokens<9>,
+                                                WalkTokens<10>, WalkTokens<11>, WalkTokens<12>};
+    return kWalks[plan.notes.fields - 1](plan, t, block, out);
 }
 
 // The score's bytes on their way to the sink: a reused buffer that wraps track lines as they come
@@ -163,7 +207,13 @@ class LineBuffer {
                 used_ = 4;
             }
             const std::size_t n = std::min(text.size(), kWidth - used_);
-            std::memcpy(bytes_.get() + size_, text.data(), n);
+            if (text.size() >= kWidth) {
+                // A whole line's worth copied at once, of a size the compiler knows; the bytes
+                // past the piece are written over next (the flush above leaves room).
+                std::memcpy(bytes_.get() + size_, text.data(), kWidth);
+            } else {
+                std::memcpy(bytes_.get() + size_, text.data(), n);
+            }
             size_ += n;
             used_ += n;
             text.remove_prefix(n);
@@ -364,7 +414,7 @@ TextList Trailer() {
 bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress) {
     const ColumnWalk walk(state, progress, true);
     const int tracks = walk.Tracks();
-    ScorePlan plan{walk, MakeNoteTable(state, walk.Height()), state.NoteLength};
+    ScorePlan plan{walk, MakeNoteTable(walk, state), state.NoteLength};
 
     LineBuffer out(sink);
     out.Lines(Header(state, tracks).Contents());

@@ -1,20 +1,93 @@
 #include "picture/colourindexer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace pictone {
 
-ColourIndexer::ColourIndexer() {
+ColourIndexer::ColourIndexer(const MatchKernels& kernels) : kernels_(kernels) {
     keys_.fill(kNoColour);  // kNoColour is never a colour value, so it marks an empty slot
     table_.reserve(256);
 }
 
 bool ColourIndexer::Map(const Colour* in, std::uint8_t* out, std::size_t count) {
-    return MapWith([in](std::size_t i) { return in[i]; }, out, count);
+    return MapBlocks<1, 0>(
+        in, out, count,
+        [this](const Colour* from, std::size_t n, std::uint8_t* to) {
+            return kernels_.colours(from, n, list_, to);
+        },
+        [this](const Colour* from, std::uint8_t* to, std::size_t n) {
+            return MapWith([from](std::size_t i) { return from[i]; }, to, n);
+        });
 }
 
 bool ColourIndexer::MapBgr(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
+    return MapBlocks<3, kMatchBgrSlack>(
+        in, out, count,
+        [this](const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
+            return kernels_.bgr(from, n, list_, to);
+        },
+        [this](const std::uint8_t* from, std::uint8_t* to, std::size_t n) {
+            return MapBgrOneByOne(from, to, n);
+        });
+}
+
+// kStep: source elements to a pixel; kSlack: pixels the vector comparison needs after a block.
+// match(in, count, out) is the vector comparison, oneByOne(in, out, count) the table's way.
+template <std::size_t kStep, std::size_t kSlack, class T, class Match, class OneByOne>
+bool ColourIndexer::MapBlocks(const T* in, std::uint8_t* out, std::size_t count, Match match,
+                              OneByOne oneByOne) {
+    std::size_t i = 0;
+    while (i < count) {
+        if (matching_ && list_.count > 0) {
+            i += match(in + kStep * i, count - i, out + i);
+            const std::size_t rest = count - i;
+            if (rest == 0) {
+                return true;
+            }
+            if (rest < kMatchBlock + kSlack) {
+                // Too few pixels left for the comparison to read in place: compare a copy,
+                // padded with the last pixel to whole blocks.
+                const std::size_t padded = (rest <= kMatchBlock ? 1 : 2) * kMatchBlock + kSlack;
+                T copy[(2 * kMatchBlock + kSlack) * kStep];
+                std::uint8_t found[2 * kMatchBlock + kSlack];
+                std::copy(in + kStep * i, in + kStep * count, copy);
+                for (std::size_t k = rest; k < padded; ++k) {
+                    std::copy(copy + kStep * (rest - 1), copy + kStep * rest, copy + kStep * k);
+                }
+                if (match(copy, padded, found) >= rest) {
+                    std::memcpy(out + i, found, rest);
+                    return true;
+                }
+            }
+        }
+        // A block with a colour the comparison does not know yet, or, once the picture has too
+        // many colours for it, the rest.
+        const std::size_t n = matching_ ? std::min(kMatchBlock, count - i) : count - i;
+        if (!oneByOne(in + kStep * i, out + i, n)) {
+            return false;
+        }
+        i += n;
+        UpdateList();
+    }
+    return true;
+}
+
+void ColourIndexer::UpdateList() {
+    if (!matching_) {
+        return;
+    }
+    if (table_.size() > kMatchColours) {
+        matching_ = false;
+        return;
+    }
+    while (list_.count < table_.size()) {
+        list_.Add(table_[list_.count]);
+    }
+}
+
+bool ColourIndexer::MapBgrOneByOne(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
     if (count == 0) {
         return true;
     }

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace pictone {
 
@@ -11,6 +16,76 @@ namespace {
 constexpr int kTilePixels = 32768;
 constexpr int kBandRows = 128;
 
+#if defined(__SSE2__)
+// Writes the 16 × 16 bytes at in (rows `stride` apart) as 16 columns of 16 bytes at out (columns
+// `height` apart), by interleaving ever wider pieces of the rows.
+void Transpose16(const std::uint8_t* in, std::size_t stride, std::uint8_t* out,
+                 std::size_t height) {
+    __m128i r[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * stride));
+    }
+    // Rows 2p and 2p + 1, byte by byte: [p][h] holds columns 8h to 8h + 7.
+    __m128i pairs[8][2];
+    for (std::size_t p = 0; p < 8; ++p) {
+        pairs[p][0] = _mm_unpacklo_epi8(r[2 * p], r[2 * p + 1]);
+        pairs[p][1] = _mm_unpackhi_epi8(r[2 * p], r[2 * p + 1]);
+    }
+    // Rows 4q to 4q + 3: [q][m] holds columns 4m to 4m + 3.
+    __m128i quads[4][4];
+    for (std::size_t q = 0; q < 4; ++q) {
+        for (std::size_t h = 0; h < 2; ++h) {
+            quads[q][2 * h] = _mm_unpacklo_epi16(pairs[2 * q][h], pairs[2 * q + 1][h]);
+            quads[q][2 * h + 1] = _mm_unpackhi_epi16(pairs[2 * q][h], pairs[2 * q + 1][h]);
+        }
+    }
+    // Rows 8o to 8o + 7: [o][n] holds columns 2n and 2n + 1.
+    __m128i octets[2][8];
+    for (std::size_t o = 0; o < 2; ++o) {
+        for (std::size_t m = 0; m < 4; ++m) {
+            octets[o][2 * m] = _mm_unpacklo_epi32(quads[2 * o][m], quads[2 * o + 1][m]);
+            octets[o][2 * m + 1] = _mm_unpackhi_epi32(quads[2 * o][m], quads[2 * o + 1][m]);
+        }
+    }
+    for (std::size_t n = 0; n < 8; ++n) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n * height),
+                         _mm_unpacklo_epi64(octets[0][n], octets[1][n]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * n + 1) * height),
+                         _mm_unpackhi_epi64(octets[0][n], octets[1][n]));
+    }
+}
+#endif
+
+#if defined(__x86_64__)
+// Replaces each of the `count` bytes at p, all below 32, by table[byte]: 32 at a time by two
+// 16-entry shuffles; the last few one by one.
+__attribute__((target("avx2"))) void RenumberSmallAvx2(std::uint8_t* p, std::size_t count,
+                                                       const std::uint8_t* table) {
+    const __m256i low =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    const __m256i high =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16)));
+    const __m256i fifteen = _mm256_set1_epi8(15);
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(p + i);
+        const __m256i v = _mm256_loadu_si256(at);
+        // Shuffles use the low four bits; v > 15 picks the second half of the table.
+        _mm256_storeu_si256(
+            at, _mm256_blendv_epi8(_mm256_shuffle_epi8(low, v), _mm256_shuffle_epi8(high, v),
+                                   _mm256_cmpgt_epi8(v, fifteen)));
+    }
+    for (; i < count; ++i) {
+        p[i] = table[p[i]];
+    }
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
 // Writes the tile's rows into the columns of a column-major picture of `height` rows. The tile
 // rows are read across while each column is written in order; with at most kBandRows rows the
 // cache lines being read stay in the first-level cache.
@@ -18,6 +93,25 @@ template <class T>
 void TransposeInto(const Tile& tile, const T* values, T* picture, std::size_t height) {
     const auto rows = static_cast<std::size_t>(tile.rows);
     const std::size_t stride = tile.stride;
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) == 1) {
+        // Bytes go in blocks of 16 × 16; the last block of rows and of columns ends at the
+        // tile's edge, overlapping the block before (its bytes are written twice, the same).
+        const auto columns = static_cast<std::size_t>(tile.columns);
+        if (rows >= 16 && columns >= 16) {
+            std::uint8_t* corner = picture + static_cast<std::size_t>(tile.x) * height +
+                                   static_cast<std::size_t>(tile.y);
+            for (std::size_t c0 = 0; c0 < columns; c0 += 16) {
+                const std::size_t c = std::min(c0, columns - 16);
+                for (std::size_t r0 = 0; r0 < rows; r0 += 16) {
+                    const std::size_t r = std::min(r0, rows - 16);
+                    Transpose16(values + r * stride + c, stride, corner + c * height + r, height);
+                }
+            }
+            return;
+        }
+    }
+#endif
     for (int x = 0; x < tile.columns; ++x) {
         T* column = picture + static_cast<std::size_t>(tile.x + x) * height +
                     static_cast<std::size_t>(tile.y);
@@ -80,8 +174,14 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
         b.scratch.resize(columns * static_cast<std::size_t>(tile.rows));
         bool fits = true;
         for (int r = 0; r < tile.rows && fits; ++r) {
-            fits = b.indexer.Map(values + static_cast<std::size_t>(r) * tile.stride,
-                                 b.scratch.data() + static_cast<std::size_t>(r) * columns, columns);
+            const Colour* row = values + static_cast<std::size_t>(r) * tile.stride;
+            std::uint8_t* out = b.scratch.data() + static_cast<std::size_t>(r) * columns;
+            if (r > 0 && std::memcmp(row, row - tile.stride, columns * sizeof(Colour)) == 0) {
+                // Pixel art repeats rows: a row like the one above has its indexes.
+                std::memcpy(out, out - columns, columns);
+            } else {
+                fits = b.indexer.Map(row, out, columns);
+            }
         }
         if (fits) {
             Tile packed = tile;
@@ -113,9 +213,15 @@ bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* cons
         b.scratch.resize(pixels);
         bool fits = true;
         for (int r = 0; r < tile.rows && fits; ++r) {
-            fits =
-                b.indexer.MapBgr(rows[static_cast<std::size_t>(r)],
-                                 b.scratch.data() + static_cast<std::size_t>(r) * columns, columns);
+            const std::uint8_t* row = rows[static_cast<std::size_t>(r)];
+            std::uint8_t* out = b.scratch.data() + static_cast<std::size_t>(r) * columns;
+            if (r > 0 &&
+                std::memcmp(row, rows[static_cast<std::size_t>(r) - 1], 3 * columns) == 0) {
+                // Pixel art repeats rows: a row like the one above has its indexes.
+                std::memcpy(out, out - columns, columns);
+            } else {
+                fits = b.indexer.MapBgr(row, out, columns);
+            }
         }
         if (fits) {
             Tile packed = tile;
@@ -181,6 +287,14 @@ void PictureBuilder::RenumberColumns(int begin, int end) {
     const auto h = static_cast<std::size_t>(height_);
     std::uint8_t* index = indexes_.data() + static_cast<std::size_t>(begin) * h;
     std::uint8_t* const stop = indexes_.data() + static_cast<std::size_t>(end) * h;
+#if defined(__x86_64__)
+    // A band of few colours (the usual case) has indexes below 32.
+    static const bool avx2 = HasAvx2();
+    if (avx2 && bands_[1].indexer.Table().size() <= 32) {
+        RenumberSmallAvx2(index, static_cast<std::size_t>(stop - index), renumber_.data());
+        return;
+    }
+#endif
     for (; index != stop; ++index) {
         *index = renumber_[*index];
     }

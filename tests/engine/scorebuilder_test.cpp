@@ -408,6 +408,101 @@ TEST_F(BuildScoreTest, streamedScoreMatchesTheReferenceOnEveryHeightAndColourCou
     }
 }
 
+// A busy picture: every row is runs of 1 to 8 pixels of random colours among `colourCount`, so
+// that nearly every column differs from the one before and chords change all the time.
+std::vector<Colour> BusyPixels(std::mt19937& random, int width, int height, int colourCount) {
+    std::vector<Colour> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::uniform_int_distribution<int> pick(0, colourCount - 1);
+    std::uniform_int_distribution<int> runs(1, 8);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width;) {
+            const auto c = static_cast<Colour>(pick(random) * 0x0F0B07);
+            for (int end = std::min(width, x + runs(random)); x < end; ++x) {
+                pixels.push_back(c);
+            }
+        }
+    }
+    // Every colour at least once, so that the count is exact.
+    for (int k = 0; k < colourCount && k < width * height; ++k) {
+        pixels[static_cast<std::size_t>(k) * pixels.size() /
+               static_cast<std::size_t>(colourCount)] = static_cast<Colour>(k * 0x0F0B07);
+    }
+    return pixels;
+}
+
+TEST_F(BuildScoreTest, streamedBusyScoreMatchesTheReferenceOnEveryHeight) {
+    std::mt19937 random(18);
+    for (int height = 1; height <= 75; ++height) {
+        for (const bool direct : {false, true}) {
+            const int colourCount = 1 + (height * 7 + (direct ? 3 : 0)) % 17;
+            // Wide enough for several blocks of columns and two threads on some heights.
+            const int width = height % 10 == 0 ? 20000 : 150;
+            const auto pixels = BusyPixels(random, width, height, colourCount);
+            if (direct) {
+                AdoptDirect(*state.Picture, width, height, pixels);
+            } else {
+                state.Picture->Assign(width, height, pixels);
+            }
+            state.MaxTopOffset = 75 - height;
+            state.TopOffset = std::uniform_int_distribution<int>(0, state.MaxTopOffset)(random);
+            state.NoteType = height % 3;
+            state.UseTransparentColour = colourCount == 17 || height % 4 == 0;
+            state.TransparentIndex = state.UseTransparentColour ? colourCount / 3 : 0;
+            ASSERT_TRUE(CountColours(engine));
+            const std::string where = "height " + std::to_string(height) + ", " +
+                                      std::to_string(colourCount) + " colours" +
+                                      (direct ? ", direct" : "");
+            StringSink sink;
+            ASSERT_TRUE(StreamScore(state, sink)) << where;
+            TextList streamed;
+            streamed.AppendLines(sink.text);
+            EXPECT_EQ(BodyOf(streamed), ReferenceTracks(state)) << where;
+        }
+    }
+}
+
+TEST_F(BuildScoreTest, aSeventeenthColourFirstInTheLastColumnIsLoadedAndScored) {
+    // Read from a file wide enough to be decoded in two bands and scored on two threads: the
+    // 17th colour, in the last column only, takes the last place in the colour table and
+    // becomes the transparent colour there. Some rows repeat the row above.
+    std::mt19937 random(1717);
+    const int width = 20011;
+    const int height = 75;
+    auto pixels = BusyPixels(random, width, height, 16);
+    const Colour late = 0x123456;
+    for (int y = 0; y < height; ++y) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+        if (y % 3 == 0) {
+            row[width - 1] = late;
+        } else if (y % 3 == 1) {
+            // Rows that repeat the row above, as pixel art has them.
+            std::copy(row - width, row, row);
+        }
+    }
+    const std::string path = dir.Write("late.bmp", test::MakeBmp24(width, height, pixels));
+    ASSERT_TRUE(LoadBitmap(engine, path));
+    ASSERT_EQ(state.PaletteCount, 17);
+    EXPECT_EQ(state.Palette[16], late);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(state.Picture->Pixel(x, y),
+                      pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)])
+                << x << ", " << y;
+        }
+    }
+    for (const int transparent : {16, 0}) {
+        state.UseTransparentColour = true;
+        state.TransparentIndex = transparent;
+        ASSERT_TRUE(CountColours(engine));
+        StringSink sink;
+        ASSERT_TRUE(StreamScore(state, sink));
+        TextList streamed;
+        streamed.AppendLines(sink.text);
+        EXPECT_EQ(BodyOf(streamed), ReferenceTracks(state)) << "transparent " << transparent;
+    }
+}
+
 TEST_F(BuildScoreTest, largePicturesStreamTheSameScoreInBlocksAndOnTwoThreads) {
     std::mt19937 random(7);
     // Wide enough for several blocks of columns, and for a second thread; with columns that
