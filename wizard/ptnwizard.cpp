@@ -89,9 +89,10 @@ constexpr qint64 kRepaintMilliseconds = 25;
 // How often the time played is shown while the score plays.
 constexpr int kPlayTimerMilliseconds = 100;
 
-// A time given in samples as m:ss, or h:mm:ss from an hour on.
-QString PlayTime(std::int64_t samples) {
-    const std::int64_t seconds = samples / kSampleRate;
+// A time given in samples as m:ss, or h:mm:ss from an hour on: the whole seconds gone by, or for
+// a total the nearest (a score of 0.7 s lasts 0:01, not 0:00).
+QString PlayTime(std::int64_t samples, bool nearest = false) {
+    const std::int64_t seconds = (samples + (nearest ? kSampleRate / 2 : 0)) / kSampleRate;
     if (seconds >= 3600) {
         return QString::asprintf("%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                                  static_cast<long long>(seconds / 60 % 60),
@@ -573,7 +574,7 @@ void TPtnWizard::ShowPlayState() {
     }
     if (IsPlaying()) {
         ui_->PlayTimeLabel->setText(PlayTime(player_->PlayedSamples()) + QStringLiteral(" / ") +
-                                    PlayTime(player_->TotalSamples()));
+                                    PlayTime(player_->TotalSamples(), true));
         return;
     }
     if (playTimer_.isActive()) {
@@ -589,7 +590,8 @@ void TPtnWizard::ShowPlayState() {
     QString total;
     if (ParseNoteLength(engine_.state.NoteLength, timing.column) && engine_.state.Picture) {
         timing.tempo = engine_.state.Tempo;
-        total = PlayTime(RenderedSamples(timing, engine_.state.Picture->Width(), kSampleRate));
+        total =
+            PlayTime(RenderedSamples(timing, engine_.state.Picture->Width(), kSampleRate), true);
     }
     ui_->PlayTimeLabel->setText(total.isEmpty() ? QString()
                                                 : PlayTime(0) + QStringLiteral(" / ") + total);

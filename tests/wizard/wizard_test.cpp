@@ -233,6 +233,7 @@ class WizardTest : public QObject {
     void filtersAndPathsForTheDialogs();
     void playPlaysExactlyWhatTheWavFileHolds();
     void playStopsOnStopPrevCancelFinishCloseAndDrop();
+    void aShortScoresTotalIsItsNearestSecond();
     void withoutAnAudioOutputPlayIsDisabledAndSaysWhy();
     void audioFinishShowsTheRenderOnTheProgressPage();
 
@@ -1312,6 +1313,19 @@ void WizardTest::playStopsOnStopPrevCancelFinishCloseAndDrop() {
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
     QVERIFY(!h.window->IsPlaying());
     QCOMPARE(h.Find<QLabel>("PlayTimeLabel")->text(), QStringLiteral("0:00 / 13:20:00"));
+}
+
+void WizardTest::aShortScoresTotalIsItsNearestSecond() {
+    const auto audio = TestAudio::Recording();
+    Harness h;
+    h.audio = audio->Output();
+    // Twelve columns of 60 ms and the release: 0.74 s, shown as 0:01 rather than 0:00.
+    QVERIFY(h.CommandLine({"-W", "-l", "32", "-p", "125", "-o", dir_.File("short.mus"),
+                           WritePicture(dir_, "short.bmp", 12, 4, 3)}));
+    h.Open();
+    WalkToLastPage(h);
+    QTRY_VERIFY(h.Button("PlayButton")->isEnabled());
+    QCOMPARE(h.Find<QLabel>("PlayTimeLabel")->text(), QStringLiteral("0:00 / 0:01"));
 }
 
 void WizardTest::withoutAnAudioOutputPlayIsDisabledAndSaysWhy() {
