@@ -92,9 +92,9 @@ char* NotesText(const RowSet& rows, const NoteTable& notes, char* out) {
     *out = '[';
     out += chord;
     for (int j = 0; j < kFields; ++j) {
-        // The field's pattern times 16, the size of a table entry.
-        const auto at = static_cast<std::size_t>(bits >> (117 - 7 * j)) & 0x7F0;
-        const char* text = notes.texts[j][0] + at;
+        // The field's seven rows: the entry of its pattern.
+        const auto pattern = static_cast<std::size_t>(bits >> (121 - 7 * j)) & 0x7F;
+        const char* text = notes.texts[j][pattern];
         std::memcpy(out, text, 16);
         out += static_cast<unsigned char>(text[15]);
     }
