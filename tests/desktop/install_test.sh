@@ -93,6 +93,8 @@ launcher)
     for _ in $(seq 50); do [ -s "$prefix/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$prefix/display")" XDG_RUNTIME_DIR=$prefix
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANG LC_ALL LC_MESSAGES
+    # No session bus: without one, Qt's accessibility bridge may wait forever on D-Bus's autolaunch.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$prefix/no-bus"
 
     (cd "$work" && exec "${command[@]}") >/dev/null 2>&1 &
     pid=$!

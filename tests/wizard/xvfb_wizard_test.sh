@@ -18,6 +18,8 @@ for _ in $(seq 50); do [ -s "$workdir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$workdir/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANG LC_ALL LC_MESSAGES
 export XDG_RUNTIME_DIR="$workdir"
+# No session bus: without one, Qt's accessibility bridge may wait forever on D-Bus's autolaunch.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$workdir/no-bus"
 
 fail() {
     echo "FAIL: $*"
