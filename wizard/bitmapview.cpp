@@ -27,7 +27,9 @@ void PaintCheckerboard(QPainter& painter, const QRect& area) {
     const int left = area.left() - area.left() % kSquare;
     const int top = area.top() - area.top() % kSquare;
     for (int y = top; y <= area.bottom(); y += kSquare) {
-        for (int x = left + ((y / kSquare) % 2) * kSquare; x <= area.right(); x += 2 * kSquare) {
+        // Dark squares where the square's column and row numbers add up to an odd number.
+        const int first = left + ((left / kSquare + y / kSquare + 1) % 2) * kSquare;
+        for (int x = first; x <= area.right(); x += 2 * kSquare) {
             painter.fillRect(QRect(x, y, kSquare, kSquare).intersected(area), dark);
         }
     }
