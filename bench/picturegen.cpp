@@ -91,6 +91,38 @@ std::vector<std::uint8_t> PaletteRgb(int colours) {
     return rgb;
 }
 
+// libpng leaves these by longjmp on any failure; they hold no object that needs destroying.
+bool PngStart(png_structp png, png_infop info, std::FILE* file, int width, int height,
+              const std::vector<std::uint8_t>& rgb) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(rgb.data()),
+                 static_cast<int>(rgb.size() / 3));
+    png_write_info(png, info);
+    return true;
+}
+
+bool PngRow(png_structp png, const std::uint8_t* row) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_write_row(png, row);
+    return true;
+}
+
+bool PngEnd(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_write_end(png, info);
+    return true;
+}
+
 bool WritePng(int width, int height, int colours, const std::string& path) {
     File file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) {
@@ -98,31 +130,18 @@ bool WritePng(int width, int height, int colours, const std::string& path) {
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
+    bool ok =
+        info != nullptr && PngStart(png, info, file.get(), width, height, PaletteRgb(colours));
     std::vector<std::uint32_t> numbers(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    const std::vector<std::uint8_t> rgb = PaletteRgb(colours);
-    png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(rgb.data()), colours);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height && ok; ++y) {
         PatternRow(width, y, colours, numbers.data());
         std::copy(numbers.begin(), numbers.end(), row.begin());
-        png_write_row(png, row.data());
+        ok = PngRow(png, row.data());
     }
-    png_write_end(png, info);
+    ok = ok && PngEnd(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
+    return ok && std::fflush(file.get()) == 0;
 }
 
 // A GIF frame is at most 65,535 pixels wide: a wider picture is written as an animation of

@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +27,9 @@ namespace {
 // then as many per byte of the file as LZW can expand one to, about 4096.
 constexpr std::uint64_t kFreePixels = std::uint64_t{1} << 26;
 constexpr std::uint64_t kPixelsPerByte = 4096;
+
+// Animations from this many pixels on decode their frames on a second thread.
+constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 22;
 
 // Disposal methods of the graphic control extension.
 constexpr int kDisposeBackground = 2;
@@ -239,6 +248,106 @@ int InterlacedRow(int line, int height) {
     return line;
 }
 
+// Decodes the frames' LZW data on a thread of its own, at most two frames ahead of their
+// composition, which is the other half of the work.
+class FrameDecoder {
+  public:
+    FrameDecoder(std::span<const std::uint8_t> file, const GifLayout& layout)
+        : file_(file), layout_(layout) {}
+    ~FrameDecoder() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FrameDecoder(const FrameDecoder&) = delete;
+    FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+    // Starts the thread; false when none can be started.
+    bool Start() {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for frame f and answers its lines, in the order the file stores them, a frame's
+    // width apart; nullptr when it could not be decoded.
+    const std::uint8_t* Wait(std::size_t f) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return decoded_ > f || failed_; });
+        return decoded_ > f ? buffers_[f % 2].data() : nullptr;
+    }
+
+    // Frame f is composed: its buffer may take the frame after the next.
+    void Release(std::size_t f) {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = f + 1;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    void Run() {
+        bool ok = true;
+        try {
+            GifReader reader(file_);
+            ok = reader.Opened();
+            for (std::size_t f = 0; ok && f < layout_.frames.size(); ++f) {
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] { return f < released_ + 2 || stop_; });
+                    if (stop_) {
+                        return;
+                    }
+                }
+                const GifFrame& frame = layout_.frames[f];
+                std::vector<std::uint8_t>& buffer = buffers_[f % 2];
+                buffer.resize(static_cast<std::size_t>(frame.width) *
+                              static_cast<std::size_t>(frame.height));
+                ok = reader.NextFrame();
+                for (int i = 0; ok && i < frame.height; ++i) {
+                    ok = reader.Line(buffer.data() + static_cast<std::size_t>(i) *
+                                                         static_cast<std::size_t>(frame.width),
+                                     frame.width);
+                }
+                if (ok) {
+                    std::lock_guard lock(mutex_);
+                    decoded_ = f + 1;
+                }
+                changed_.notify_all();
+            }
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        if (!ok) {
+            {
+                std::lock_guard lock(mutex_);
+                failed_ = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::span<const std::uint8_t> file_;
+    const GifLayout& layout_;
+    std::array<std::vector<std::uint8_t>, 2> buffers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t decoded_ = 0;   // frames whose lines are in their buffer
+    std::size_t released_ = 0;  // frames composed
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 // Decodes every frame a line at a time into one buffer, to tell a sound file from a corrupt one.
 bool CheckFrames(std::span<const std::uint8_t> file, const GifLayout& layout) {
     GifReader reader(file);
@@ -265,15 +374,12 @@ bool CheckFrames(std::span<const std::uint8_t> file, const GifLayout& layout) {
 }
 
 // The picture's distinct colours over every frame's table (a frame's transparent entry is never
-// drawn, so it does not count), see-through first when a pixel may be see-through.
+// drawn, so it does not count), and see-through last when a pixel may be see-through: the builder
+// then drops it, when no pixel is see-through after all, without renumbering any pixel.
 std::vector<Colour> CollectColours(std::span<const std::uint8_t> file, const GifLayout& layout,
                                    bool seeThrough) {
     std::vector<Colour> colours;
     std::unordered_map<Colour, std::size_t> known;
-    if (seeThrough) {
-        colours.push_back(kSeeThrough);
-        known.emplace(kSeeThrough, 0);
-    }
     std::size_t lastAt = SIZE_MAX;
     for (const GifFrame& frame : layout.frames) {
         if (frame.tableAt == lastAt && frame.transparent < 0) {
@@ -286,6 +392,9 @@ std::vector<Colour> CollectColours(std::span<const std::uint8_t> file, const Gif
                 colours.push_back(c);
             }
         }
+    }
+    if (seeThrough) {
+        colours.push_back(kSeeThrough);
     }
     return colours;
 }
@@ -302,7 +411,8 @@ class Composer {
             for (std::size_t i = 0; i < colours.size(); ++i) {
                 ids_.emplace(colours[i], static_cast<T>(i));
             }
-            seeThrough_ = 0;  // colours[0], when a pixel may be see-through
+            // The last colour, when a pixel may be see-through.
+            seeThrough_ = static_cast<T>(colours.empty() ? 0 : colours.size() - 1);
         } else {
             seeThrough_ = kSeeThrough;
         }
@@ -311,15 +421,27 @@ class Composer {
                 .columns;
     }
 
-    bool Run() {
-        GifReader reader(file_);
-        if (!reader.Opened()) {
-            return false;
-        }
+    // threads: whether the frames may be decoded on a second thread.
+    bool Run(bool threads) {
         const GifFrame& first = layout_.frames.front();
         if (layout_.frames.size() == 1 && !first.interlaced && first.left == 0 && first.top == 0 &&
             first.width == layout_.width && first.height == layout_.height) {
-            return reader.NextFrame() && Streamed(reader, first);
+            GifReader reader(file_);
+            return reader.Opened() && reader.NextFrame() && Streamed(reader, first);
+        }
+        std::unique_ptr<FrameDecoder> ahead;
+        if (threads && layout_.frames.size() > 1) {
+            ahead = std::make_unique<FrameDecoder>(file_, layout_);
+            if (!ahead->Start()) {
+                ahead.reset();
+            }
+        }
+        std::optional<GifReader> reader;
+        if (!ahead) {
+            reader.emplace(file_);
+            if (!reader->Opened()) {
+                return false;
+            }
         }
         const auto width = static_cast<std::size_t>(layout_.width);
         const auto height = static_cast<std::size_t>(layout_.height);
@@ -332,7 +454,20 @@ class Composer {
                 ForEachRow(frame,
                            [&](T* row) { saved.insert(saved.end(), row, row + frame.width); });
             }
-            if (!reader.NextFrame() || !Draw(reader, frame)) {
+            bool drawn = false;
+            if (ahead) {
+                const std::uint8_t* lines = ahead->Wait(f);
+                const auto width = static_cast<std::size_t>(frame.width);
+                drawn = lines != nullptr && Draw(frame, [&](int i) {
+                            return lines + static_cast<std::size_t>(i) * width;
+                        });
+                ahead->Release(f);
+            } else {
+                drawn = reader->NextFrame() && Draw(frame, [&](int) -> const std::uint8_t* {
+                            return reader->Line(line_.data(), frame.width) ? line_.data() : nullptr;
+                        });
+            }
+            if (!drawn) {
                 return false;
             }
             Emit(canvas_.data(), static_cast<int>(f) * layout_.width, 0, layout_.height);
@@ -379,22 +514,33 @@ class Composer {
     std::size_t ScreenWidth() const { return static_cast<std::size_t>(layout_.width); }
 
     // Draws the frame's pixels onto the canvas; the transparent index leaves what is beneath.
-    bool Draw(GifReader& reader, const GifFrame& frame) {
+    // lineAt(i) gives the frame's line i in the file's order, or nullptr when it cannot.
+    template <class LineAt>
+    bool Draw(const GifFrame& frame, LineAt lineAt) {
         Prepare(frame);
         line_.resize(static_cast<std::size_t>(frame.width));
         for (int i = 0; i < frame.height; ++i) {
-            if (!reader.Line(line_.data(), frame.width)) {
+            const std::uint8_t* line = lineAt(i);
+            if (line == nullptr) {
                 return false;
             }
             const int y = frame.interlaced ? InterlacedRow(i, frame.height) : i;
             T* row = canvas_.data() + static_cast<std::size_t>(frame.top + y) * ScreenWidth() +
                      static_cast<std::size_t>(frame.left);
             std::uint8_t bad = 0;
-            for (int x = 0; x < frame.width; ++x) {
-                const std::uint8_t index = line_[static_cast<std::size_t>(x)];
-                bad |= bad_[index];
-                if (index != frame.transparent) {
+            if (frame.transparent < 0) {
+                for (int x = 0; x < frame.width; ++x) {
+                    const std::uint8_t index = line[x];
+                    bad |= bad_[index];
                     row[x] = values_[index];
+                }
+            } else {
+                for (int x = 0; x < frame.width; ++x) {
+                    const std::uint8_t index = line[x];
+                    bad |= bad_[index];
+                    if (index != frame.transparent) {
+                        row[x] = values_[index];
+                    }
                 }
             }
             if (bad != 0) {
@@ -470,7 +616,8 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes) {
                                  std::memcmp(bytes.data(), "GIF89a", 6) == 0);
 }
 
-LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap) {
+LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
+                      bool threads) {
     bitmap.Clear();
     GifLayout layout;
     if (!ReadLayout(file, layout)) {
@@ -491,13 +638,14 @@ LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                             first.height != layout.height;
     const std::vector<Colour> colours = CollectColours(file, layout, seeThrough);
 
+    threads = threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
     PictureBuilder builder(static_cast<int>(columns), layout.height);
     bool decoded = false;
     if (colours.size() <= 256) {
         builder.SetTable(colours);
-        decoded = Composer<std::uint8_t>(file, layout, builder, colours).Run();
+        decoded = Composer<std::uint8_t>(file, layout, builder, colours).Run(threads);
     } else {
-        decoded = Composer<Colour>(file, layout, builder, colours).Run();
+        decoded = Composer<Colour>(file, layout, builder, colours).Run(threads);
     }
     if (!decoded) {
         return LoadOutcome::kUnreadable;

@@ -25,7 +25,10 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes);
 // its frame is complete or that giflib cannot decode, a pixel whose index lies past its colour
 // table, a frame without a colour table, and an animation whose frames side by side would take
 // far more pixels than its data could describe. A sound file of more than maxRows rows is decoded
-// a line at a time without being stored and answers kTooHigh. May throw std::bad_alloc.
-LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap);
+// a line at a time without being stored and answers kTooHigh. With threads, a large animation's
+// frames are decoded on a second thread while the calling thread composes them. May throw
+// std::bad_alloc.
+LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
+                      bool threads = true);
 
 }  // namespace pictone

@@ -19,7 +19,7 @@ LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitm
         } else if (HasPngSignature(bytes)) {
             outcome = DecodePng(bytes, maxRows, bitmap);
         } else if (HasGifSignature(bytes)) {
-            outcome = DecodeGif(bytes, maxRows, bitmap);
+            outcome = DecodeGif(bytes, maxRows, bitmap, options.threads);
         }
     } catch (const std::bad_alloc&) {
         outcome = LoadOutcome::kUnreadable;

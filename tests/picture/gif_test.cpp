@@ -20,10 +20,13 @@ const Colour kCream = Rgb(250, 240, 200);
 const Colour kBlack = Rgb(0, 0, 0);
 constexpr Colour kSee = kSeeThrough;
 
-LoadOutcome Decode(const std::string& bytes, Bitmap& picture, int maxRows = 75) {
+LoadOutcome Decode(const std::string& bytes, Bitmap& picture, int maxRows = 75,
+                   bool threads = true) {
+    DecodeOptions options;
+    options.threads = threads;
     return DecodePicture(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), maxRows,
-        picture);
+        picture, options);
 }
 
 // A width × height picture of three colours, top row first.
@@ -177,6 +180,46 @@ TEST(Gif, MoreThan256ColoursAcrossFramesAreHeldAsColourValues) {
     EXPECT_EQ(picture.Width(), 400);
     EXPECT_EQ(picture.Pixel(5, 0), Rgb(5, 0, 7));
     EXPECT_EQ(picture.Pixel(205, 0), Rgb(5, 1, 7));
+}
+
+// A large animation's frames are decoded on a second thread: the same picture as on one, and the
+// same outcome as on one when a frame early or late is damaged.
+TEST(Gif, LargeAnimationsDecodeTheSameOnTwoThreads) {
+    GifFields f;
+    f.width = 3000;
+    f.height = 75;
+    f.globalTable = {kRed, kTeal, kCream, kBlack};
+    for (int k = 0; k < 20; ++k) {
+        GifFrameFields frame;
+        frame.left = k % 2;
+        frame.width = f.width - 1;
+        frame.height = f.height - k % 3;
+        frame.transparent = k % 4 == 1 ? 3 : -1;
+        frame.disposal = k % 4;
+        frame.interlaced = k % 5 == 0;
+        for (int i = 0; i < frame.width * frame.height; ++i) {
+            frame.indexes.push_back(static_cast<std::uint8_t>((i / (7 + k) + i / 3000) % 4));
+        }
+        f.frames.push_back(frame);
+    }
+    const std::string file = MakeGif(f);
+    Bitmap one;
+    Bitmap two;
+    ASSERT_EQ(Decode(file, one, 75, false), LoadOutcome::kLoaded);
+    ASSERT_EQ(Decode(file, two, 75, true), LoadOutcome::kLoaded);
+    EXPECT_EQ(two.Width(), 60000);
+    EXPECT_EQ(Pixels(two), Pixels(one));
+    EXPECT_EQ(two.Pixel(2999, 0), kSeeThrough);  // frame 0 leaves the last column uncovered
+    // A byte of the data of the first and of the last frame changed: the same outcome and
+    // picture on two threads as on one.
+    for (const std::size_t at : {std::size_t{1000}, file.size() - 1000}) {
+        std::string damaged = file;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+        Bitmap picture;
+        const LoadOutcome threaded = Decode(damaged, picture, 75, true);
+        EXPECT_EQ(threaded, Decode(damaged, one, 75, false)) << at;
+        EXPECT_EQ(Pixels(picture), Pixels(one)) << at;
+    }
 }
 
 // A width × height GIF87a of one frame whose LZW data (minimum code size 2) is `data`, as one
