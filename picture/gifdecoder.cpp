@@ -501,6 +501,46 @@ class Composer {
             }
             values_[static_cast<std::size_t>(i)] = value;
         }
+        // Byte indexes that stay as they are (one table, in the picture's order) are copied.
+        same_ = false;
+        if constexpr (sizeof(T) == 1) {
+            same_ = frame.transparent < 0;
+            for (int i = 0; i < frame.tableSize && same_; ++i) {
+                same_ = values_[static_cast<std::size_t>(i)] == i;
+            }
+        }
+    }
+
+    // Puts a line of the frame's indexes into row; the transparent index (-1: none) leaves what
+    // is there. Answers false for an index past the frame's table.
+    bool PutLine(const std::uint8_t* line, T* row, int width, int transparent, int tableSize) {
+        if constexpr (sizeof(T) == 1) {
+            if (same_) {
+                std::uint8_t most = 0;
+                for (int x = 0; x < width; ++x) {
+                    most = std::max(most, line[x]);
+                }
+                std::memcpy(row, line, static_cast<std::size_t>(width));
+                return most < tableSize;
+            }
+        }
+        std::uint8_t bad = 0;
+        if (transparent < 0) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t index = line[x];
+                bad |= bad_[index];
+                row[x] = values_[index];
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t index = line[x];
+                bad |= bad_[index];
+                if (index != transparent) {
+                    row[x] = values_[index];
+                }
+            }
+        }
+        return bad == 0;
     }
 
     template <class F>
@@ -527,23 +567,7 @@ class Composer {
             const int y = frame.interlaced ? InterlacedRow(i, frame.height) : i;
             T* row = canvas_.data() + static_cast<std::size_t>(frame.top + y) * ScreenWidth() +
                      static_cast<std::size_t>(frame.left);
-            std::uint8_t bad = 0;
-            if (frame.transparent < 0) {
-                for (int x = 0; x < frame.width; ++x) {
-                    const std::uint8_t index = line[x];
-                    bad |= bad_[index];
-                    row[x] = values_[index];
-                }
-            } else {
-                for (int x = 0; x < frame.width; ++x) {
-                    const std::uint8_t index = line[x];
-                    bad |= bad_[index];
-                    if (index != frame.transparent) {
-                        row[x] = values_[index];
-                    }
-                }
-            }
-            if (bad != 0) {
+            if (!PutLine(line, row, frame.width, frame.transparent, frame.tableSize)) {
                 return false;
             }
         }
@@ -567,13 +591,8 @@ class Composer {
                     return false;
                 }
                 T* row = canvas_.data() + static_cast<std::size_t>(r) * width;
-                std::uint8_t bad = 0;
-                for (std::size_t x = 0; x < width; ++x) {
-                    const std::uint8_t index = line_[x];
-                    bad |= bad_[index];
-                    row[x] = values_[index];
-                }
-                if (bad != 0) {
+                // Nothing lies beneath: the transparent index takes its value, see-through.
+                if (!PutLine(line_.data(), row, frame.width, -1, frame.tableSize)) {
                     return false;
                 }
             }
@@ -605,6 +624,7 @@ class Composer {
     int tileColumns_ = 0;
     std::array<T, 256> values_{};
     std::array<std::uint8_t, 256> bad_{};
+    bool same_ = false;  // values_ maps each index of the frame's table to itself
     std::vector<std::uint8_t> line_;
     std::vector<T> canvas_;
 };
