@@ -77,9 +77,14 @@ enum class Res : std::size_t {
     resplaybuttonnooutputhint,
     reseplayfailed,
     resplaybuttonhint,
+    // Instruments, held notes, scales and keys.
+    resihelpmusic,
+    reseinvalidoptionvalue,
+    reseoutofkeys,
+    reseoutofkeysnofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 62;
+inline constexpr std::size_t kResourceStringCount = 66;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -4,12 +4,13 @@
 
 #include "engine/columnwalk.h"
 #include "engine/scoreoutput.h"
+#include "music/music.h"
+#include "music/scale.h"
+#include "music/walknotes.h"
 #include "platform/savefile.h"
 #include "platform/textformat.h"
 #include "sound/audiofile.h"
 #include "sound/midifile.h"
-#include "sound/music.h"
-#include "sound/walknotes.h"
 
 namespace pictone {
 
@@ -64,7 +65,8 @@ bool WriteMidiFile(const EngineContext& engine) {
     }
     const ColumnWalk walk(engine.state, nullptr, true);
     FileMidiSink sink(file);
-    if (!WriteMidi(walk, timing, FileName(engine.state.BitmapPath), sink)) {
+    if (!WriteMidi(walk, timing, ArrangementOf(engine.state.Music, walk.Tracks()),
+                   FileName(engine.state.BitmapPath), sink)) {
         engine.messages.ReportError(sink.error);
         return false;
     }
@@ -86,7 +88,7 @@ bool WriteAudio(const EngineContext& engine, bool withProgress) {
     AudioFormatOfPath(engine.state.OutputPath, format);
     WarnIfExists(engine);
     const ColumnWalk walk(engine.state, nullptr, true);
-    WalkNotes notes(walk);
+    WalkNotes notes(walk, ArrangementOf(engine.state.Music, walk.Tracks()));
     RenderProgress progress;
     if (withProgress && engine.state.OnProgress) {
         progress = engine.state.OnProgress;
@@ -115,6 +117,20 @@ bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
         return false;
     }
     timing.tempo = engine.state.Tempo;
+    const ConverterState& state = engine.state;
+    const ScaleKey scale{state.Music.scale, state.Music.tonic};
+    const int height = state.Picture ? state.Picture->Height() : 0;
+    if (!RowsFit(scale, height, state.TopOffset)) {
+        const int fits = FittingTopOffset(scale, height, state.MaxTopOffset, state.TopOffset);
+        if (fits < 0) {
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::reseoutofkeysnofit], {ScaleName(scale)}));
+        } else {
+            engine.messages.ReportError(FormatText(engine.texts[Res::reseoutofkeys],
+                                                   {ScaleName(scale), std::to_string(fits)}));
+        }
+        return false;
+    }
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "sound/music.h"
+#include "music/music.h"
 #include "sound/synthesiser.h"
 
 namespace pictone::test {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "music/scale.h"
 #include "sound_helpers.h"
 
 namespace pictone::test {
@@ -37,7 +38,7 @@ double SemitonesAbove(double frequency, double semitones) {
 TEST(SynthesiserTest, onePixelAtOffset34_soundsHalfASecondOfA4InEveryTimbre) {
     ASSERT_EQ(kA4, 69);
     const MusicTiming timing = Timing("4", 120);  // a quarter note at 120 a minute: 0.5 s
-    for (int track = 0; track < kTimbreCount; ++track) {
+    for (int track = 0; track < kChipTimbres; ++track) {
         SCOPED_TRACE(track);
         FakeNotes notes = OneNote(4, track, kA4);
         const std::vector<std::int16_t> samples = RenderAll(notes, timing);
@@ -55,9 +56,9 @@ TEST(SynthesiserTest, onePixelAtOffset34_soundsHalfASecondOfA4InEveryTimbre) {
 TEST(SynthesiserTest, topKey127_hasNoFoldedPartialBelow10kHzInAnyTimbre) {
     const MusicTiming timing = Timing("4", 120);
     const double top = KeyFrequency(127);
-    for (int track = 0; track < kTimbreCount; ++track) {
+    for (int track = 0; track < kChipTimbres; ++track) {
         SCOPED_TRACE(track);
-        FakeNotes notes = OneNote(kTimbreCount, track, 127);
+        FakeNotes notes = OneNote(kChipTimbres, track, 127);
         const std::vector<std::int16_t> samples = RenderAll(notes, timing);
         const double tone = GoertzelPower(samples, 2000, 8192, top);
         EXPECT_GT(tone, 1e-3);
