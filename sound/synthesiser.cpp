@@ -79,6 +79,11 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
         }
         voice.volume = static_cast<float>(sound.volume) / 100.0f;
         voice.hold = sound.hold;
+        // The music ends when the longest release of the last column's notes is over.
+        if (columns_ > 0) {
+            total_ = std::max(
+                total_, ColumnStartSample(timing, columns_, sampleRate) + voice.envelope->release);
+        }
     }
     for (int key = 0; key < 128; ++key) {
         frequency_[static_cast<std::size_t>(key)] = KeyFrequency(key);

@@ -32,7 +32,8 @@ std::int64_t ShortestColumnSamples(const MusicTiming& timing, int sampleRate);
 Envelope MusicEnvelope(const MusicTiming& timing, int sampleRate);
 
 // How many samples a rendering of `columns` columns has: up to the end of the last column, plus
-// the release of its notes.
+// the release of its notes (for tracks without an instrument; an instrument's release may be
+// longer, which Synthesiser::TotalSamples counts).
 std::int64_t RenderedSamples(const MusicTiming& timing, std::int64_t columns, int sampleRate);
 
 // Turns a mix (full scale ±1) into 16-bit samples, rounding to nearest; anything past full scale
