@@ -77,9 +77,12 @@ enum class Res : std::size_t {
     resplaybuttonnooutputhint,
     reseplayfailed,
     resplaybuttonhint,
+    // Outputs that are refused before anything is written.
+    reseoutputispicture,
+    reseunwritablekind,
 };
 
-inline constexpr std::size_t kResourceStringCount = 62;
+inline constexpr std::size_t kResourceStringCount = 64;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
