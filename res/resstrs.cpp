@@ -105,7 +105,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resbrowsmuspathbuttonhint", "Choose where to save the score."},
     {"resmusmemohint", "The score that Finish saves."},
     // Hearing the score: audio files and Play.
-    {"resaudiopathsavedialogfilter", "Audio File|*.wav;*.flac;*.ogg"},
+    {"resaudiopathsavedialogfilter", "Audio File|*.wav;*.flac;*.ogg;*.opus;*.mp3;*.aiff;*.aif"},
     {"resewavtoolarge",
      "The sound of this score would make \"%0:s\" larger than 4 GiB, more than a WAV file can "
      "hold: save it as FLAC (.flac) instead."},
@@ -114,6 +114,13 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resplaybuttonnooutputhint", "No audio output was found, so the score cannot be played here."},
     {"reseplayfailed", "The score cannot be played: %0:s"},
     {"resplaybuttonhint", "Play the score on the audio output; click again to stop."},
+    // Outputs that are refused before anything is written.
+    {"reseoutputispicture",
+     "The output file \"%0:s\" is the picture itself; choose another name for the output."},
+    {"reseunwritablekind",
+     "pictone does not write files like \"%0:s\". It writes Muse data files (.mus or any other "
+     "name), MIDI files (.mid, .midi) and audio files (.wav, .flac, .ogg, .opus, .mp3, .aiff, "
+     ".aif)."},
     // Instruments, held notes, scales and keys.
     {"resihelpmusic", kMusicHelpText},
     {"reseinvalidoptionvalue", "Invalid value of option %0:s: \"%1:s\"."},

@@ -77,6 +77,9 @@ enum class Res : std::size_t {
     resplaybuttonnooutputhint,
     reseplayfailed,
     resplaybuttonhint,
+    // Outputs that are refused before anything is written.
+    reseoutputispicture,
+    reseunwritablekind,
     // Instruments, held notes, scales and keys.
     resihelpmusic,
     reseinvalidoptionvalue,
@@ -84,7 +87,7 @@ enum class Res : std::size_t {
     reseoutofkeysnofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 66;
+inline constexpr std::size_t kResourceStringCount = 68;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -1,5 +1,6 @@
 #include "sound/outputfile.h"
 
+#include <array>
 #include <string>
 
 #include "engine/columnwalk.h"
@@ -29,6 +30,25 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     }
     return true;
 }
+
+// Extensions of picture, sound, video and document formats that pictone does not write. A user
+// who names one expects that format; score text under such a name would be a surprise.
+constexpr std::array kUnwritableExtensions = {
+    // pictures
+    ".png", ".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".jpe", ".jfif", ".webp", ".tif", ".tiff",
+    ".ico", ".cur", ".svg", ".svgz", ".psd", ".xcf", ".ppm", ".pgm", ".pbm", ".pnm", ".tga",
+    ".heic", ".heif", ".avif", ".jxl", ".ase", ".aseprite", ".pcx", ".xpm", ".exr",
+    // sound
+    ".aac", ".m4a", ".m4b", ".wma", ".mp2", ".ac3", ".amr", ".ape", ".wv", ".au", ".snd", ".caf",
+    ".w64", ".oga", ".spx", ".mka", ".ra", ".kar", ".rmi", ".mod", ".xm", ".s3m", ".it",
+    // video
+    ".mp4", ".m4v", ".mkv", ".webm", ".avi", ".mov", ".wmv", ".flv", ".mpg", ".mpeg", ".3gp",
+    ".ogv", ".ts",
+    // documents and notation
+    ".pdf", ".ps", ".eps", ".doc", ".docx", ".odt", ".rtf", ".html", ".htm", ".epub", ".xml",
+    ".musicxml", ".mxl", ".mscz", ".mscx", ".ly", ".abc", ".sib",
+    // archives and programs
+    ".zip", ".gz", ".xz", ".bz2", ".zst", ".7z", ".tar", ".exe", ".so", ".deb"};
 
 // The picture's file name without its folder: the sequence's name.
 std::string_view FileName(std::string_view path) {
@@ -142,34 +162,58 @@ OutputKind OutputKindOf(std::string_view path) {
     if (AudioFormatOfPath(path, format)) {
         return OutputKind::Audio;
     }
+    for (const std::string_view extension : kUnwritableExtensions) {
+        if (EndsWithNoCase(path, extension)) {
+            return OutputKind::Unwritable;
+        }
+    }
     return OutputKind::MuseScore;
 }
 
 bool CanMakeOutput(const EngineContext& engine) {
+    const std::string& path = engine.state.OutputPath;
+    const OutputKind kind = OutputKindOf(path);
+    // Writing the output would destroy the picture it is made from: a rename replaces it, a
+    // descriptor opened on it for appending adds to it.
+    if (IsSameFile(path, engine.state.BitmapPath)) {
+        engine.messages.ReportError(FormatText(engine.texts[Res::reseoutputispicture], {path}));
+        return false;
+    }
+    if (kind == OutputKind::Unwritable) {
+        engine.messages.ReportError(FormatText(engine.texts[Res::reseunwritablekind], {path}));
+        return false;
+    }
     MusicTiming timing;
-    return OutputKindOf(engine.state.OutputPath) == OutputKind::MuseScore ||
-           MusicTimingOf(engine, timing);
+    return kind == OutputKind::MuseScore || MusicTimingOf(engine, timing);
 }
 
 bool WriteOutput(const EngineContext& engine) {
+    if (!CanMakeOutput(engine)) {
+        return false;
+    }
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:
             return WriteMidiFile(engine);
         case OutputKind::Audio:
             return WriteAudio(engine, false);
         case OutputKind::MuseScore:
+        case OutputKind::Unwritable:
             break;
     }
     return WriteScore(engine);
 }
 
 bool SaveOutput(const EngineContext& engine) {
+    if (!CanMakeOutput(engine)) {
+        return false;
+    }
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:
             return WriteMidiFile(engine);
         case OutputKind::Audio:
             return WriteAudio(engine, true);
         case OutputKind::MuseScore:
+        case OutputKind::Unwritable:
             break;
     }
     return SaveScore(engine);
