@@ -9,6 +9,7 @@
 #include "engine/columnwalk.h"
 #include "music/music.h"
 #include "music/tracks.h"
+#include "platform/bytesink.h"
 
 namespace pictone {
 
@@ -25,16 +26,7 @@ MidiTiming MidiTimingOf(const MusicTiming& music);
 
 // Where the file's bytes go, in order. A sink that can patch lets each track's length be filled
 // in after its events; otherwise every track is walked twice, once to count its bytes.
-class MidiSink {
-  public:
-    virtual bool Write(std::string_view bytes) = 0;
-    virtual bool CanPatch() const = 0;
-    // Overwrites bytes already written, offset counted from the file's start.
-    virtual bool Patch(std::uint64_t offset, std::string_view bytes) = 0;
-
-  protected:
-    ~MidiSink() = default;
-};
+using MidiSink = ByteSink;
 
 // Writes the file for the notes of walk as `arrangement` plays them: every pixel is a note of its
 // row's key in the arrangement's scale, struck at its column's start (velocity 100) and released at

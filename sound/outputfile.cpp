@@ -56,21 +56,6 @@ std::string_view FileName(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-// Passes the file's bytes to the safe save, keeping the first error.
-class FileMidiSink final : public MidiSink {
-  public:
-    explicit FileMidiSink(SaveFileWriter& file) : file_(file) {}
-    bool Write(std::string_view bytes) override { return file_.Write(bytes, error); }
-    bool CanPatch() const override { return file_.CanPatch(); }
-    bool Patch(std::uint64_t offset, std::string_view bytes) override {
-        return file_.Patch(offset, bytes, error);
-    }
-    std::string error;
-
-  private:
-    SaveFileWriter& file_;
-};
-
 bool WriteMidiFile(const EngineContext& engine) {
     MusicTiming timing;
     if (!MusicTimingOf(engine, timing)) {
@@ -84,7 +69,7 @@ bool WriteMidiFile(const EngineContext& engine) {
         return false;
     }
     const ColumnWalk walk(engine.state, nullptr, true);
-    FileMidiSink sink(file);
+    SaveFileSink sink(file);
     if (!WriteMidi(walk, timing, ArrangementOf(engine.state.Music, walk.Tracks()),
                    FileName(engine.state.BitmapPath), sink)) {
         engine.messages.ReportError(sink.error);
