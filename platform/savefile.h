@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bytesink.h"
+
 class QSaveFile;
 
 namespace pictone {
@@ -71,6 +73,23 @@ int OwnDescriptorOf(const std::string& systemPath);
 // Whether the two paths (UTF-8) name one existing file: the same device and inode once symbolic
 // links are followed, so also a hard link or a link to it.
 bool IsSameFile(const std::string& first, const std::string& second);
+
+// A writer's sink over the safe save: passes the bytes to `file`, keeping the first error's text
+// for the caller to report.
+class SaveFileSink final : public ByteSink {
+  public:
+    explicit SaveFileSink(SaveFileWriter& file) : file_(file) {}
+    bool Write(std::string_view bytes) override { return file_.Write(bytes, error); }
+    bool CanPatch() const override { return file_.CanPatch(); }
+    bool Patch(std::uint64_t offset, std::string_view bytes) override {
+        return file_.Patch(offset, bytes, error);
+    }
+
+    std::string error;
+
+  private:
+    SaveFileWriter& file_;
+};
 
 // Writes a whole file through SaveFileWriter: its content is the pieces one after the other.
 bool SaveBytes(const std::string& path, std::span<const std::string_view> pieces,

@@ -80,9 +80,14 @@ enum class Res : std::size_t {
     // Outputs that are refused before anything is written.
     reseoutputispicture,
     reseunwritablekind,
+    // Instruments, held notes, scales and keys.
+    resihelpmusic,
+    reseinvalidoptionvalue,
+    reseoutofkeys,
+    reseoutofkeysnofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 64;
+inline constexpr std::size_t kResourceStringCount = 68;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sound/music.h"
+#include "music/music.h"
 #include "sound/synthesiser.h"
 
 namespace pictone {

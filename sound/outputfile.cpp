@@ -5,12 +5,13 @@
 
 #include "engine/columnwalk.h"
 #include "engine/scoreoutput.h"
+#include "music/music.h"
+#include "music/scale.h"
+#include "music/walknotes.h"
 #include "platform/savefile.h"
 #include "platform/textformat.h"
 #include "sound/audiofile.h"
 #include "sound/midifile.h"
-#include "sound/music.h"
-#include "sound/walknotes.h"
 
 namespace pictone {
 
@@ -55,21 +56,6 @@ std::string_view FileName(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-// Passes the file's bytes to the safe save, keeping the first error.
-class FileMidiSink final : public MidiSink {
-  public:
-    explicit FileMidiSink(SaveFileWriter& file) : file_(file) {}
-    bool Write(std::string_view bytes) override { return file_.Write(bytes, error); }
-    bool CanPatch() const override { return file_.CanPatch(); }
-    bool Patch(std::uint64_t offset, std::string_view bytes) override {
-        return file_.Patch(offset, bytes, error);
-    }
-    std::string error;
-
-  private:
-    SaveFileWriter& file_;
-};
-
 bool WriteMidiFile(const EngineContext& engine) {
     MusicTiming timing;
     if (!MusicTimingOf(engine, timing)) {
@@ -83,8 +69,9 @@ bool WriteMidiFile(const EngineContext& engine) {
         return false;
     }
     const ColumnWalk walk(engine.state, nullptr, true);
-    FileMidiSink sink(file);
-    if (!WriteMidi(walk, timing, FileName(engine.state.BitmapPath), sink)) {
+    SaveFileSink sink(file);
+    if (!WriteMidi(walk, timing, ArrangementOf(engine.state.Music, walk.Tracks()),
+                   FileName(engine.state.BitmapPath), sink)) {
         engine.messages.ReportError(sink.error);
         return false;
     }
@@ -106,7 +93,7 @@ bool WriteAudio(const EngineContext& engine, bool withProgress) {
     AudioFormatOfPath(engine.state.OutputPath, format);
     WarnIfExists(engine);
     const ColumnWalk walk(engine.state, nullptr, true);
-    WalkNotes notes(walk);
+    WalkNotes notes(walk, ArrangementOf(engine.state.Music, walk.Tracks()));
     RenderProgress progress;
     if (withProgress && engine.state.OnProgress) {
         progress = engine.state.OnProgress;
@@ -135,6 +122,20 @@ bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
         return false;
     }
     timing.tempo = engine.state.Tempo;
+    const ConverterState& state = engine.state;
+    const ScaleKey scale{state.Music.scale, state.Music.tonic};
+    const int height = state.Picture ? state.Picture->Height() : 0;
+    if (!RowsFit(scale, height, state.TopOffset)) {
+        const int fits = FittingTopOffset(scale, height, state.MaxTopOffset, state.TopOffset);
+        if (fits < 0) {
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::reseoutofkeysnofit], {ScaleName(scale)}));
+        } else {
+            engine.messages.ReportError(FormatText(engine.texts[Res::reseoutofkeys],
+                                                   {ScaleName(scale), std::to_string(fits)}));
+        }
+        return false;
+    }
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/enginecontext.h"
-#include "sound/music.h"
+#include "music/music.h"
 
 namespace pictone {
 
@@ -20,7 +20,8 @@ enum class OutputKind {
 };
 
 // The timing of the music for the current note length and tempo. A note length that cannot be
-// played is reported and answers false.
+// played, or a picture whose rows fall outside the MIDI keys in the chosen scale and key at the
+// current top offset, is reported (naming a top offset that fits) and answers false.
 bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing);
 
 // The kind of file that a path names, by its extension compared without regard to case.
