@@ -65,6 +65,17 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
                 options.HasNoteTypeOption = true;
                 options.NoteTypeArg = argument;
                 break;
+            case 'H':
+                options.HasHoldOption = true;
+                break;
+            case 'i':
+                options.HasVoicesOption = true;
+                options.VoicesArg = argument;
+                break;
+            case 'k':
+                options.HasScaleOption = true;
+                options.ScaleArg = argument;
+                break;
             default:
                 break;
         }

@@ -12,8 +12,10 @@
 namespace pictone {
 
 // The option letters (':' after a letter that takes an argument) and the long option names.
-inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:";
-inline constexpr std::array<LongOption, 14> kLongOptions = {{
+// The last three shape only MIDI and audio files; their names leave every abbreviation of the
+// others selecting what it selected before.
+inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:";
+inline constexpr std::array<LongOption, 17> kLongOptions = {{
     {"transparent-color", true, 'c'},
     {"help", false, 'h'},
     {"note-length", true, 'l'},
@@ -28,6 +30,9 @@ inline constexpr std::array<LongOption, 14> kLongOptions = {{
     {"no-wizard", false, 'w'},
     {"with-wizard", false, 'W'},
     {"note-type", true, 'x'},
+    {"hold", false, 'H'},
+    {"voices", true, 'i'},
+    {"scale", true, 'k'},
 }};
 
 // args are the process's arguments as given (system code page), args[0] the program name. Fills

@@ -1,6 +1,8 @@
 #include "app/validation.h"
 
 #include "engine/bitmaploader.h"
+#include "music/scale.h"
+#include "music/tracks.h"
 #include "platform/intreader.h"
 #include "platform/textformat.h"
 
@@ -16,6 +18,32 @@ bool ParseNoteType(const CommandLineOptions& options, ConverterState& state) {
         }
     }
     return false;
+}
+
+bool ParseMusicOptions(const CommandLineOptions& options, const EngineContext& engine,
+                       MusicChoices& music) {
+    const auto refuse = [&](std::string_view option, const std::string& value) {
+        engine.messages.ReportError(
+            FormatText(engine.texts[Res::reseinvalidoptionvalue], {option, value}));
+        return false;
+    };
+    if (options.HasScaleOption) {
+        ScaleKey scale;
+        if (!ParseScale(options.ScaleArg, scale)) {
+            return refuse("--scale", options.ScaleArg);
+        }
+        music.scale = scale.scale;
+        music.tonic = scale.tonic;
+    }
+    if (options.HasHoldOption) {
+        for (TrackChoice& track : music.tracks) {
+            track.hold = true;
+        }
+    }
+    if (options.HasVoicesOption && !ParseVoices(options.VoicesArg, music.tracks)) {
+        return refuse("--voices", options.VoicesArg);
+    }
+    return true;
 }
 
 bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
@@ -36,7 +64,7 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
             messages.ReportInfo(FormatText(texts[Res::resiversion], {kVersion, kCopyrightYear}));
         }
         if (options.HasHelpOption) {
-            messages.ReportInfo(texts[Res::resihelp]);
+            messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic]);
         }
         return false;
     }
@@ -86,6 +114,9 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
             return false;
         }
         SetTopOffset(engine, *offset);
+    }
+    if (!ParseMusicOptions(options, engine, state.Music)) {
+        return false;
     }
     if (options.HasStdoutOption) {
         messages.ReportWarning(texts[Res::reswstdoutignored]);

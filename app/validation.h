@@ -13,6 +13,11 @@ namespace pictone {
 bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
                      const EngineContext& engine);
 
+// Reads the options that shape MIDI and audio files (-k scale, -H hold, -i voices) into music.
+// A value that does not read is reported, naming the option and the value, and answers false.
+bool ParseMusicOptions(const CommandLineOptions& options, const EngineContext& engine,
+                       MusicChoices& music);
+
 // Sets state.NoteType from options.NoteTypeArg: exactly "0", "1" or "2". Answers false (leaving
 // the default 1) for anything else.
 bool ParseNoteType(const CommandLineOptions& options, ConverterState& state);

@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "music/music.h"
+#include "music/scale.h"
 #include "sound/audiofile.h"
-#include "sound/music.h"
 #include "sound/synthesiser.h"
 
 namespace {

@@ -19,6 +19,7 @@ void InitConverterState(CommandLineOptions& options, RunSettings& settings, Conv
     state.ScoreLines = std::make_unique<TextList>();
     state.OutputPath.clear();
     state.OnProgress = nullptr;
+    state.Music = MusicChoices{};
 }
 
 void ReleaseConverterState(CommandLineOptions& options, ConverterState& state) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/musicchoices.h"
 #include "picture/bitmap.h"
 #include "platform/messages.h"
 #include "platform/textlist.h"
@@ -34,6 +35,9 @@ struct CommandLineOptions {
     bool HasNoWizardOption = false;        // -w
     bool HasWithWizardOption = false;      // -W
     bool HasNoteTypeOption = false;        // -x
+    bool HasHoldOption = false;            // -H
+    bool HasVoicesOption = false;          // -i
+    bool HasScaleOption = false;           // -k
     bool HasFileArgument = false;          // at least one file argument
     bool HasTooManyFiles = false;          // more than one file argument
     bool HasOptionError = false;           // the parser reported at least one error
@@ -43,6 +47,8 @@ struct CommandLineOptions {
     std::string OffsetArg;
     std::string TempoArg;
     std::string NoteTypeArg;
+    std::string VoicesArg;
+    std::string ScaleArg;
     std::string FileArg;  // the first file argument, UTF-8
 };
 
@@ -69,6 +75,7 @@ struct ConverterState {
     std::unique_ptr<TextList> ScoreLines;  // owned; the generated score, one entry per line
     std::string OutputPath;                // UTF-8
     ProgressHook OnProgress;               // unset in batch mode
+    MusicChoices Music;                    // scale, key and tracks of MIDI and audio files
 };
 
 // Score tables.

@@ -5,18 +5,12 @@
 #include <string_view>
 
 #include "engine/converterstate.h"
+#include "platform/bytesink.h"
 
 namespace pictone {
 
 // Receives the bytes of a score file in order: whole lines, each followed by CR LF.
-class ScoreSink {
-  public:
-    // Answers false to stop the run (a failed write).
-    virtual bool Write(std::string_view lines) = 0;
-
-  protected:
-    ~ScoreSink() = default;
-};
+using ScoreSink = ByteSink;
 
 // A track's item in the colour line: its letter and the colour's six hexadecimal digits, red
 // first, in brackets: "A(DC1E28)".

@@ -55,21 +55,6 @@ void WrapColourLine(std::string_view line, TextList& list) {
     list.Append(kIndent, rest);
 }
 
-namespace {
-
-// Passes the score's bytes to the output file, keeping the first error.
-class FileSink final : public ScoreSink {
-  public:
-    explicit FileSink(SaveFileWriter& file) : file_(file) {}
-    bool Write(std::string_view lines) override { return file_.Write(lines, error); }
-    std::string error;
-
-  private:
-    SaveFileWriter& file_;
-};
-
-}  // namespace
-
 void WarnIfExists(const EngineContext& engine) {
     const ConverterState& state = engine.state;
     struct stat info {};
@@ -99,7 +84,7 @@ bool WriteScore(const EngineContext& engine) {
         engine.messages.ReportError(error);
         return false;
     }
-    FileSink sink(file);
+    SaveFileSink sink(file);
     if (!StreamScore(engine.state, sink)) {
         engine.messages.ReportError(sink.error);
         return false;

@@ -31,6 +31,10 @@ rrrrrrrrrrr
 .b...........b..
 kkkkkkkkkkkkkkkk
 """,
+    # One blue pixel: with -O 34 it is A4, 440 Hz.
+    "pixel": """
+b
+""",
     # Chords: stacked colours, repeated columns and rests.
     "chords": """
 yy..yy..g

@@ -24,6 +24,17 @@ constexpr std::string_view kHelpText =
     "  -W, --with-wizard\r\n"
     "  -x, --note-type=0|1|2";
 
+// The help's block about the music of MIDI and audio files, shown after the help text.
+constexpr std::string_view kMusicHelpText =
+    "Music of MIDI and audio files:\r\n"
+    "  -H, --hold                a run of one color's pixels on one row is one held note\r\n"
+    "  -i, --voices=LIST         per color track, such as A:flute:v90:hold,BC:33,D:mute\r\n"
+    "                            (track letters or *, then an instrument 1-128 or General\r\n"
+    "                            MIDI name, vN a volume 0-127, mute, hold)\r\n"
+    "  -k, --scale=[KEY-]SCALE   such as D-dorian: major (default), dorian, phrygian, lydian,\r\n"
+    "                            mixolydian, minor, locrian, harmonic-minor, major-pentatonic,\r\n"
+    "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after";
+
 constexpr std::string_view kVersionText =
     "pictone Version %0:s\r\n"
     "Copyright (C) %1:s the pictone developers";
@@ -94,7 +105,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resbrowsmuspathbuttonhint", "Choose where to save the score."},
     {"resmusmemohint", "The score that Finish saves."},
     // Hearing the score: audio files and Play.
-    {"resaudiopathsavedialogfilter", "Audio File|*.wav;*.flac;*.ogg"},
+    {"resaudiopathsavedialogfilter", "Audio File|*.wav;*.flac;*.ogg;*.opus;*.mp3;*.aiff;*.aif"},
     {"resewavtoolarge",
      "The sound of this score would make \"%0:s\" larger than 4 GiB, more than a WAV file can "
      "hold: save it as FLAC (.flac) instead."},
@@ -103,6 +114,22 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resplaybuttonnooutputhint", "No audio output was found, so the score cannot be played here."},
     {"reseplayfailed", "The score cannot be played: %0:s"},
     {"resplaybuttonhint", "Play the score on the audio output; click again to stop."},
+    // Outputs that are refused before anything is written.
+    {"reseoutputispicture",
+     "The output file \"%0:s\" is the picture itself; choose another name for the output."},
+    {"reseunwritablekind",
+     "pictone does not write files like \"%0:s\". It writes Muse data files (.mus or any other "
+     "name), MIDI files (.mid, .midi) and audio files (.wav, .flac, .ogg, .opus, .mp3, .aiff, "
+     ".aif)."},
+    // Instruments, held notes, scales and keys.
+    {"resihelpmusic", kMusicHelpText},
+    {"reseinvalidoptionvalue", "Invalid value of option %0:s: \"%1:s\"."},
+    {"reseoutofkeys",
+     "In the scale %0:s some rows of the picture fall outside the MIDI keys 0 to 127: a top "
+     "offset of %1:s fits."},
+    {"reseoutofkeysnofit",
+     "In the scale %0:s the rows of the picture fall outside the MIDI keys 0 to 127 at every top "
+     "offset: choose a scale with more steps to the octave."},
 }};
 
 }  // namespace

@@ -77,9 +77,17 @@ enum class Res : std::size_t {
     resplaybuttonnooutputhint,
     reseplayfailed,
     resplaybuttonhint,
+    // Outputs that are refused before anything is written.
+    reseoutputispicture,
+    reseunwritablekind,
+    // Instruments, held notes, scales and keys.
+    resihelpmusic,
+    reseinvalidoptionvalue,
+    reseoutofkeys,
+    reseoutofkeysnofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 62;
+inline constexpr std::size_t kResourceStringCount = 68;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

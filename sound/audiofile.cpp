@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/savefile.h"
+#include "sound/aiffwriter.h"
 #include "sound/sndfilewriter.h"
 #include "sound/wavwriter.h"
 
@@ -28,6 +29,12 @@ bool AudioFormatOfPath(std::string_view path, AudioFormat& format) {
         format = AudioFormat::Flac;
     } else if (EndsWithNoCase(path, ".ogg")) {
         format = AudioFormat::Ogg;
+    } else if (EndsWithNoCase(path, ".opus")) {
+        format = AudioFormat::Opus;
+    } else if (EndsWithNoCase(path, ".mp3")) {
+        format = AudioFormat::Mp3;
+    } else if (EndsWithNoCase(path, ".aiff") || EndsWithNoCase(path, ".aif")) {
+        format = AudioFormat::Aiff;
     } else {
         return false;
     }
@@ -42,11 +49,17 @@ bool WavFits(std::int64_t samples) {
     return WavFileBytes(samples) <= std::int64_t{0xFFFFFFFF};
 }
 
+int SampleRateOf(AudioFormat format) {
+    return format == AudioFormat::Opus ? 48000 : kSampleRate;
+}
+
 AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, NoteSource& notes,
                                 const MusicTiming& timing, const RenderProgress& progress,
                                 std::string& error) {
-    Synthesiser synthesiser(notes, timing);
-    if (format == AudioFormat::Wav && !WavFits(synthesiser.TotalSamples())) {
+    Synthesiser synthesiser(notes, timing, SampleRateOf(format));
+    const std::int64_t samples = synthesiser.TotalSamples();
+    if ((format == AudioFormat::Wav && !WavFits(samples)) ||
+        (format == AudioFormat::Aiff && kAiffHeaderBytes + 2 * samples > 0xFFFFFFFF)) {
         return AudioWriteResult::TooLargeForWav;
     }
     SaveFileWriter file;
@@ -54,12 +67,25 @@ AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, Not
         return AudioWriteResult::Failed;
     }
     bool written = false;
-    if (format == AudioFormat::Wav) {
-        written = WriteWav(synthesiser, file, progress, error);
-    } else {
-        const SoundFileKind kind =
-            format == AudioFormat::Flac ? SoundFileKind::Flac : SoundFileKind::OggVorbis;
-        written = WriteSoundFile(synthesiser, kind, file, progress, error);
+    switch (format) {
+        case AudioFormat::Wav:
+            written = WriteWav(synthesiser, file, progress, error);
+            break;
+        case AudioFormat::Aiff:
+            written = WriteAiff(synthesiser, file, progress, error);
+            break;
+        case AudioFormat::Flac:
+            written = WriteSoundFile(synthesiser, SoundFileKind::Flac, file, progress, error);
+            break;
+        case AudioFormat::Ogg:
+            written = WriteSoundFile(synthesiser, SoundFileKind::OggVorbis, file, progress, error);
+            break;
+        case AudioFormat::Opus:
+            written = WriteSoundFile(synthesiser, SoundFileKind::Opus, file, progress, error);
+            break;
+        case AudioFormat::Mp3:
+            written = WriteSoundFile(synthesiser, SoundFileKind::Mp3, file, progress, error);
+            break;
     }
     if (!written || !file.Commit(error)) {
         return AudioWriteResult::Failed;

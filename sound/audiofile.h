@@ -1,33 +1,37 @@
-// Audio files of the music: WAV (16-bit PCM, written here), FLAC and Ogg Vorbis (through
-// libsndfile), all mono at the synthesiser's rate and saved through the safe save, so a failed
-// render never damages an existing file.
+// Audio files of the music: WAV and AIFF (16-bit PCM, written here), FLAC, Ogg Vorbis, Opus and
+// MP3 (through libsndfile), all mono at the synthesiser's rate (Opus at 48,000 samples a second,
+// one of the rates it allows) and saved through the safe save, so a failed render never damages an
+// existing file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "sound/music.h"
+#include "music/music.h"
 #include "sound/synthesiser.h"
 
 namespace pictone {
 
-enum class AudioFormat { Wav, Flac, Ogg };
+enum class AudioFormat { Wav, Flac, Ogg, Opus, Mp3, Aiff };
 
 // The audio format an output path names by its extension, compared without regard to case:
-// ".wav", ".flac", ".ogg". False for any other name.
+// ".wav", ".flac", ".ogg", ".opus", ".mp3", ".aiff" or ".aif". False for any other name.
 bool AudioFormatOfPath(std::string_view path, AudioFormat& format);
 
 // The size of a 16-bit mono WAV file of `samples` samples: the 44-byte header and the data.
 std::int64_t WavFileBytes(std::int64_t samples);
 
 // Whether a WAV file of `samples` samples can be written: its RIFF size fields are 32 bits, so
-// the whole file must stay within 4 GiB.
+// the whole file must stay within 4 GiB. (So must an AIFF file, with its 54-byte header.)
 bool WavFits(std::int64_t samples);
+
+// The sample rate that `format` is rendered at.
+int SampleRateOf(AudioFormat format);
 
 enum class AudioWriteResult {
     Written,
-    TooLargeForWav,  // refused before anything was written: the WAV would pass 4 GiB
+    TooLargeForWav,  // refused before anything was written: the WAV or AIFF would pass 4 GiB
     Failed,          // the file could not be written; the error text names it
 };
 

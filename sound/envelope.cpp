@@ -13,6 +13,41 @@ Envelope NoteEnvelope(int sampleRate, std::int64_t shortestNote) {
     return envelope;
 }
 
+Envelope FamilyEnvelope(int family, int sampleRate, std::int64_t shortestNote) {
+    struct Shape {
+        int attackMs;
+        int decayMs;
+        float sustain;
+        int releaseMs;
+    };
+    static constexpr Shape kShapes[16] = {
+        {2, 900, 0.0f, 60},      // piano: struck, dying away
+        {1, 500, 0.0f, 80},      // chromatic percussion: a short ring
+        {8, 1, 1.0f, 40},        // organ: on and off
+        {2, 1200, 0.0f, 50},     // guitar: plucked
+        {3, 600, 0.3f, 40},      // bass
+        {120, 100, 0.85f, 100},  // strings: a slow bow
+        {200, 1, 1.0f, 150},     // ensemble: a slow swell
+        {40, 80, 0.8f, 60},      // brass
+        {25, 60, 0.8f, 50},      // reed
+        {60, 1, 1.0f, 60},       // pipe: breath
+        {5, 1, 1.0f, 30},        // synth lead
+        {250, 1, 1.0f, 200},     // synth pad
+        {10, 300, 0.4f, 100},    // synth effects
+        {2, 900, 0.1f, 60},      // ethnic: plucked
+        {1, 200, 0.0f, 30},      // percussive: a knock
+        {20, 400, 0.5f, 100},    // sound effects
+    };
+    const Shape& shape = kShapes[family];
+    Envelope envelope;
+    envelope.attack = std::max<std::int64_t>(1, std::int64_t{sampleRate} * shape.attackMs / 1000);
+    envelope.decay = std::max<std::int64_t>(1, std::int64_t{sampleRate} * shape.decayMs / 1000);
+    envelope.sustain = shape.sustain;
+    envelope.release = std::clamp<std::int64_t>(shortestNote, 0,
+                                                std::int64_t{sampleRate} * shape.releaseMs / 1000);
+    return envelope;
+}
+
 namespace {
 
 // The held part (attack, decay, sustain) as if the note were held forever.

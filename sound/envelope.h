@@ -19,6 +19,12 @@ struct Envelope {
 // the next column's notes are released in turn (the mix's headroom relies on it).
 Envelope NoteEnvelope(int sampleRate, std::int64_t shortestNote);
 
+// The envelope of a General MIDI family's notes (0..15): struck and decaying to silence for pianos,
+// chromatic percussion, guitars and the percussive family, sustained for organs and the synth
+// lead, a slow bow for strings, a slower swell for ensembles and pads, breath for pipes, and so on.
+// The release is cut to `shortestNote` samples, as for NoteEnvelope.
+Envelope FamilyEnvelope(int family, int sampleRate, std::int64_t shortestNote);
+
 // A straight stretch of a note's gain: gain(t) = level + slope × (t - first) for first <= t < end.
 struct EnvelopeSegment {
     std::int64_t first = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/scorebuilder.h"
+#include "music/walknotes.h"
 
 namespace pictone {
 
@@ -202,13 +203,17 @@ class TrackEvents {
     // a key both sound), or as the second.
     enum class Share { None, First, Second };
 
+    // hold: a row sounding in consecutive columns is one note; partnerHold: the same for the
+    // track sharing the channel.
     TrackEvents(ByteBuffer& out, const std::array<std::uint8_t, 128>& keys, int channel,
-                std::int64_t columnTicks, Share share)
+                std::int64_t columnTicks, Share share, bool hold, bool partnerHold)
         : out_(out),
           keys_(keys),
           status_(static_cast<char>(0x90 | channel)),
           columnTicks_(columnTicks),
-          share_(share) {}
+          share_(share),
+          hold_(hold),
+          partnerHold_(partnerHold) {}
 
     // For a shared channel: the other track's rows in the columns the next block reads from the
     // picture, in order.
@@ -236,7 +241,8 @@ class TrackEvents {
             }
             return;
         }
-        if (rows.Empty()) {
+        if (rows.Empty() || hold_) {
+            // Silence, or notes that go on sounding.
             pending_ += columnTicks_ * count;
             return;
         }
@@ -293,27 +299,44 @@ class TrackEvents {
     // the channel) and one whose rows are ownNow (otherNow).
     void Boundary(const RowSet& ownBefore, const RowSet& ownNow, const RowSet& otherBefore,
                   const RowSet& otherNow) {
-        if (share_ == Share::None) {
+        if (share_ == Share::None && !hold_) {
             Events(ownBefore, ownNow);
             return;
         }
-        // The channel sounds the keys of both tracks. Each key that sounds next is struck by one
-        // track (the first when both have it), which also releases it if it sounded before; a
-        // key that stops is released by a track that had it (the first when both had it).
+        const auto both = [](const RowSet& a, const RowSet& b) {
+            return RowSet{a.low & b.low, a.high & b.high};
+        };
+        const auto either = [](const RowSet& a, const RowSet& b) {
+            return RowSet{a.low | b.low, a.high | b.high};
+        };
+        const auto without = [](const RowSet& a, const RowSet& b) {
+            return RowSet{a.low & ~b.low, a.high & ~b.high};
+        };
+        // The keys each track strikes afresh: all it sounds now, or, when it holds, those it did
+        // not sound before.
+        const RowSet ownFresh = hold_ ? without(ownNow, ownBefore) : ownNow;
+        const RowSet otherFresh = partnerHold_ ? without(otherNow, otherBefore) : otherNow;
+        if (share_ == Share::None) {
+            // Releases what stops or is struck again, then strikes.
+            Events(either(both(ownBefore, ownFresh), without(ownBefore, ownNow)), ownFresh);
+            return;
+        }
+        // The channel sounds the keys of both tracks. Each key struck afresh is struck by one
+        // track (the first when both sound it), which also releases it if it sounded before; a
+        // key that stops is released by a track that had it (the first when both had it); a key
+        // that goes on sounding is left alone.
         const RowSet& first = share_ == Share::First ? ownNow : otherNow;
         const RowSet& firstBefore = share_ == Share::First ? ownBefore : otherBefore;
-        const RowSet before{ownBefore.low | otherBefore.low, ownBefore.high | otherBefore.high};
-        const RowSet now{ownNow.low | otherNow.low, ownNow.high | otherNow.high};
-        RowSet mineNow = ownNow;  // the keys this track strikes
+        const RowSet before = either(ownBefore, otherBefore);
+        const RowSet now = either(ownNow, otherNow);
+        const RowSet fresh = either(ownFresh, otherFresh);
+        RowSet mineNow = both(fresh, ownNow);  // the keys this track strikes
         RowSet mineBefore = ownBefore;
         if (share_ == Share::Second) {
-            mineNow = {ownNow.low & ~first.low, ownNow.high & ~first.high};
-            mineBefore = {ownBefore.low & ~firstBefore.low, ownBefore.high & ~firstBefore.high};
+            mineNow = without(mineNow, first);
+            mineBefore = without(ownBefore, firstBefore);
         }
-        const RowSet releases{
-            (before.low & mineNow.low) | (before.low & ~now.low & mineBefore.low),
-            (before.high & mineNow.high) | (before.high & ~now.high & mineBefore.high)};
-        Events(releases, mineNow);
+        Events(either(both(before, mineNow), both(without(before, now), mineBefore)), mineNow);
     }
 
     void Events(const RowSet& releases, const RowSet& strikes) {
@@ -343,6 +366,8 @@ class TrackEvents {
     const char status_;
     const std::int64_t columnTicks_;
     const Share share_;
+    const bool hold_;
+    const bool partnerHold_;
     std::int64_t pending_ = 0;  // ticks since the last event
     bool running_ = false;      // the last event was a note event of this track's channel
     RowSet last_;
@@ -362,6 +387,7 @@ struct RowCollector {
 
 struct SongPlan {
     const ColumnWalk& walk;
+    const Arrangement& arrangement;
     MidiTiming timing;
     std::array<std::uint8_t, 128> keys{};  // the key of each picture row
 };
@@ -371,8 +397,17 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
     const ColumnWalk& walk = plan.walk;
     const int channel = MidiChannelOfTrack(t);
     out.Put(Meta(0x03, ColourItem(walk.TrackLetter(t), walk.TrackColour(t))));
-    const char program[] = {0, static_cast<char>(0xC0 | channel), 0};
+    const TrackSound sound = plan.arrangement.Track(t);
+    // The channel's instrument and volume are those of its first track.
+    const TrackSound channelSound = t == 15 ? plan.arrangement.Track(14) : sound;
+    const char program[] = {0, static_cast<char>(0xC0 | channel),
+                            static_cast<char>(std::max(channelSound.program, 0))};
     out.Put(std::string_view(program, sizeof program));
+    if (channelSound.volumeChosen) {
+        const char volume[] = {0, static_cast<char>(0xB0 | channel), 7,
+                               static_cast<char>(channelSound.volume)};
+        out.Put(std::string_view(volume, sizeof volume));
+    }
 
     int partner = -1;
     auto share = TrackEvents::Share::None;
@@ -380,7 +415,18 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
         partner = t == 14 ? 15 : 14;
         share = t == 14 ? TrackEvents::Share::First : TrackEvents::Share::Second;
     }
-    TrackEvents events(out, plan.keys, channel, plan.timing.columnTicks, share);
+    const TrackSound partnerSound = plan.arrangement.Track(partner < 0 ? t : partner);
+    if (partner >= 0 && (sound.mute || partnerSound.mute)) {
+        // A muted track sounds nothing, so the channel is this track's alone.
+        partner = -1;
+        share = TrackEvents::Share::None;
+    }
+    TrackEvents events(out, plan.keys, channel, plan.timing.columnTicks, share, sound.hold,
+                       partnerSound.hold);
+    if (sound.mute) {
+        events.Finish();
+        return;
+    }
     std::vector<RowSet> partnerColumns;
     for (int block = 0; block < walk.BlocksPerTrack() && !out.Failed(); ++block) {
         if (partner >= 0) {
@@ -458,20 +504,9 @@ MidiTiming MidiTimingOf(const MusicTiming& music) {
     return timing;
 }
 
-int MidiChannelOfTrack(int track) {
-    if (track < 9) {
-        return track;
-    }
-    return std::min(track + 1, 15);
-}
-
-bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, std::string_view sequenceName,
-               MidiSink& sink) {
-    SongPlan plan{walk, MidiTimingOf(timing)};
-    for (int y = 0; y < walk.Height() && y < 128; ++y) {
-        plan.keys[static_cast<std::size_t>(y)] =
-            static_cast<std::uint8_t>(KeyOfStep(walk.StepOfRow(y)));
-    }
+bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, const Arrangement& arrangement,
+               std::string_view sequenceName, MidiSink& sink) {
+    SongPlan plan{walk, arrangement, MidiTimingOf(timing), RowKeys(walk, arrangement.scale)};
     auto make = [&](ByteBuffer& out) {
         out.Put("MThd");
         out.Put(BigEndian(6, 4));

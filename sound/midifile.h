@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "engine/columnwalk.h"
-#include "sound/music.h"
+#include "music/music.h"
+#include "music/tracks.h"
+#include "platform/bytesink.h"
 
 namespace pictone {
 
@@ -22,31 +24,21 @@ struct MidiTiming {
 
 MidiTiming MidiTimingOf(const MusicTiming& music);
 
-// The MIDI channel (0-based) of track t (0..15): one channel a track, in order, skipping channel
-// index 9 (General MIDI's percussion). There are 15 such channels: the 16th track shares the last
-// one with the 15th.
-int MidiChannelOfTrack(int track);
-
 // Where the file's bytes go, in order. A sink that can patch lets each track's length be filled
 // in after its events; otherwise every track is walked twice, once to count its bytes.
-class MidiSink {
-  public:
-    virtual bool Write(std::string_view bytes) = 0;
-    virtual bool CanPatch() const = 0;
-    // Overwrites bytes already written, offset counted from the file's start.
-    virtual bool Patch(std::uint64_t offset, std::string_view bytes) = 0;
+using MidiSink = ByteSink;
 
-  protected:
-    ~MidiSink() = default;
-};
-
-// Writes the file for the notes of walk: every pixel is a note of its row's key, struck at its
-// column's start (velocity 100) and released at its end; a note repeated in the next column is
-// released and struck again at the same tick. Where two tracks share a channel, each key's events
-// at any tick come from one of them only, so no order in which a player merges the tracks can end
-// a note early: the channel sounds exactly the keys of both. sequenceName names the first track.
-// Answers false when the sink refused bytes.
-bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, std::string_view sequenceName,
-               MidiSink& sink);
+// Writes the file for the notes of walk as `arrangement` plays them: every pixel is a note of its
+// row's key in the arrangement's scale, struck at its column's start (velocity 100) and released at
+// its end; a note repeated in the next column is released and struck again at the same tick, or,
+// for a track that holds, goes on sounding. Each track starts with a program change (its chosen
+// instrument, program 0 when none is chosen) and, when its volume was chosen, a channel volume; a
+// muted track has no notes. The two tracks that share a channel play the first one's instrument
+// and volume. Every row must sound a key (RowsFit). Where two tracks share a channel, each key's
+// events at any tick come from one of them only, so no order in which a player merges the tracks
+// can end a note early: the channel sounds exactly the keys of both. sequenceName names the first
+// track. Answers false when the sink refused bytes.
+bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, const Arrangement& arrangement,
+               std::string_view sequenceName, MidiSink& sink);
 
 }  // namespace pictone

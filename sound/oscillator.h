@@ -14,16 +14,43 @@
 
 namespace pictone {
 
-// The timbres of the colour tracks, given in turn: track 0 a pulse, 1 a square, 2 a triangle, 3 a
-// sawtooth, 4 a pulse again, and so on.
-enum class Timbre { Pulse, Square, Triangle, Sawtooth };
-constexpr int kTimbreCount = 4;
+// The timbres: four chip-like waves that colour tracks without a chosen instrument take in turn
+// (track 0 a pulse, 1 a square, 2 a triangle, 3 a sawtooth, 4 a pulse again, and so on), then one
+// spectrum for each General MIDI family, which its envelope (FamilyEnvelope) completes.
+enum class Timbre {
+    Pulse,
+    Square,
+    Triangle,
+    Sawtooth,
+    Piano,
+    ChromaticPercussion,
+    Organ,
+    Guitar,
+    Bass,
+    Strings,
+    Ensemble,
+    Brass,
+    Reed,
+    Pipe,
+    SynthLead,
+    SynthPad,
+    SynthEffects,
+    Ethnic,
+    Percussive,
+    SoundEffects,
+};
+constexpr int kChipTimbres = 4;
+constexpr int kTimbreCount = 20;
 
 Timbre TimbreOfTrack(int track);
 
+// The timbre of a General MIDI family (0..15).
+Timbre TimbreOfFamily(int family);
+
 // The amplitude of partial `harmonic` (1 = the fundamental) of a timbre, before the cycle is scaled
 // to a peak of 1; a negative amplitude is a partial in opposite phase. Cosine partials for the
-// pulse (a 25 % duty cycle), sine partials for the others.
+// pulses (the chip pulse's 25 % duty cycle, the synth effects' 12.5 %), sine partials for the
+// others.
 double PartialAmplitude(Timbre timbre, int harmonic);
 
 // The one-cycle tables: 2^kWaveTableBits samples plus one guard sample equal to the first.

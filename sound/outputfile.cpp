@@ -1,15 +1,17 @@
 #include "sound/outputfile.h"
 
+#include <array>
 #include <string>
 
 #include "engine/columnwalk.h"
 #include "engine/scoreoutput.h"
+#include "music/music.h"
+#include "music/scale.h"
+#include "music/walknotes.h"
 #include "platform/savefile.h"
 #include "platform/textformat.h"
 #include "sound/audiofile.h"
 #include "sound/midifile.h"
-#include "sound/music.h"
-#include "sound/walknotes.h"
 
 namespace pictone {
 
@@ -29,26 +31,30 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+// Extensions of picture, sound, video and document formats that pictone does not write. A user
+// who names one expects that format; score text under such a name would be a surprise.
+constexpr std::array kUnwritableExtensions = {
+    // pictures
+    ".png", ".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".jpe", ".jfif", ".webp", ".tif", ".tiff",
+    ".ico", ".cur", ".svg", ".svgz", ".psd", ".xcf", ".ppm", ".pgm", ".pbm", ".pnm", ".tga",
+    ".heic", ".heif", ".avif", ".jxl", ".ase", ".aseprite", ".pcx", ".xpm", ".exr",
+    // sound
+    ".aac", ".m4a", ".m4b", ".wma", ".mp2", ".ac3", ".amr", ".ape", ".wv", ".au", ".snd", ".caf",
+    ".w64", ".oga", ".spx", ".mka", ".ra", ".kar", ".rmi", ".mod", ".xm", ".s3m", ".it",
+    // video
+    ".mp4", ".m4v", ".mkv", ".webm", ".avi", ".mov", ".wmv", ".flv", ".mpg", ".mpeg", ".3gp",
+    ".ogv", ".ts",
+    // documents and notation
+    ".pdf", ".ps", ".eps", ".doc", ".docx", ".odt", ".rtf", ".html", ".htm", ".epub", ".xml",
+    ".musicxml", ".mxl", ".mscz", ".mscx", ".ly", ".abc", ".sib",
+    // archives and programs
+    ".zip", ".gz", ".xz", ".bz2", ".zst", ".7z", ".tar", ".exe", ".so", ".deb"};
+
 // The picture's file name without its folder: the sequence's name.
 std::string_view FileName(std::string_view path) {
     const std::size_t cut = path.find_last_of('/');
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
-
-// Passes the file's bytes to the safe save, keeping the first error.
-class FileMidiSink final : public MidiSink {
-  public:
-    explicit FileMidiSink(SaveFileWriter& file) : file_(file) {}
-    bool Write(std::string_view bytes) override { return file_.Write(bytes, error); }
-    bool CanPatch() const override { return file_.CanPatch(); }
-    bool Patch(std::uint64_t offset, std::string_view bytes) override {
-        return file_.Patch(offset, bytes, error);
-    }
-    std::string error;
-
-  private:
-    SaveFileWriter& file_;
-};
 
 bool WriteMidiFile(const EngineContext& engine) {
     MusicTiming timing;
@@ -63,8 +69,9 @@ bool WriteMidiFile(const EngineContext& engine) {
         return false;
     }
     const ColumnWalk walk(engine.state, nullptr, true);
-    FileMidiSink sink(file);
-    if (!WriteMidi(walk, timing, FileName(engine.state.BitmapPath), sink)) {
+    SaveFileSink sink(file);
+    if (!WriteMidi(walk, timing, ArrangementOf(engine.state.Music, walk.Tracks()),
+                   FileName(engine.state.BitmapPath), sink)) {
         engine.messages.ReportError(sink.error);
         return false;
     }
@@ -86,7 +93,7 @@ bool WriteAudio(const EngineContext& engine, bool withProgress) {
     AudioFormatOfPath(engine.state.OutputPath, format);
     WarnIfExists(engine);
     const ColumnWalk walk(engine.state, nullptr, true);
-    WalkNotes notes(walk);
+    WalkNotes notes(walk, ArrangementOf(engine.state.Music, walk.Tracks()));
     RenderProgress progress;
     if (withProgress && engine.state.OnProgress) {
         progress = engine.state.OnProgress;
@@ -115,6 +122,20 @@ bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
         return false;
     }
     timing.tempo = engine.state.Tempo;
+    const ConverterState& state = engine.state;
+    const ScaleKey scale{state.Music.scale, state.Music.tonic};
+    const int height = state.Picture ? state.Picture->Height() : 0;
+    if (!RowsFit(scale, height, state.TopOffset)) {
+        const int fits = FittingTopOffset(scale, height, state.MaxTopOffset, state.TopOffset);
+        if (fits < 0) {
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::reseoutofkeysnofit], {ScaleName(scale)}));
+        } else {
+            engine.messages.ReportError(FormatText(engine.texts[Res::reseoutofkeys],
+                                                   {ScaleName(scale), std::to_string(fits)}));
+        }
+        return false;
+    }
     return true;
 }
 
@@ -126,34 +147,58 @@ OutputKind OutputKindOf(std::string_view path) {
     if (AudioFormatOfPath(path, format)) {
         return OutputKind::Audio;
     }
+    for (const std::string_view extension : kUnwritableExtensions) {
+        if (EndsWithNoCase(path, extension)) {
+            return OutputKind::Unwritable;
+        }
+    }
     return OutputKind::MuseScore;
 }
 
 bool CanMakeOutput(const EngineContext& engine) {
+    const std::string& path = engine.state.OutputPath;
+    const OutputKind kind = OutputKindOf(path);
+    // Writing the output would destroy the picture it is made from: a rename replaces it, a
+    // descriptor opened on it for appending adds to it.
+    if (IsSameFile(path, engine.state.BitmapPath)) {
+        engine.messages.ReportError(FormatText(engine.texts[Res::reseoutputispicture], {path}));
+        return false;
+    }
+    if (kind == OutputKind::Unwritable) {
+        engine.messages.ReportError(FormatText(engine.texts[Res::reseunwritablekind], {path}));
+        return false;
+    }
     MusicTiming timing;
-    return OutputKindOf(engine.state.OutputPath) == OutputKind::MuseScore ||
-           MusicTimingOf(engine, timing);
+    return kind == OutputKind::MuseScore || MusicTimingOf(engine, timing);
 }
 
 bool WriteOutput(const EngineContext& engine) {
+    if (!CanMakeOutput(engine)) {
+        return false;
+    }
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:
             return WriteMidiFile(engine);
         case OutputKind::Audio:
             return WriteAudio(engine, false);
         case OutputKind::MuseScore:
+        case OutputKind::Unwritable:
             break;
     }
     return WriteScore(engine);
 }
 
 bool SaveOutput(const EngineContext& engine) {
+    if (!CanMakeOutput(engine)) {
+        return false;
+    }
     switch (OutputKindOf(engine.state.OutputPath)) {
         case OutputKind::Midi:
             return WriteMidiFile(engine);
         case OutputKind::Audio:
             return WriteAudio(engine, true);
         case OutputKind::MuseScore:
+        case OutputKind::Unwritable:
             break;
     }
     return SaveScore(engine);

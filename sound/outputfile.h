@@ -1,30 +1,35 @@
 // What the output file holds, chosen by its name: the Muse data file, or the same notes as a MIDI
-// file or as sound (WAV, FLAC, Ogg Vorbis). Both the batch conversion and the wizard's Finish go
-// through here.
+// file or as sound (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF). A name of a picture, sound, video or
+// document format that pictone does not write is refused, and so is the picture itself as the
+// output. Both the batch conversion and the wizard's Finish go through here.
 #pragma once
 
 #include <string_view>
 
 #include "engine/enginecontext.h"
-#include "sound/music.h"
+#include "music/music.h"
 
 namespace pictone {
 
 enum class OutputKind {
-    MuseScore,  // any name but the ones below
-    Midi,       // ".mid", ".midi", in any case
-    Audio,      // ".wav", ".flac", ".ogg", in any case: the synthesiser's rendering
+    MuseScore,   // any name but the ones below
+    Midi,        // ".mid", ".midi", in any case
+    Audio,       // ".wav", ".flac", ".ogg", ".opus", ".mp3", ".aiff", ".aif", in any case: the
+                 // synthesiser's rendering
+    Unwritable,  // another known media or document format, such as ".png", ".m4a" or ".pdf"
 };
 
 // The timing of the music for the current note length and tempo. A note length that cannot be
-// played is reported and answers false.
+// played, or a picture whose rows fall outside the MIDI keys in the chosen scale and key at the
+// current top offset, is reported (naming a top offset that fits) and answers false.
 bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing);
 
 // The kind of file that a path names, by its extension compared without regard to case.
 OutputKind OutputKindOf(std::string_view path);
 
-// Reports, and answers false, when the output's kind cannot be made from the current settings: a
-// MIDI or audio file from a note length that cannot be played. Nothing is written.
+// Reports, and answers false, when the output cannot be made: its name is of a kind that pictone
+// does not write, it is the picture itself (the same file, also through a link), or it is a MIDI
+// or audio file and the note length cannot be played. Nothing is written.
 bool CanMakeOutput(const EngineContext& engine);
 
 // The batch conversion: writes OutputPath, of the kind its name says, straight from the picture.

@@ -12,10 +12,16 @@ namespace {
 constexpr std::int64_t kColumnBlock = 256;
 constexpr std::size_t kMixBlock = 1024;
 
-// The gain shared by the notes struck in one column. A column's notes end their release before
-// the next column's notes end theirs (the release is never longer than a column), so at most two
-// columns sound at once: each may take half of full scale, and the mix never clips.
+// The gain of one column's notes: a single note gets half of full scale, n notes each 1 / √n of
+// that, so that a dense column sounds about as loud as a single note (unrelated tones add their
+// power, not their amplitude).
 constexpr float kColumnGain = 0.5f;
+
+// The limiter: the mix's peaks are held to kCeiling of full scale by a gain that drops at once
+// where a peak would pass it and returns towards 1 over about 100 ms. A column of single notes
+// never gets near the ceiling, so its samples are untouched.
+constexpr float kCeiling = 0.9f;
+constexpr float kRecovery = 1.0f / 4410.0f;
 
 }  // namespace
 
@@ -51,8 +57,34 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
       tracks_(notes.Tracks()),
       columns_(notes.Columns()),
       total_(RenderedSamples(timing, notes.Columns(), sampleRate)),
-      voices_(MusicEnvelope(timing, sampleRate)),
+      chipEnvelope_(MusicEnvelope(timing, sampleRate)),
       mix_(kMixBlock) {
+    const std::int64_t shortest = ShortestColumnSamples(timing, sampleRate);
+    for (int family = 0; family < 16; ++family) {
+        familyEnvelopes_[static_cast<std::size_t>(family)] =
+            FamilyEnvelope(family, sampleRate, shortest);
+    }
+    const Arrangement& arrangement = notes.Sounds();
+    trackVoices_.resize(static_cast<std::size_t>(tracks_));
+    for (int track = 0; track < tracks_; ++track) {
+        const TrackSound sound = arrangement.Track(track);
+        TrackVoice& voice = trackVoices_[static_cast<std::size_t>(track)];
+        if (sound.program >= 0) {
+            const int family = sound.program / 8;
+            voice.timbre = TimbreOfFamily(family);
+            voice.envelope = &familyEnvelopes_[static_cast<std::size_t>(family)];
+        } else {
+            voice.timbre = TimbreOfTrack(track);
+            voice.envelope = &chipEnvelope_;
+        }
+        voice.volume = static_cast<float>(sound.volume) / 100.0f;
+        voice.hold = sound.hold;
+        // The music ends when the longest release of the last column's notes is over.
+        if (columns_ > 0) {
+            total_ = std::max(
+                total_, ColumnStartSample(timing, columns_, sampleRate) + voice.envelope->release);
+        }
+    }
     for (int key = 0; key < 128; ++key) {
         frequency_[static_cast<std::size_t>(key)] = KeyFrequency(key);
         partials_[static_cast<std::size_t>(key)] = PartialCount(KeyFrequency(key), sampleRate);
@@ -68,22 +100,54 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {
     for (int track = 0; track < tracks_; ++track) {
         notes += std::popcount(keys[track].low) + std::popcount(keys[track].high);
     }
-    if (notes == 0 || end == start) {
+    if (end == start) {
         return;
     }
-    const float gain = kColumnGain / static_cast<float>(notes);
+    const float gain =
+        notes <= 1 ? kColumnGain : kColumnGain / std::sqrt(static_cast<float>(notes));
     for (int track = 0; track < tracks_; ++track) {
-        const Timbre timbre = TimbreOfTrack(track);
+        TrackVoice& track_voice = trackVoices_[static_cast<std::size_t>(track)];
+        const KeySet now = keys[track];
+        const KeySet before = track_voice.last;
+        track_voice.last = now;
+        if (now.Empty()) {
+            continue;
+        }
         for (int key = 0; key < 128; ++key) {
-            if (!keys[track].Has(key)) {
+            if (!now.Has(key)) {
                 continue;
             }
             const auto k = static_cast<std::size_t>(key);
-            const Oscillator oscillator(tables_.Table(timbre, partials_[k]), frequency_[k],
-                                        sampleRate_);
-            voices_.Strike(oscillator, start, end - start, gain);
+            if (track_voice.hold && before.Has(key) &&
+                voices_.Extend(track_voice.voice[k], end - start)) {
+                continue;
+            }
+            const Oscillator oscillator(tables_.Table(track_voice.timbre, partials_[k]),
+                                        frequency_[k], sampleRate_);
+            track_voice.voice[k] = voices_.Strike(oscillator, *track_voice.envelope, start,
+                                                  end - start, gain * track_voice.volume);
         }
     }
+}
+
+void Synthesiser::Level(float* mix, std::size_t count) {
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        peak = std::max(peak, std::abs(mix[i]));
+    }
+    if (level_ == 1.0f && peak <= kCeiling) {
+        return;
+    }
+    float level = level_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float size = std::abs(mix[i]);
+        if (size * level > kCeiling) {
+            level = kCeiling / size;
+        }
+        mix[i] *= level;
+        level = level > 0.9999f ? 1.0f : level + (1.0f - level) * kRecovery;
+    }
+    level_ = level;
 }
 
 void Synthesiser::StrikeColumnsBefore(std::int64_t end) {
@@ -109,6 +173,7 @@ std::size_t Synthesiser::Render(std::span<std::int16_t> out) {
         StrikeColumnsBefore(position_ + static_cast<std::int64_t>(count));
         std::fill_n(mix_.begin(), count, 0.0f);
         voices_.Render(position_, static_cast<int>(count), mix_.data());
+        Level(mix_.data(), count);
         MixToSamples(mix_.data(), out.data() + done, count);
         position_ += static_cast<std::int64_t>(count);
         done += count;

@@ -1,11 +1,12 @@
 // The synthesiser: plays the notes of a score as 16-bit mono samples at 44,100 samples a second.
 //
-// The pipeline is notes → voices → mix → sink: columns are read from the NoteSource a block at a
-// time, every key struck in a column becomes a voice (the track's timbre at the key's
-// equal-tempered frequency, shaped by the note envelope), the voices add into a mix, and the mix is
-// turned into samples for whatever sink the caller passes (a file, the audio device, a test
-// buffer). Memory stays bounded whatever the number of columns, and the samples are the same bit
-// for bit however they are asked for.
+// The pipeline is notes → voices → mix → level → sink: columns are read from the NoteSource a block
+// at a time, every key struck in a column becomes a voice (the track's timbre at the key's
+// equal-tempered frequency, shaped by its envelope and scaled by the track's volume; a track that
+// holds extends the voice of a key that sounded in the column before instead), the voices add into
+// a mix, a limiter keeps the mix below full scale, and the mix is turned into samples for whatever
+// sink the caller passes (a file, the audio device, a test buffer). Memory stays bounded whatever
+// the number of columns, and the samples are the same bit for bit however they are asked for.
 #pragma once
 
 #include <array>
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "music/music.h"
 #include "sound/envelope.h"
-#include "sound/music.h"
 #include "sound/oscillator.h"
 #include "sound/voices.h"
 
@@ -31,7 +32,8 @@ std::int64_t ShortestColumnSamples(const MusicTiming& timing, int sampleRate);
 Envelope MusicEnvelope(const MusicTiming& timing, int sampleRate);
 
 // How many samples a rendering of `columns` columns has: up to the end of the last column, plus
-// the release of its notes.
+// the release of its notes (for tracks without an instrument; an instrument's release may be
+// longer, which Synthesiser::TotalSamples counts).
 std::int64_t RenderedSamples(const MusicTiming& timing, std::int64_t columns, int sampleRate);
 
 // Turns a mix (full scale ±1) into 16-bit samples, rounding to nearest; anything past full scale
@@ -41,6 +43,8 @@ void MixToSamples(const float* mix, std::int16_t* samples, std::size_t count);
 class Synthesiser {
   public:
     // notes must outlive the synthesiser; columns are read from it in order as they are needed.
+    // The notes' arrangement gives each track its timbre (its instrument's family, or a chip-like
+    // wave of its own when none is chosen), volume and hold; muted tracks strike nothing already.
     Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate = kSampleRate);
 
     int SampleRate() const { return sampleRate_; }
@@ -55,6 +59,17 @@ class Synthesiser {
   private:
     void StrikeColumnsBefore(std::int64_t end);
     void StrikeColumn(std::int64_t column, const KeySet* keys);
+    // Keeps the mix's peaks below full scale.
+    void Level(float* mix, std::size_t count);
+
+    struct TrackVoice {
+        Timbre timbre = Timbre::Pulse;
+        const Envelope* envelope = nullptr;
+        float volume = 1.0f;
+        bool hold = false;
+        KeySet last;                             // the keys of the column before
+        std::array<std::uint64_t, 128> voice{};  // the voice of each key in `last`
+    };
 
     NoteSource& notes_;
     MusicTiming timing_;
@@ -71,6 +86,10 @@ class Synthesiser {
     std::int64_t keysCount_ = 0;
 
     WaveTableBank tables_;
+    Envelope chipEnvelope_;
+    std::array<Envelope, 16> familyEnvelopes_{};
+    std::vector<TrackVoice> trackVoices_;
+    float level_ = 1.0f;  // the limiter's gain
     std::array<double, 128> frequency_{};
     std::array<int, 128> partials_{};
     VoiceSet voices_;

@@ -4,15 +4,28 @@
 
 namespace pictone {
 
-void VoiceSet::Strike(const Oscillator& oscillator, std::int64_t start, std::int64_t held,
-                      float gain) {
-    voices_.push_back({oscillator, start, held, gain});
+std::uint64_t VoiceSet::Strike(const Oscillator& oscillator, const Envelope& envelope,
+                               std::int64_t start, std::int64_t held, float gain) {
+    voices_.push_back({oscillator, &envelope, start, held, gain, next_});
+    return next_++;
+}
+
+bool VoiceSet::Extend(std::uint64_t number, std::int64_t more) {
+    const auto found = std::lower_bound(
+        voices_.begin(), voices_.end(), number,
+        [](const Voice& voice, std::uint64_t wanted) { return voice.number < wanted; });
+    if (found == voices_.end() || found->number != number) {
+        return false;
+    }
+    found->held += more;
+    return true;
 }
 
 void VoiceSet::Render(std::int64_t first, int count, float* mix) {
     const std::int64_t last = first + count;
     for (Voice& voice : voices_) {
-        const std::int64_t voiceEnd = voice.start + voice.held + envelope_.release;
+        const Envelope& envelope = *voice.envelope;
+        const std::int64_t voiceEnd = voice.start + voice.held + envelope.release;
         const std::int64_t from = std::max(first, voice.start);
         const std::int64_t to = std::min(last, voiceEnd);
         if (from >= to) {
@@ -23,7 +36,7 @@ void VoiceSet::Render(std::int64_t first, int count, float* mix) {
         float* out = mix + (from - first);
         voice.oscillator.Seek(t);
         while (t < tEnd) {
-            const EnvelopeSegment segment = EnvelopeAt(envelope_, voice.held, t);
+            const EnvelopeSegment segment = EnvelopeAt(envelope, voice.held, t);
             const std::int64_t segmentEnd = std::min(segment.end, tEnd);
             const float level = voice.gain * segment.level;
             const float slope = voice.gain * segment.slope;
@@ -40,7 +53,7 @@ void VoiceSet::Render(std::int64_t first, int count, float* mix) {
         }
     }
     std::erase_if(voices_, [&](const Voice& voice) {
-        return voice.start + voice.held + envelope_.release <= last;
+        return voice.start + voice.held + voice.envelope->release <= last;
     });
 }
 

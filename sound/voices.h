@@ -1,5 +1,5 @@
-// The notes sounding at once: each struck note is a voice (an oscillator shaped by the note
-// envelope and scaled by its gain) until its release is over. Voices add into a mix buffer.
+// The notes sounding at once: each struck note is a voice (an oscillator shaped by its envelope and
+// scaled by its gain) until its release is over. Voices add into a mix buffer.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,15 @@ namespace pictone {
 
 class VoiceSet {
   public:
-    explicit VoiceSet(const Envelope& envelope) : envelope_(envelope) {}
-
     // A note of `oscillator` that starts at sample `start`, is held for `held` samples and then
-    // released, its envelope scaled by `gain`.
-    void Strike(const Oscillator& oscillator, std::int64_t start, std::int64_t held, float gain);
+    // released, `envelope` scaled by `gain`. envelope must outlive the voice. Answers the voice's
+    // number, for Extend.
+    std::uint64_t Strike(const Oscillator& oscillator, const Envelope& envelope, std::int64_t start,
+                         std::int64_t held, float gain);
+
+    // Holds voice `number` for `more` samples longer; answers false when it is over already. The
+    // samples rendered so far must not have reached its release.
+    bool Extend(std::uint64_t number, std::int64_t more);
 
     // Adds samples first..first+count-1 of every voice into mix[0..count-1], then forgets the
     // voices that are over by then. The samples do not depend on how the time is cut into
@@ -29,13 +33,15 @@ class VoiceSet {
   private:
     struct Voice {
         Oscillator oscillator;
+        const Envelope* envelope = nullptr;
         std::int64_t start = 0;
         std::int64_t held = 0;
         float gain = 0.0f;
+        std::uint64_t number = 0;
     };
 
-    Envelope envelope_;
-    std::vector<Voice> voices_;
+    std::vector<Voice> voices_;  // in the order struck, so by number
+    std::uint64_t next_ = 0;
 };
 
 }  // namespace pictone

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "sound/music.h"
+#include "music/music.h"
 
 namespace pictone {
 

@@ -38,8 +38,9 @@ Sound ReadSound(const std::string& path) {
 }
 
 // The power of `frequency` over the first `count` samples (Hann window; a full-scale sine is 1).
-double Power(const std::vector<std::int16_t>& samples, std::size_t count, double frequency) {
-    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / 44100.0);
+double Power(const std::vector<std::int16_t>& samples, std::size_t count, double frequency,
+             double rate = 44100.0) {
+    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
     double s1 = 0.0, s2 = 0.0, windowSum = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
@@ -75,6 +76,39 @@ TEST_F(Audio, onePixelAtOffset34_isHalfASecondOfA4InEveryFormat) {
     const std::string wav = ReadFile(dir.File("a4.wav"));
     EXPECT_EQ(wav.size(), 44u + 2u * (22050u + 882u));
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
+}
+
+TEST_F(Audio, mp3OpusAndAiff_holdHalfASecondOfA4) {
+    WritePixel();
+    struct Case {
+        std::string name;
+        int rate;
+        std::string magic;  // the file's first bytes
+    };
+    for (const Case& c : {Case{"a4.mp3", 44100, ""}, Case{"a4.OPUS", 48000, "OggS"},
+                          Case{"a4.aiff", 44100, "FORM"}, Case{"a4.aif", 44100, "FORM"}}) {
+        SCOPED_TRACE(c.name);
+        const auto result = Run({"-O", "34", "-l", "4", "-p", "120", "-o", c.name, "pixel.bmp"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(ReadFile(dir.File(c.name)).substr(0, c.magic.size()), c.magic);
+        const Sound sound = ReadSound(dir.File(c.name));
+        ASSERT_EQ(sound.info.samplerate, c.rate);
+        EXPECT_EQ(sound.info.channels, 1);
+        // Half a second and the 20 ms release; lossy encoders add a little padding of their own.
+        const auto expected = static_cast<std::size_t>(c.rate / 2 + c.rate / 50);
+        EXPECT_GE(sound.samples.size(), expected);
+        EXPECT_LE(sound.samples.size(), expected + 4096);
+        const std::size_t window = static_cast<std::size_t>(c.rate) * 2 / 5;
+        std::vector<std::int16_t> body(sound.samples.begin(), sound.samples.end());
+        const double a4 = Power(body, window, 440.0, c.rate);
+        EXPECT_GT(a4, 1e-3);
+        EXPECT_LT(Power(body, window, 415.30, c.rate), a4 * 1e-2);
+        EXPECT_LT(Power(body, window, 466.16, c.rate), a4 * 1e-2);
+    }
+    // AIFF is lossless: the same samples as the WAV file.
+    ASSERT_EQ(Run({"-O", "34", "-l", "4", "-p", "120", "-o", "a4.wav", "pixel.bmp"}).status, 0);
+    EXPECT_EQ(ReadSound(dir.File("a4.aiff")).samples, ReadSound(dir.File("a4.wav")).samples);
 }
 
 TEST_F(Audio, twoRunsWriteTheSameBytes) {

@@ -26,13 +26,21 @@ const std::string kHelp =
     "  -V, --verbose\n"
     "  -w, --no-wizard\n"
     "  -W, --with-wizard\n"
-    "  -x, --note-type=0|1|2\n";
+    "  -x, --note-type=0|1|2\n"
+    "Music of MIDI and audio files:\n"
+    "  -H, --hold                a run of one color's pixels on one row is one held note\n"
+    "  -i, --voices=LIST         per color track, such as A:flute:v90:hold,BC:33,D:mute\n"
+    "                            (track letters or *, then an instrument 1-128 or General\n"
+    "                            MIDI name, vN a volume 0-127, mute, hold)\n"
+    "  -k, --scale=[KEY-]SCALE   such as D-dorian: major (default), dorian, phrygian, lydian,\n"
+    "                            mixolydian, minor, locrian, harmonic-minor, major-pentatonic,\n"
+    "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after\n";
 
 const std::string kVersion =
     "pictone Version 1.0.0\n"
     "Copyright (C) 2026 the pictone developers\n";
 
-TEST(CommandLine, helpPrintsTheEighteenLineHelpText) {
+TEST(CommandLine, helpPrintsTheEighteenLineHelpTextAndTheMusicBlock) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"-h", "pic.bmp"}, {"--he"}}) {
         const auto result = RunProgram(args);

@@ -35,25 +35,38 @@ TEST(CliTranslation, germanHelp) {
     const ProgramResult result =
         RunProgram({"--help"}, Locale({{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8"}}));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              "pictone - Konverter von Bitmap in Muse-Datendatei\n"
-              "Aufruf:\n"
-              "  pictone [options] [bitmapfile]\n"
-              "Optionen:\n"
-              "  -c, --transparent-color=X,Y|RGB\n"
-              "  -h, --help\n"
-              "  -l, --note-length=STR\n"
-              "  -o, --output-file=NAME\n"
-              "  -O, --top-offset=INT\n"
-              "  -p, --tempo=INT\n"
-              "  -s, --stdout\n"
-              "  -t, --no-use-transparent-color\n"
-              "  -T, --use-transparent-color\n"
-              "  -v, --version\n"
-              "  -V, --verbose\n"
-              "  -w, --no-wizard\n"
-              "  -W, --with-wizard\n"
-              "  -x, --note-type=0|1|2\n");
+    EXPECT_EQ(
+        result.out,
+        "pictone - Konverter von Bitmap in Muse-Datendatei\n"
+        "Aufruf:\n"
+        "  pictone [options] [bitmapfile]\n"
+        "Optionen:\n"
+        "  -c, --transparent-color=X,Y|RGB\n"
+        "  -h, --help\n"
+        "  -l, --note-length=STR\n"
+        "  -o, --output-file=NAME\n"
+        "  -O, --top-offset=INT\n"
+        "  -p, --tempo=INT\n"
+        "  -s, --stdout\n"
+        "  -t, --no-use-transparent-color\n"
+        "  -T, --use-transparent-color\n"
+        "  -v, --version\n"
+        "  -V, --verbose\n"
+        "  -w, --no-wizard\n"
+        "  -W, --with-wizard\n"
+        "  -x, --note-type=0|1|2\n"
+        "Musik von MIDI- und Audiodateien:\n"
+        "  -H, --hold                eine Folge von Pixeln einer Farbe in einer Zeile ist ein "
+        "gehaltener Ton\n"
+        "  -i, --voices=LIST         je Farbspur, etwa A:flute:v90:hold,BC:33,D:mute\n"
+        "                            (Spurbuchstaben oder *, dann ein Instrument 1-128 oder ein "
+        "General-\n"
+        "                            MIDI-Name, vN eine Lautstärke 0-127, mute, hold)\n"
+        "  -k, --scale=[KEY-]SCALE   etwa D-dorian: major (Vorgabe), dorian, phrygian, lydian,\n"
+        "                            mixolydian, minor, locrian, harmonic-minor, "
+        "major-pentatonic,\n"
+        "                            minor-pentatonic, blues, chromatic; KEY C bis B, # oder b "
+        "danach\n");
     EXPECT_EQ(result.err, "");
 }
 

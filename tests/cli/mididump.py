@@ -2,7 +2,8 @@
 
 Used by the MIDI tests so that the files are checked by a reader this project did not write.
 Lines: "file FORMAT DIVISION TRACKS", then per event "name T TEXT", "tempo T TICK US",
-"timesig T TICK NUM DEN", "program T TICK CHANNEL PROGRAM", "note T TICK CHANNEL KEY VELOCITY"
+"timesig T TICK NUM DEN", "program T TICK CHANNEL PROGRAM", "control T TICK CHANNEL CONTROL
+VALUE", "note T TICK CHANNEL KEY VELOCITY"
 (a note-off as velocity 0), "end T TICK", "other T TICK TYPE"; T is the track's index.
 Empty text events (fillers between long silences) are left out.
 """
@@ -27,6 +28,8 @@ def main(path):
                 print("timesig", index, tick, message.numerator, message.denominator)
             elif kind == "program_change":
                 print("program", index, tick, message.channel, message.program)
+            elif kind == "control_change":
+                print("control", index, tick, message.channel, message.control, message.value)
             elif kind in ("note_on", "note_off"):
                 velocity = message.velocity if kind == "note_on" else 0
                 print("note", index, tick, message.channel, message.note, velocity)

@@ -4,6 +4,8 @@
 #                            program, its catalogues and its desktop files
 #   install_test.sh japanese CMAKE BUILD_DIR SOURCE_DIR: the installed program, run from there in
 #                            Japanese, finds its catalogue and converts an example
+#   install_test.sh manual   CMAKE BUILD_DIR SOURCE_DIR: every example of the manual page but the
+#                            wizard's runs as written with the installed program, in a new folder
 #   install_test.sh launcher CMAKE BUILD_DIR SOURCE_DIR: the installed launcher's command line,
 #                            given a bitmap as a file manager would, opens the wizard under a
 #                            virtual X server with that bitmap loaded; Enter on every page saves
@@ -29,6 +31,11 @@ tree)
         usr/share/bash-completion/completions/pictone
         usr/share/doc/pictone/changelog.gz
         usr/share/doc/pictone/copyright
+        usr/share/doc/pictone/examples/chords.bmp
+        usr/share/doc/pictone/examples/heart.bmp
+        usr/share/doc/pictone/examples/pixel.bmp
+        usr/share/doc/pictone/examples/rainbow17.bmp
+        usr/share/doc/pictone/examples/scale.bmp
         usr/share/icons/hicolor/128x128/apps/pictone.png
         usr/share/icons/hicolor/16x16/apps/pictone.png
         usr/share/icons/hicolor/32x32/apps/pictone.png
@@ -52,6 +59,28 @@ tree)
     done
     gzip -dc "$prefix/usr/share/man/man1/pictone.1.gz" | grep -q '^\.TH PICTONE 1 ' ||
         fail "the manual page is not a compressed page"
+    ;;
+manual)
+    work=$prefix/work
+    mkdir "$work"
+    # The lines between .EX and .EE, as a reader would type them; the installed tree stands in for
+    # /usr.
+    mapfile -t examples < <(gzip -dc "$prefix/usr/share/man/man1/pictone.1.gz" |
+        sed -n '/^\.EX$/,/^\.EE$/{/^\.E[XE]$/d;p}' | sed 's/\\-/-/g')
+    ((${#examples[@]} >= 5)) || fail "only ${#examples[@]} examples found"
+    ran=0
+    for example in "${examples[@]}"; do
+        [[ $example == *" -W "* ]] && continue  # the wizard needs a display
+        command=${example//\/usr\/share/$prefix\/usr\/share}
+        if ! (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$prefix/usr/bin:$PATH" \
+            bash -c "$command" >/dev/null 2>"$prefix/err"); then
+            fail "example failed: $example: $(cat "$prefix/err")"
+        fi
+        ran=$((ran + 1))
+    done
+    [[ -s $work/heart.mus && -s $work/la.flac && -s $work/heart.mid ]] ||
+        fail "the examples did not write their files: $(ls "$work")"
+    echo "$ran examples ran"
     ;;
 japanese)
     work=$prefix/work

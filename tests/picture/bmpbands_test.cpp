@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -233,7 +234,22 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"8-bit, a 256-entry palette with a repeated entry", 8, 150, 150, 100},
         BandCase{"4-bit", 4, 6, 6, 3, true}, BandCase{"1-bit", 1, 1, 1, 1},
         BandCase{"32-bit bit fields, 300 colours", 32, 150, 150, 150},
-        BandCase{"16-bit bit fields, 40 colours", 16, 20, 30, 10}));
+        BandCase{"16-bit bit fields, 40 colours", 16, 20, 30, 10}),
+    // The description in letters and digits, so that a test's name says which picture it is.
+    [](const ::testing::TestParamInfo<BandCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c != '\0'; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c))) {
+                name += *c;
+            } else if (!name.empty() && name.back() != '_') {
+                name += '_';
+            }
+        }
+        while (!name.empty() && name.back() == '_') {
+            name.pop_back();
+        }
+        return name;
+    });
 
 TEST(BmpBandsRead, AReadThatFailsPartWayRefusesThePicture) {
     const BandFile file = MakeBandFile({"24-bit", 24, 16, 16, 8});

@@ -114,6 +114,10 @@ struct Pattern {
     int colours;  // distinct colours in the pattern
 };
 
+void PrintTo(const Pattern& p, std::ostream* out) {
+    *out << p.width << " x " << p.height << ", " << p.colours << " colours";
+}
+
 class BmpDecoderTiles : public BmpDecoder, public ::testing::WithParamInterface<Pattern> {};
 
 TEST_P(BmpDecoderTiles, TrueColourPictureDecodesExactly) {
@@ -137,12 +141,17 @@ TEST_P(BmpDecoderTiles, TrueColourPictureDecodesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BmpDecoderTiles,
-                         ::testing::Values(Pattern{1000, 3, 5},     // many tiles, one band
-                                           Pattern{3, 300, 9},      // several bands
-                                           Pattern{700, 150, 40},   // tiles and bands
-                                           Pattern{128, 2, 128},    // exactly 256 colours
-                                           Pattern{900, 2, 300},    // 257th colour in a later tile
-                                           Pattern{20, 15, 300}));  // colours from the start
+                         ::testing::Values(Pattern{1000, 3, 5},    // many tiles, one band
+                                           Pattern{3, 300, 9},     // several bands
+                                           Pattern{700, 150, 40},  // tiles and bands
+                                           Pattern{128, 2, 128},   // exactly 256 colours
+                                           Pattern{900, 2, 300},   // 257th colour in a later tile
+                                           Pattern{20, 15, 300}),  // colours from the start
+                         [](const ::testing::TestParamInfo<Pattern>& info) {
+                             const Pattern& p = info.param;
+                             return std::to_string(p.width) + "x" + std::to_string(p.height) + "_" +
+                                    std::to_string(p.colours) + "colours";
+                         });
 
 TEST_F(BmpDecoder, FourBitPictureWiderThanATileDecodesExactly) {
     const int width = 1001;

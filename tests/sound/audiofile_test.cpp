@@ -178,8 +178,11 @@ TEST(AudioFileTest, unwritablePath_failsNamingTheFileInEveryFormat) {
 }
 
 TEST(AudioFileTest, fullDevice_failsWithTheWriteErrorAndProgressStops) {
-    // /dev/full is written straight through (never replaced), and every write fails.
-    for (const AudioFormat format : {AudioFormat::Wav, AudioFormat::Flac, AudioFormat::Ogg}) {
+    // /dev/full is written straight through (never replaced), and every write fails. Formats that
+    // stream stop rendering at the first failed write; FLAC and MP3, whose encoders go back to
+    // their headers, are made whole in a temporary file first and fail when it is passed on.
+    for (const AudioFormat format : {AudioFormat::Wav, AudioFormat::Aiff, AudioFormat::Ogg,
+                                     AudioFormat::Opus, AudioFormat::Flac, AudioFormat::Mp3}) {
         FakeNotes notes = ShortTune();
         std::string error;
         int lastPercent = -1;
@@ -187,8 +190,10 @@ TEST(AudioFileTest, fullDevice_failsWithTheWriteErrorAndProgressStops) {
                       "/dev/full", format, notes, kTiming,
                       [&](std::int32_t percent) { lastPercent = percent; }, error),
                   AudioWriteResult::Failed);
-        EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-        EXPECT_LT(lastPercent, 100);
+        EXPECT_EQ(error, "Unable to write file \"/dev/full\" (No space left on device)");
+        if (format != AudioFormat::Flac && format != AudioFormat::Mp3) {
+            EXPECT_LT(lastPercent, 100);
+        }
     }
 }
 

@@ -64,7 +64,7 @@ class MidiFileTest : public test::EngineTest {
         const ColumnWalk walk(state, nullptr, threads);
         EXPECT_EQ(walk.WorthThreads(), threads);
         MemorySink sink(canPatch);
-        EXPECT_TRUE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, "wide.bmp", sink));
+        EXPECT_TRUE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, {}, "wide.bmp", sink));
         return sink.Bytes();
     }
 };
@@ -105,10 +105,50 @@ TEST_F(MidiFileTest, aSinkThatFailsStopsTheFileOnEitherPath) {
         for (const std::size_t limit : {std::size_t{0}, std::size_t{100}, size / 2, size - 1}) {
             const ColumnWalk walk(state, nullptr, threads);
             MemorySink sink(true, limit);
-            EXPECT_FALSE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, "wide.bmp", sink))
+            EXPECT_FALSE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, {}, "wide.bmp", sink))
                 << threads << " " << limit;
             EXPECT_LE(sink.Bytes().size(), limit);
         }
+    }
+}
+
+TEST(MidiFile, midiTimingMakesEveryColumnWholeTicks) {
+    struct Case {
+        MusicTiming music;
+        int division;
+        std::int64_t columnTicks;
+        std::uint32_t tempo;
+    };
+    const std::vector<Case> cases = {
+        {{{1, 32}, 125}, 480, 60, 480000},
+        {{{3, 16}, 90}, 480, 360, 666667},
+        {{{1, 7}, 120}, 3360, 1920, 500000},
+        // Tempo 1 to 3: the file's quarter is a half or a quarter of the music's.
+        {{{1, 4}, 1}, 480, 1920, 15000000},
+        {{{1, 4}, 2}, 480, 960, 15000000},
+        {{{1, 4}, 3}, 480, 960, 10000000},
+        {{{85, 42624}, 999}, 10656, 85, 60060},
+    };
+    for (const Case& c : cases) {
+        const MidiTiming timing = MidiTimingOf(c.music);
+        EXPECT_EQ(timing.division, c.division);
+        EXPECT_EQ(timing.columnTicks, c.columnTicks);
+        EXPECT_EQ(timing.tempo, c.tempo);
+        // The same music: µs a column from the file equal to 240 s / tempo × the length, but for
+        // the tempo field's rounding to whole µs (at most 0.5 in 60,060).
+        const double fileMicros =
+            static_cast<double>(timing.columnTicks) * timing.tempo / timing.division;
+        const double musicMicros = 240e6 / c.music.tempo *
+                                   static_cast<double>(c.music.column.numerator) /
+                                   static_cast<double>(c.music.column.denominator);
+        EXPECT_NEAR(fileMicros, musicMicros, musicMicros * 1e-5);
+    }
+}
+
+TEST(MidiFile, tracksTakeChannelsInOrderSkippingPercussion) {
+    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 15};
+    for (int t = 0; t < 16; ++t) {
+        EXPECT_EQ(MidiChannelOfTrack(t), expected[static_cast<std::size_t>(t)]) << t;
     }
 }
 

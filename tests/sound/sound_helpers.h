@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "sound/music.h"
+#include "music/music.h"
 #include "sound/synthesiser.h"
 
 namespace pictone::test {
@@ -21,8 +21,12 @@ class FakeNotes : public NoteSource {
     std::int64_t Columns() const override { return static_cast<std::int64_t>(columns_.size()); }
     void Read(std::int64_t first, int count, KeySet* keys) override;
 
+    const Arrangement& Sounds() const override { return sounds; }
+
     // Every Read so far must have asked for the next columns in order.
     bool ReadInOrder() const { return inOrder_; }
+
+    Arrangement sounds;  // how the tracks sound; none chosen unless a test says
 
   private:
     int tracks_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "music/scale.h"
 #include "sound_helpers.h"
 
 namespace pictone::test {
@@ -37,7 +38,7 @@ double SemitonesAbove(double frequency, double semitones) {
 TEST(SynthesiserTest, onePixelAtOffset34_soundsHalfASecondOfA4InEveryTimbre) {
     ASSERT_EQ(kA4, 69);
     const MusicTiming timing = Timing("4", 120);  // a quarter note at 120 a minute: 0.5 s
-    for (int track = 0; track < kTimbreCount; ++track) {
+    for (int track = 0; track < kChipTimbres; ++track) {
         SCOPED_TRACE(track);
         FakeNotes notes = OneNote(4, track, kA4);
         const std::vector<std::int16_t> samples = RenderAll(notes, timing);
@@ -55,9 +56,9 @@ TEST(SynthesiserTest, onePixelAtOffset34_soundsHalfASecondOfA4InEveryTimbre) {
 TEST(SynthesiserTest, topKey127_hasNoFoldedPartialBelow10kHzInAnyTimbre) {
     const MusicTiming timing = Timing("4", 120);
     const double top = KeyFrequency(127);
-    for (int track = 0; track < kTimbreCount; ++track) {
+    for (int track = 0; track < kChipTimbres; ++track) {
         SCOPED_TRACE(track);
-        FakeNotes notes = OneNote(kTimbreCount, track, 127);
+        FakeNotes notes = OneNote(kChipTimbres, track, 127);
         const std::vector<std::int16_t> samples = RenderAll(notes, timing);
         const double tone = GoertzelPower(samples, 2000, 8192, top);
         EXPECT_GT(tone, 1e-3);
@@ -158,6 +159,167 @@ TEST(SynthesiserTest, renderedSamples_areTheColumnsAndTheReleaseTail) {
     EXPECT_EQ(ShortestColumnSamples(shortest, kSampleRate), 124);
     EXPECT_EQ(RenderedSamples(shortest, 1000, kSampleRate),
               ColumnStartSample(shortest, 1000, kSampleRate) + 124);
+}
+
+// Track 0 plays instrument `program` (0..127); every other track none.
+Arrangement Instrument(int program, bool hold = false) {
+    Arrangement arrangement;
+    TrackSound sound;
+    sound.program = program;
+    sound.hold = hold;
+    arrangement.tracks.push_back(sound);
+    return arrangement;
+}
+
+TEST(SynthesiserTest, topKey127_hasNoFoldedPartialBelow10kHzInAnyFamily) {
+    const MusicTiming timing = Timing("4", 120);
+    const double top = KeyFrequency(127);
+    for (int family = 0; family < 16; ++family) {
+        SCOPED_TRACE(family);
+        FakeNotes notes = OneNote(1, 0, 127);
+        notes.sounds = Instrument(family * 8);
+        const std::vector<std::int16_t> samples = RenderAll(notes, timing);
+        // Struck families have faded by the end of the column: measure near the start.
+        const double tone = GoertzelPower(samples, 600, 4096, top);
+        EXPECT_GT(tone, 1e-5);
+        double loudest = 0.0;
+        double loudestAt = 0.0;
+        for (double f = 20.0; f <= 10000.0; f += 20.0) {
+            const double power = GoertzelPower(samples, 600, 4096, f);
+            if (power > loudest) {
+                loudest = power;
+                loudestAt = f;
+            }
+        }
+        EXPECT_LT(loudest, tone * 1e-5) << "at " << loudestAt << " Hz";
+    }
+}
+
+// The spectrum of a timbre's A4 over its first half second, as the level of harmonics 1..8
+// relative to the fundamental, and its loudness over time: what makes one timbre unlike another.
+std::vector<double> Signature(int family) {
+    FakeNotes notes = OneNote(1, 0, 69);
+    notes.sounds = Instrument(family * 8);
+    const std::vector<std::int16_t> samples = RenderAll(notes, Timing("2", 120));
+    std::vector<double> signature;
+    const double fundamental = GoertzelPower(samples, 4410, 8192, 440.0);
+    for (int h = 2; h <= 8; ++h) {
+        signature.push_back(
+            std::log10(GoertzelPower(samples, 4410, 8192, 440.0 * h) / fundamental + 1e-9));
+    }
+    for (const std::size_t at : {200u, 2205u, 8820u, 30000u}) {
+        double sum = 0.0;
+        for (std::size_t i = at; i < at + 441; ++i) {
+            sum += static_cast<double>(samples[i]) * samples[i];
+        }
+        signature.push_back(std::log10(std::sqrt(sum / 441.0) + 1.0));
+    }
+    return signature;
+}
+
+TEST(SynthesiserTest, families_soundClearlyDifferent) {
+    std::vector<std::vector<double>> signatures;
+    for (int family = 0; family < 16; ++family) {
+        signatures.push_back(Signature(family));
+    }
+    // Two timbres differ clearly when their spectra or envelopes are a factor of 3 apart
+    // somewhere (half a unit of log10). Count a set of families that all differ pairwise.
+    std::vector<int> distinct;
+    for (int family = 0; family < 16; ++family) {
+        bool differs = true;
+        for (const int other : distinct) {
+            double most = 0.0;
+            for (std::size_t i = 0; i < signatures[0].size(); ++i) {
+                most = std::max(most, std::abs(signatures[static_cast<std::size_t>(family)][i] -
+                                               signatures[static_cast<std::size_t>(other)][i]));
+            }
+            differs = differs && most > 0.5;
+        }
+        if (differs) {
+            distinct.push_back(family);
+        }
+    }
+    EXPECT_GE(distinct.size(), 8u);
+}
+
+// RMS level in dB of full scale.
+double RmsDb(const std::vector<std::int16_t>& samples) {
+    double sum = 0.0;
+    for (const std::int16_t s : samples) {
+        sum += static_cast<double>(s) * s;
+    }
+    return 10.0 * std::log10(sum / static_cast<double>(samples.size()) / (32767.0 * 32767.0));
+}
+
+TEST(SynthesiserTest, denseColumns_soundAsLoudAsSingleNotes_withoutClipping) {
+    const MusicTiming timing = Timing("16", 120);
+    for (const int program : {-1, 0, 16, 40, 80}) {
+        SCOPED_TRACE(program);
+        FakeNotes sparse = RandomNotes(1, 80, 1, 3);
+        FakeNotes dense = RandomNotes(8, 80, 6, 3);
+        for (FakeNotes* notes : {&sparse, &dense}) {
+            notes->sounds.tracks.assign(8, TrackSound{});
+            for (TrackSound& sound : notes->sounds.tracks) {
+                sound.program = program;
+            }
+        }
+        const std::vector<std::int16_t> quiet = RenderAll(sparse, timing);
+        const std::vector<std::int16_t> loud = RenderAll(dense, timing);
+        EXPECT_NEAR(RmsDb(loud), RmsDb(quiet), 3.0);
+        const auto [low, high] = std::minmax_element(loud.begin(), loud.end());
+        EXPECT_GT(*low, -32767);
+        EXPECT_LT(*high, 32767);
+    }
+}
+
+TEST(SynthesiserTest, instrumentsVolumesAndHolds_areTheSameWhateverTheBlocks) {
+    const MusicTiming timing = Timing("32", 240);
+    auto make = [] {
+        FakeNotes notes = RandomNotes(16, 60, 3, 11);
+        for (int t = 0; t < 16; ++t) {
+            TrackSound sound;
+            sound.program = t * 8 + 3;
+            sound.volume = 40 + 5 * t;
+            sound.hold = t % 2 == 0;
+            notes.sounds.tracks.push_back(sound);
+        }
+        return notes;
+    };
+    FakeNotes reference = make();
+    const std::vector<std::int16_t> expected = RenderAll(reference, timing, 4096);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{777}}) {
+        FakeNotes notes = make();
+        EXPECT_EQ(RenderAll(notes, timing, block), expected) << "blocks of " << block;
+    }
+}
+
+TEST(SynthesiserTest, heldRun_isOneNoteAsLongAsTheRun) {
+    // Organ (sustained): a run of three equal columns held is one note three columns long; without
+    // hold it is struck three times.
+    FakeNotes held(1, OneTrack({Keys({kA4}), Keys({kA4}), Keys({kA4})}));
+    held.sounds = Instrument(16, true);
+    FakeNotes struck(1, OneTrack({Keys({kA4}), Keys({kA4}), Keys({kA4})}));
+    struck.sounds = Instrument(16, false);
+    FakeNotes one(1, OneTrack({Keys({kA4})}));
+    one.sounds = Instrument(16);
+    const MusicTiming timing = Timing("8", 120);
+    const std::vector<std::int16_t> heldSamples = RenderAll(held, timing);
+    const std::vector<std::int16_t> oneLong = RenderAll(one, Timing("8.", 120));
+    // The first 1.5 columns of the held run are those of one note 1.5 columns long.
+    ASSERT_GE(heldSamples.size(), 16000u);
+    EXPECT_TRUE(std::equal(heldSamples.begin(), heldSamples.begin() + 16000, oneLong.begin()));
+    const std::vector<std::int16_t> struckSamples = RenderAll(struck, timing);
+    EXPECT_FALSE(std::equal(heldSamples.begin(), heldSamples.end(), struckSamples.begin()));
+}
+
+TEST(SynthesiserTest, volume_scalesATrack) {
+    FakeNotes full = OneNote(1, 0, kA4);
+    FakeNotes half = OneNote(1, 0, kA4);
+    half.sounds.tracks.resize(1);
+    half.sounds.tracks[0].volume = 50;
+    const std::vector<std::int16_t> a = RenderAll(full, Timing("4", 120));
+    const std::vector<std::int16_t> b = RenderAll(half, Timing("4", 120));
+    EXPECT_NEAR(RmsDb(b) - RmsDb(a), -6.02, 0.1);
 }
 
 }  // namespace

@@ -238,6 +238,7 @@ class WizardTest : public QObject {
     void withoutAnAudioOutputPlayIsDisabledAndSaysWhy();
     void audioFinishShowsTheRenderOnTheProgressPage();
     void droppedGifShowsItsSeeThroughPixelsOnACheckerboard();
+    void finishRefusesThePictureItselfAndStaysOnTheLastPage();
 
   private:
     TempDir dir_;
@@ -994,10 +995,12 @@ void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
     const FileDialogRequest& save = h.requests.back();
     QCOMPARE(save.kind, FileDialogRequest::Kind::Save);
     QCOMPARE(save.title, QStringLiteral("Save Muse Data File As"));
-    QCOMPARE(save.filters, (QStringList{QStringLiteral("Muse Data File (*.mus)"),
-                                        QStringLiteral("MIDI File (*.mid *.midi)"),
-                                        QStringLiteral("Audio File (*.wav *.flac *.ogg)"),
-                                        QStringLiteral("All Files (*)")}));
+    QCOMPARE(
+        save.filters,
+        (QStringList{QStringLiteral("Muse Data File (*.mus)"),
+                     QStringLiteral("MIDI File (*.mid *.midi)"),
+                     QStringLiteral("Audio File (*.wav *.flac *.ogg *.opus *.mp3 *.aiff *.aif)"),
+                     QStringLiteral("All Files (*)")}));
     QCOMPARE(save.defaultSuffix, QStringLiteral("mus"));
     QCOMPARE(save.directory, Q(dir_.path().string() + "/"));
     QCOMPARE(save.fileName, QStringLiteral("dialogs.mus"));
@@ -1178,7 +1181,8 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
              score.mid(0, 1) + QtFilters(h.texts[Res::resmidipathsavedialogfilter]) +
                  QtFilters(h.texts[Res::resaudiopathsavedialogfilter]) + score.mid(1));
     QVERIFY(h.requests.back().filters[1] != QStringLiteral("MIDI File (*.mid *.midi)"));
-    QVERIFY(h.requests.back().filters[2] != QStringLiteral("Audio File (*.wav *.flac *.ogg)"));
+    QVERIFY(h.requests.back().filters[2] !=
+            QStringLiteral("Audio File (*.wav *.flac *.ogg *.opus *.mp3 *.aiff *.aif)"));
 }
 
 void WizardTest::spinnersReadTheirTextLikeAnUpDown_data() {
@@ -1404,6 +1408,26 @@ void WizardTest::droppedGifShowsItsSeeThroughPixelsOnACheckerboard() {
     QCOMPARE(shot.pixelColor(11, 11), QColor(0xFF, 0xFF, 0xFF));
     QCOMPARE(shot.pixelColor(2 * 26 + 3, 3), QColor(0, 0, 0));
     QCOMPARE(shot.pixelColor(2 * 26 + 3, 26 + 3), QColor(0xFF, 0, 0));
+}
+
+void WizardTest::finishRefusesThePictureItselfAndStaysOnTheLastPage() {
+    const std::string pic = WritePicture(dir_, "self.bmp", 6, 3, 2);
+    const std::string picture = test::ReadFile(pic);
+    std::filesystem::create_hard_link(pic, dir_.File("self-link.mus"));
+    for (const std::string& output : {pic, dir_.File("self-link.mus")}) {
+        Harness h;
+        QVERIFY(h.CommandLine({"-W", "-o", output, pic}));
+        h.Open();
+        WalkToLastPage(h);
+        h.Next();  // Finish: the error comes before any question about replacing the file
+        QVERIFY(h.window->isVisible());
+        QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+        QCOMPARE(h.Messages().size(), std::size_t{1});
+        QCOMPARE(h.Messages()[0], "Error: The output file \"" + output +
+                                      "\" is the picture itself; choose another name for the "
+                                      "output.");
+        QCOMPARE(test::ReadFile(pic), picture);
+    }
 }
 
 }  // namespace pictone

@@ -1,4 +1,4 @@
-#include "sound/walknotes.h"
+#include "music/walknotes.h"
 
 #include <algorithm>
 
@@ -32,18 +32,26 @@ struct KeyFiller {
 
 }  // namespace
 
-WalkNotes::WalkNotes(const ColumnWalk& walk) : walk_(walk) {
+std::array<std::uint8_t, 128> RowKeys(const ColumnWalk& walk, const ScaleKey& scale) {
+    std::array<std::uint8_t, 128> keys{};
     for (int y = 0; y < walk.Height() && y < 128; ++y) {
-        keys_[static_cast<std::size_t>(y)] =
-            static_cast<std::uint8_t>(KeyOfStep(walk.StepOfRow(y)));
+        keys[static_cast<std::size_t>(y)] =
+            static_cast<std::uint8_t>(std::clamp(KeyOfStep(scale, walk.StepOfRow(y)), 0, 127));
     }
+    return keys;
 }
+
+WalkNotes::WalkNotes(const ColumnWalk& walk, const Arrangement& arrangement)
+    : walk_(walk), arrangement_(arrangement), keys_(RowKeys(walk, arrangement.scale)) {}
 
 void WalkNotes::Load(int block) {
     const int tracks = walk_.Tracks();
     block_.assign(static_cast<std::size_t>(walk_.BlockColumns()) * static_cast<std::size_t>(tracks),
                   KeySet{});
     for (int t = 0; t < tracks; ++t) {
+        if (arrangement_.Track(t).mute) {
+            continue;
+        }
         KeyFiller filler{keys_, block_.data() + t, tracks, block * walk_.BlockColumns(), 0, {}};
         walk_.WalkBlock(t, block, filler);
     }
@@ -73,12 +81,14 @@ namespace {
 // A walk and the notes read from it, kept together.
 class OwnedWalkNotes final : public NoteSource {
   public:
-    explicit OwnedWalkNotes(ConverterState& state) : walk_(state, nullptr, true), notes_(walk_) {}
+    explicit OwnedWalkNotes(ConverterState& state)
+        : walk_(state, nullptr, true), notes_(walk_, ArrangementOf(state.Music, walk_.Tracks())) {}
     int Tracks() const override { return notes_.Tracks(); }
     std::int64_t Columns() const override { return notes_.Columns(); }
     void Read(std::int64_t first, int count, KeySet* keys) override {
         notes_.Read(first, count, keys);
     }
+    const Arrangement& Sounds() const override { return notes_.Sounds(); }
 
   private:
     ColumnWalk walk_;

@@ -1,4 +1,4 @@
-#include "sound/music.h"
+#include "music/music.h"
 
 #include <array>
 #include <cmath>
@@ -9,11 +9,6 @@ namespace pictone {
 namespace {
 __extension__ typedef __int128 Wide;
 }  // namespace
-
-int KeyOfStep(int step) {
-    static constexpr std::array<int, 7> kDegreeKeys = {0, 2, 4, 5, 7, 9, 11};
-    return 12 * (step / 7) + kDegreeKeys[static_cast<std::size_t>(step % 7)];
-}
 
 double KeyFrequency(int key) {
     return 440.0 * std::exp2((key - 69) / 12.0);
@@ -45,6 +40,11 @@ bool ParseNoteLength(std::string_view text, ColumnLength& length) {
     length.numerator = numerator / common;
     length.denominator = denominator / common;
     return true;
+}
+
+const Arrangement& NoteSource::Sounds() const {
+    static const Arrangement kNone;
+    return kNone;
 }
 
 std::int64_t ColumnStartSample(const MusicTiming& timing, std::int64_t column, int sampleRate) {

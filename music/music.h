@@ -1,20 +1,17 @@
-// What the score's notes sound like: keys, the length of a column, the tempo, and the notes of a
-// whole score column by column. Shared by the MIDI writer and the synthesiser; knows nothing of
-// either, nor of the picture.
+// What the score's notes sound like: the frequency of a key, the length of a column, the tempo, and
+// the notes of a whole score column by column. Shared by the MIDI writer and the synthesiser; knows
+// nothing of either, nor of the picture.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "music/tracks.h"
+
 namespace pictone {
 
 // The number of pitch steps a score has (0..74, seven to an octave).
 constexpr int kPitchSteps = 75;
-
-// The MIDI key of pitch step `step` (0..74): 12 × (step div 7) plus the degree's semitones
-// [0, 2, 4, 5, 7, 9, 11][step mod 7]. Step 0 is key 0 (C-1), step 74 key 127 (G9); octave text
-// "4" (steps 35..41) is the octave of middle C (key 60), and step 40 is A4, key 69.
-int KeyOfStep(int step);
 
 // The equal-tempered frequency of a MIDI key in hertz, A4 (key 69) being 440 Hz.
 double KeyFrequency(int key);
@@ -78,6 +75,8 @@ class NoteSource {
     // 0..count-1. Columns are asked for in order, each once, in blocks of any size; first + count
     // never passes Columns().
     virtual void Read(std::int64_t first, int count, KeySet* keys) = 0;
+    // How the tracks sound: instrument, volume, hold (none chosen unless the source says).
+    virtual const Arrangement& Sounds() const;
 };
 
 }  // namespace pictone

@@ -1,0 +1,53 @@
+// The tracks of the music: one per colour, in the score's order, each with its MIDI channel, its
+// instrument, volume, mute and hold, and the scale and key the rows climb through. Made from the
+// user's choices; read by the MIDI writer, the synthesiser and the player.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/musicchoices.h"
+#include "music/scale.h"
+
+namespace pictone {
+
+// How one colour track plays.
+struct TrackSound {
+    int program = -1;           // General MIDI program 0..127; -1: none chosen
+    int volume = 100;           // 0..127, as a MIDI channel volume
+    bool volumeChosen = false;  // written to the MIDI file only when chosen
+    bool mute = false;
+    bool hold = false;
+};
+
+struct Arrangement {
+    ScaleKey scale;
+    std::vector<TrackSound> tracks;
+
+    // The track's sound; a track past the chosen ones plays as none were chosen.
+    TrackSound Track(int t) const {
+        return t < static_cast<int>(tracks.size()) ? tracks[static_cast<std::size_t>(t)]
+                                                   : TrackSound{};
+    }
+};
+
+// The arrangement of `tracks` colour tracks from the user's choices.
+Arrangement ArrangementOf(const MusicChoices& choices, int tracks);
+
+// The MIDI channel (0-based) of track t (0..15): one channel a track, in order, skipping channel
+// index 9 (General MIDI's percussion). There are 15 such channels: the 16th track shares the last
+// one with the 15th.
+int MidiChannelOfTrack(int track);
+
+// Reads the command line's per-colour settings into `tracks`: items separated by commas, each a set
+// of track letters (A to O and Z, in any case, or * for all), a colon and fields separated by
+// colons: an instrument (1..128 or a General MIDI name), "v" and a volume 0..127 ("v90"), "mute",
+// "hold". "A:flute:v90,BC:33,D:mute". A later item changes what an earlier one set. Answers false,
+// leaving tracks as they were, when the text does not read.
+bool ParseVoices(std::string_view text, std::array<TrackChoice, 16>& tracks);
+
+// The choices of tracks as ParseVoices reads them, tracks without choices left out ("" when none).
+std::string VoicesText(const std::array<TrackChoice, 16>& tracks);
+
+}  // namespace pictone
