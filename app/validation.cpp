@@ -83,6 +83,13 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         return false;
     }
+    // -T alone silences the colour of the top-left pixel. When that pixel is see-through, the
+    // see-through pixels are what it names; they are silent anyway, so no colour is left out
+    // (unless the picture's 17 colours need one silent, or -c names one).
+    if (options.HasUseTransparentOption && !options.HasColourOption && !state.BitmapPath.empty() &&
+        TopLeftIsSeeThrough(state) && !NeedsTransparentColour(state)) {
+        state.UseTransparentColour = false;
+    }
     if (options.HasNoteTypeOption && !ParseNoteType(options, state)) {
         messages.ReportError(FormatText(texts[Res::reseinvalidnotetype], {options.NoteTypeArg}));
         return false;

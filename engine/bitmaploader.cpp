@@ -35,8 +35,16 @@ bool AddPaletteColour(ConverterState& state, Colour colour) {
 // index seen for the first time is a new colour. The scan ends once every table colour is known.
 bool CountIndexedColours(ConverterState& state, const Bitmap& picture) {
     const auto table = picture.IndexColours();
+    // See-through pixels are no colour of the picture: their index counts as seen already.
     std::array<bool, 256> seen{};
-    const std::size_t wanted = std::min<std::size_t>(table.size(), kPaletteCapacity + 1);
+    std::size_t colours = table.size();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] == kSeeThrough) {
+            seen[i] = true;
+            --colours;
+        }
+    }
+    const std::size_t wanted = std::min<std::size_t>(colours, kPaletteCapacity + 1);
     std::size_t found = 0;
     const int height = picture.Height();
     for (int x = 0; x < picture.Width() && found < wanted; ++x) {
@@ -65,6 +73,9 @@ bool CountDirectColours(ConverterState& state, const Bitmap& picture) {
         const Colour* column = picture.ColourColumn(x);
         for (int y = 0; y < height; ++y) {
             const Colour c = column[y];
+            if (c == kSeeThrough) {
+                continue;
+            }
             const auto begin = state.Palette.begin();
             if (std::find(begin, begin + state.PaletteCount, c) != begin + state.PaletteCount) {
                 continue;
@@ -129,6 +140,10 @@ bool CountColours(const EngineContext& engine) {
         state.UseTransparentColour = true;
     }
     return true;
+}
+
+bool TopLeftIsSeeThrough(const ConverterState& state) {
+    return state.Picture->Pixel(0, 0) == kSeeThrough;
 }
 
 std::string DefaultOutputPath(const std::string& path) {

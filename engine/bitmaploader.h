@@ -18,9 +18,13 @@ namespace pictone {
 bool LoadBitmap(const EngineContext& engine, const std::string& path);
 
 // Collects the distinct colours of the picture in the order a column-by-column scan (top to
-// bottom within a column) first meets them. Reports "Too many colors." at the 18th colour.
-// Exactly 17 colours switch UseTransparentColour on.
+// bottom within a column) first meets them. See-through pixels are no colour and are skipped.
+// Reports "Too many colors." at the 18th colour. Exactly 17 colours switch UseTransparentColour on.
 bool CountColours(const EngineContext& engine);
+
+// The top-left pixel of the loaded picture is see-through. Then -T alone makes no colour silent:
+// the see-through pixels, silent anyway, are what it names.
+bool TopLeftIsSeeThrough(const ConverterState& state);
 
 // The default output path for a bitmap path: the extension after the last '.' (behind the last
 // '\', '/' or ':') is replaced by ".mus", or ".mus" is appended when there is none.

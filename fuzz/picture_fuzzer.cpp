@@ -1,6 +1,6 @@
-// Fuzz target: arbitrary bytes as a picture file, loaded by the engine as a file argument is
-// (format chosen by content, the row limit, the palette scan), then the score built in memory
-// for what it accepts.
+// Fuzz target: arbitrary bytes as a picture file (BMP, PNG or GIF), loaded by the engine as a file
+// argument is (format chosen by content, the row limit, the palette scan), then the score built in
+// memory for what it accepts.
 //
 // Fuzzed PNG files nearly always fail at the first chunk checksum, so the custom mutator lets
 // libFuzzer mutate and then, when the result starts with the PNG signature, writes the right

@@ -6,6 +6,14 @@
 
 namespace pictone {
 
+namespace {
+
+Colour StoredColour(Colour value) {
+    return value == kSeeThrough ? value : value & 0x00FFFFFFu;
+}
+
+}  // namespace
+
 bool Bitmap::LoadFromFile(const std::string& path) {
     return LoadPicture(path, kNoRowLimit, *this) == LoadOutcome::kLoaded;
 }
@@ -23,7 +31,7 @@ void Bitmap::Assign(int width, int height, std::span<const Colour> rowMajor) {
     bool fits = true;
     for (std::size_t y = 0; y < h && fits; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
-            const Colour c = rowMajor[y * w + x] & 0x00FFFFFFu;
+            const Colour c = StoredColour(rowMajor[y * w + x]);
             auto [it, added] = index.try_emplace(c, static_cast<std::uint8_t>(table.size()));
             if (added) {
                 if (table.size() == 256) {
@@ -42,7 +50,7 @@ void Bitmap::Assign(int width, int height, std::span<const Colour> rowMajor) {
     ColourStorage colours(w * h);
     for (std::size_t y = 0; y < h; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
-            colours[x * h + y] = rowMajor[y * w + x] & 0x00FFFFFFu;
+            colours[x * h + y] = StoredColour(rowMajor[y * w + x]);
         }
     }
     AdoptColours(width, height, std::move(colours));

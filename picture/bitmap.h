@@ -2,7 +2,9 @@
 // file (see imageload.h).
 //
 // Colour values hold red in the low byte, then green, then blue, and 0 in the top byte; alpha is
-// ignored. A read outside the picture gives kNoColour, which equals no colour value.
+// ignored, except that a see-through pixel (alpha 0 in a PNG, a GIF's transparent index) holds
+// kSeeThrough, whatever colour the file stores for it. A read outside the picture gives
+// kNoColour. Neither equals a colour value.
 //
 // Storage is column-major, because every consumer walks the picture column by column. A picture of
 // at most 256 distinct colours is held as one byte per pixel indexing a table of distinct colours
@@ -22,6 +24,9 @@ namespace pictone {
 
 using Colour = std::uint32_t;
 inline constexpr Colour kNoColour = 0xFFFFFFFFu;
+// A see-through pixel: never a note and not one of the picture's colours. Its top byte sets it
+// apart from every colour value, so loops over colours skip it with one comparison.
+inline constexpr Colour kSeeThrough = 0x01000000u;
 
 // Pixel storage, column by column.
 // A decoder writes every pixel, so the storage is not cleared first; a picture of hundreds of
@@ -63,7 +68,8 @@ class Bitmap {
     // (LoadPicture in imageload.h takes a row limit.)
     bool LoadFromFile(const std::string& path);
 
-    // Replaces the content with width × height pixels given row by row, top row first.
+    // Replaces the content with width × height pixels given row by row, top row first. A value
+    // of kSeeThrough stays see-through; other values lose their top byte.
     void Assign(int width, int height, std::span<const Colour> rowMajor);
 
     // Makes the picture empty (0 × 0).

@@ -23,7 +23,7 @@ class ColourIndexer {
 
     // Writes the index of in[i] to out[i] for i < count, adding new colours to the table. Answers
     // false, with out only partly written, when a 257th distinct colour appears. Colours must have
-    // a top byte of 0.
+    // a top byte of 0, or be kSeeThrough.
     bool Map(const Colour* in, std::uint8_t* out, std::size_t count);
     // The same for count pixels of 24 bits stored B G R, as a BMP file holds them. Reads only the
     // 3 × count bytes at in.

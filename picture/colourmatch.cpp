@@ -46,10 +46,17 @@ void FindHash(const std::uint32_t* words, std::size_t count, MatchList::Hash& ha
 
 void MatchList::Add(Colour c) {
     plain[count] = c;
-    bgr[count] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    // A value with a top byte matches no 24-bit pixel, whose fourth byte is cleared.
+    bgr[count] = (c >> 24) != 0 ? c : ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
     ++count;
-    FindHash(bgr.data(), count, bgrHash);
-    FindHash(plain.data(), count, plainHash);
+    hashable = hashable && (c >> 24) == 0;
+    if (hashable) {
+        FindHash(bgr.data(), count, bgrHash);
+        FindHash(plain.data(), count, plainHash);
+    } else {
+        bgrHash.multiplier = 0;
+        plainHash.multiplier = 0;
+    }
 }
 
 namespace {

@@ -44,6 +44,10 @@ struct MatchList {
     };
     Hash bgrHash;
     Hash plainHash;
+    // False once a value with a top byte (kSeeThrough) is listed: a slot keeps a word's position
+    // in its top byte, so such a value cannot be hashed, and the kernels compare with every
+    // colour instead.
+    bool hashable = true;
 
     // Appends colour c; the list must have room.
     void Add(Colour c);

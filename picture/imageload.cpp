@@ -3,6 +3,7 @@
 #include <new>
 
 #include "picture/bmpdecoder.h"
+#include "picture/gifdecoder.h"
 #include "picture/pngdecoder.h"
 #include "platform/filebytes.h"
 
@@ -17,6 +18,8 @@ LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitm
             outcome = DecodeBmp(bytes, maxRows, bitmap, options);
         } else if (HasPngSignature(bytes)) {
             outcome = DecodePng(bytes, maxRows, bitmap);
+        } else if (HasGifSignature(bytes)) {
+            outcome = DecodeGif(bytes, maxRows, bitmap, options.threads);
         }
     } catch (const std::bad_alloc&) {
         outcome = LoadOutcome::kUnreadable;

@@ -1,5 +1,6 @@
 // Loading a picture file into a Bitmap. The format is chosen by the file's content, from an
-// explicit list: BMP (our own decoder) and PNG (through libpng). Anything else fails.
+// explicit list: BMP (our own decoder), PNG (through libpng) and GIF (through giflib). Anything
+// else fails.
 //
 // A picture taller than the caller's row limit is never stored: its data is decoded with a
 // working set of about a row, so that a corrupt file is still told apart from a sound one, and

@@ -20,7 +20,7 @@ struct PaletteMap {
     std::array<std::uint16_t, 256> lookup{};  // file index -> table index, or kBadIndex
 };
 
-// palette: at most 256 colour values (top byte 0).
+// palette: at most 256 colour values (top byte 0) or kSeeThrough.
 PaletteMap MapPalette(std::span<const Colour> palette);
 
 }  // namespace pictone

@@ -336,15 +336,18 @@ void PictureBuilder::Finish(Bitmap& bitmap) {
     for (const std::uint8_t index : indexes_) {
         used[index] = true;
     }
+    // Indexes change only when an unused colour comes before a used one.
     std::array<std::uint8_t, 256> renumber{};
     std::vector<Colour> kept;
+    bool moved = false;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         if (used[i]) {
             renumber[i] = static_cast<std::uint8_t>(kept.size());
+            moved = moved || kept.size() != i;
             kept.push_back(table_[i]);
         }
     }
-    if (kept.size() != table_.size()) {
+    if (moved) {
         for (std::uint8_t& index : indexes_) {
             index = renumber[index];
         }

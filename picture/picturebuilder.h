@@ -64,10 +64,10 @@ class PictureBuilder {
     // Puts a tile of indexes into the table given by SetTable.
     void PutIndexes(const Tile& tile, const std::uint8_t* values);
 
-    // Colour source: puts a tile of colour values (top byte 0) of band `band`. Answers false,
-    // keeping nothing of the tile, when the picture is split and the band has met more colours
-    // than byte indexes can tell apart: the band stops there, and after JoinBands its tiles from
-    // BandResume(band) on are put again. Unsplit, it always answers true.
+    // Colour source: puts a tile of colour values (top byte 0, or kSeeThrough) of band `band`.
+    // Answers false, keeping nothing of the tile, when the picture is split and the band has met
+    // more colours than byte indexes can tell apart: the band stops there, and after JoinBands its
+    // tiles from BandResume(band) on are put again. Unsplit, it always answers true.
     bool PutColours(const Tile& tile, const Colour* values, int band = 0);
 
     // The same for a tile of 24-bit pixels stored B G R: rows[r] holds the tile's row r.

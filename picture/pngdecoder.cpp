@@ -166,8 +166,16 @@ struct PngFormat {
     int passes = 1;    // 7 for an interlaced file
     Kind kind = Kind::kColour;
     std::size_t rowBytes = 0;
-    std::array<Colour, 256> palette{};
+    std::array<Colour, 256> palette{};  // entries with alpha 0 are kSeeThrough
     int paletteSize = 0;
+    // kColour pictures: whether the samples are grey, which sample of a pixel is its alpha (-1
+    // for none), and the tRNS key colour (raw samples: grey, or red, green, blue) when keyed.
+    bool grey = false;
+    int alphaSample = -1;
+    bool keyed = false;
+    std::array<std::uint16_t, 3> key{};
+    // kGrey pictures: the grey level of the tRNS key, or -1.
+    int keyLevel = -1;
 };
 
 // The functions below call libpng, which leaves them by longjmp on any failure: they hold no
@@ -199,6 +207,13 @@ bool StartReading(const PngReader& reader, MemoryInput& input, int maxRows, PngF
     format.width = static_cast<int>(width);
     format.height = static_cast<int>(height);
     format.depth = depth;
+    // Transparency: alphas of palette entries, or one key colour a pixel may match.
+    png_bytep transAlpha = nullptr;
+    int transCount = 0;
+    png_color_16p transColour = nullptr;
+    const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0 &&
+                         png_get_tRNS(png, info, &transAlpha, &transCount, &transColour) != 0;
+    const bool hasKey = hasTrns && colourType != PNG_COLOR_TYPE_PALETTE && transColour != nullptr;
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         png_colorp entries = nullptr;
         int count = 0;
@@ -206,16 +221,32 @@ bool StartReading(const PngReader& reader, MemoryInput& input, int maxRows, PngF
             return false;
         }
         for (int i = 0; i < count; ++i) {
+            const bool seeThrough =
+                hasTrns && transAlpha != nullptr && i < transCount && transAlpha[i] == 0;
             format.palette[static_cast<std::size_t>(i)] =
-                static_cast<Colour>(entries[i].red) | (static_cast<Colour>(entries[i].green) << 8) |
-                (static_cast<Colour>(entries[i].blue) << 16);
+                seeThrough ? kSeeThrough
+                           : static_cast<Colour>(entries[i].red) |
+                                 (static_cast<Colour>(entries[i].green) << 8) |
+                                 (static_cast<Colour>(entries[i].blue) << 16);
         }
         format.paletteSize = count;
         format.kind = Kind::kPalette;
-    } else if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    } else if (colourType == PNG_COLOR_TYPE_GRAY && (!hasKey || depth <= 8)) {
+        // Grey samples index a table of grey levels; the key's level is see-through there.
         format.kind = Kind::kGrey;
+        format.keyLevel = hasKey ? transColour->gray : -1;
     } else {
+        // Colours, and grey pictures that need their alpha or a 16-bit key looked at per pixel.
         format.kind = Kind::kColour;
+        format.grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
+        if ((colourType & PNG_COLOR_MASK_ALPHA) != 0) {
+            format.alphaSample = format.grey ? 1 : 3;
+        } else if (hasKey) {
+            format.keyed = true;
+            format.key = format.grey ? std::array<std::uint16_t, 3>{transColour->gray, 0, 0}
+                                     : std::array<std::uint16_t, 3>{
+                                           transColour->red, transColour->green, transColour->blue};
+        }
     }
     const bool unpack = depth < 8 && (format.kind == Kind::kPalette || format.height <= maxRows);
     if (unpack) {
@@ -288,6 +319,47 @@ void PutRows(const std::uint8_t* raw, std::size_t rowBytes, int y, int rows, int
     }
 }
 
+// A raw sample as stored, 8 or 16 bits.
+template <bool kSixteen>
+std::uint16_t RawSample(const std::uint8_t* row, std::size_t i) {
+    if constexpr (kSixteen) {
+        return static_cast<std::uint16_t>((row[2 * i] << 8) | row[2 * i + 1]);
+    } else {
+        return row[i];
+    }
+}
+
+// The colour of a pixel of a kColour picture that is grey, has alpha or has a key colour:
+// kSeeThrough for alpha 0 or the key (compared as stored, before any rounding), else its colour.
+template <bool kSixteen>
+struct SeeThroughPixel {
+    const PngFormat& format;
+
+    Colour operator()(const std::uint8_t* row, int x) const {
+        const auto channels = static_cast<std::size_t>(format.channels);
+        const std::size_t i = static_cast<std::size_t>(x) * channels;
+        if (format.alphaSample >= 0 &&
+            RawSample<kSixteen>(row, i + static_cast<std::size_t>(format.alphaSample)) == 0) {
+            return kSeeThrough;
+        }
+        if (format.grey) {
+            if (format.keyed && RawSample<kSixteen>(row, i) == format.key[0]) {
+                return kSeeThrough;
+            }
+            const Colour g = Sample<kSixteen>(row, i);
+            return g | (g << 8) | (g << 16);
+        }
+        if (format.keyed && RawSample<kSixteen>(row, i) == format.key[0] &&
+            RawSample<kSixteen>(row, i + 1) == format.key[1] &&
+            RawSample<kSixteen>(row, i + 2) == format.key[2]) {
+            return kSeeThrough;
+        }
+        return static_cast<Colour>(Sample<kSixteen>(row, i)) |
+               (static_cast<Colour>(Sample<kSixteen>(row, i + 1)) << 8) |
+               (static_cast<Colour>(Sample<kSixteen>(row, i + 2)) << 16);
+    }
+};
+
 // Turns raw rows into tiles for the picture's kind of pixel.
 class RowConverter {
   public:
@@ -342,7 +414,15 @@ class RowConverter {
                 }
                 break;
             case Kind::kColour:
-                if (sixteen) {
+                if (format_.grey || format_.alphaSample >= 0 || format_.keyed) {
+                    if (sixteen) {
+                        PutRows<Colour>(raw, rowBytes, y, rows, width, colours_, tileColumns_,
+                                        SeeThroughPixel<true>{format_}, builder_);
+                    } else {
+                        PutRows<Colour>(raw, rowBytes, y, rows, width, colours_, tileColumns_,
+                                        SeeThroughPixel<false>{format_}, builder_);
+                    }
+                } else if (sixteen) {
                     PutRows<Colour>(
                         raw, rowBytes, y, rows, width, colours_, tileColumns_,
                         [&](const std::uint8_t* row, int x) {
@@ -378,12 +458,13 @@ class RowConverter {
 
 // The colours of the grey levels a grey picture's samples index: 2^depth levels spread over
 // 0-255 for depths below 8, else the 256 levels of 8 bits (16-bit samples are rounded first).
-std::vector<Colour> GreyLevels(int depth) {
+// The level keyLevel (the tRNS key of a picture of at most 8 bits), if any, is see-through.
+std::vector<Colour> GreyLevels(int depth, int keyLevel) {
     const int levels = depth < 8 ? 1 << depth : 256;
     std::vector<Colour> table;
     for (int v = 0; v < levels; ++v) {
         const auto grey = static_cast<Colour>(v * 255 / (levels - 1));
-        table.push_back(grey | (grey << 8) | (grey << 16));
+        table.push_back(v == keyLevel ? kSeeThrough : grey | (grey << 8) | (grey << 16));
     }
     return table;
 }
@@ -457,7 +538,7 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     if (format.kind == Kind::kPalette) {
         builder.SetTable(palette.table);
     } else if (format.kind == Kind::kGrey) {
-        builder.SetTable(GreyLevels(format.depth));
+        builder.SetTable(GreyLevels(format.depth, format.keyLevel));
     }
     RowConverter converter(format, palette, builder);
     const std::size_t rowBytes = format.rowBytes;

@@ -18,8 +18,9 @@ bool HasPngSignature(std::span<const std::uint8_t> bytes);
 std::pair<int, int> PngSize(std::span<const std::uint8_t> file);
 
 // Decodes the PNG file held in file into bitmap. A pixel's colour is its stored colour, whatever
-// its alpha or the transparency key says; 16-bit samples become round(v × 255 / 65535), and
-// grey samples of fewer bits are scaled to 0-255 exactly. Answers kUnreadable, leaving bitmap
+// its alpha, except that a see-through pixel (alpha 0, the tRNS key colour, a palette entry whose
+// alpha is 0) is kSeeThrough; 16-bit samples become round(v × 255 / 65535), and grey samples of
+// fewer bits are scaled to 0-255 exactly. Answers kUnreadable, leaving bitmap
 // empty, for a file that is not a complete PNG (every chunk present up to IEND, every checksum
 // of a critical chunk right), one whose declared size is more than its compressed data can
 // hold, one whose pixels use an index past the palette, or one libpng cannot decode. A sound

@@ -9,9 +9,30 @@ namespace pictone {
 
 namespace {
 
+// A see-through pixel is fully transparent, so the checkerboard beneath shows through.
 QRgb ToRgb(Colour colour) {
+    if (colour == kSeeThrough) {
+        return qRgba(0, 0, 0, 0);
+    }
     return qRgb(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                 static_cast<int>((colour >> 16) & 0xFF));
+}
+
+// Paints area with the light checkerboard of paint programs, which see-through pixels show:
+// squares of a fixed size on the screen, whatever the zoom.
+void PaintCheckerboard(QPainter& painter, const QRect& area) {
+    constexpr int kSquare = 8;
+    painter.fillRect(area, QColor(0xFF, 0xFF, 0xFF));
+    const QColor dark(0xCC, 0xCC, 0xCC);
+    const int left = area.left() - area.left() % kSquare;
+    const int top = area.top() - area.top() % kSquare;
+    for (int y = top; y <= area.bottom(); y += kSquare) {
+        // Dark squares where the square's column and row numbers add up to an odd number.
+        const int first = left + ((left / kSquare + y / kSquare + 1) % 2) * kSquare;
+        for (int x = first; x <= area.right(); x += 2 * kSquare) {
+            painter.fillRect(QRect(x, y, kSquare, kSquare).intersected(area), dark);
+        }
+    }
 }
 
 }  // namespace
@@ -56,7 +77,7 @@ void BitmapView::paintEvent(QPaintEvent* event) {
         return;
     }
     // The exposed screen pixels, each taking the colour of the picture pixel it lies in.
-    QImage image(area.size(), QImage::Format_RGB32);
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<QRgb> table;
     if (picture_.IsIndexed()) {
         for (const Colour colour : picture_.IndexColours()) {
@@ -75,6 +96,7 @@ void BitmapView::paintEvent(QPaintEvent* event) {
         }
     }
     QPainter painter(this);
+    PaintCheckerboard(painter, area);
     painter.drawImage(area.topLeft(), image);
 }
 

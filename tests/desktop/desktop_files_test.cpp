@@ -131,13 +131,15 @@ TEST(BashCompletion, completesNoteTypesFilesAndOptions) {
     TempDir dir;
     dir.Write("heart.bmp", "BM");
     dir.Write("ICON.PNG", "png");
+    dir.Write("walk.gif", "GIF89a");
     dir.Write("notes.txt", "text");
     dir.Write("-dash.bmp", "BM");
     std::filesystem::create_directory(dir.path() / "pictures");
     const std::vector<std::string> noteTypes = {"0", "1", "2"};
-    const std::vector<std::string> pictures = {"-dash.bmp", "ICON.PNG", "heart.bmp", "pictures"};
-    const std::vector<std::string> allFiles = {"-dash.bmp", "ICON.PNG", "heart.bmp", "notes.txt",
-                                               "pictures"};
+    const std::vector<std::string> pictures = {"-dash.bmp", "ICON.PNG", "heart.bmp", "pictures",
+                                               "walk.gif"};
+    const std::vector<std::string> allFiles = {"-dash.bmp", "ICON.PNG", "heart.bmp",
+                                               "notes.txt", "pictures", "walk.gif"};
     const struct {
         std::vector<std::string> words;
         std::vector<std::string> replies;
@@ -184,7 +186,7 @@ std::map<std::string, std::string> DesktopEntry(const std::string& text) {
     return keys;
 }
 
-TEST(Launcher, opensTheWizardOnBitmapsAndPngFiles) {
+TEST(Launcher, opensTheWizardOnBitmapPngAndGifFiles) {
     const std::map<std::string, std::string> keys =
         DesktopEntry(ReadFile(kDesktopDir + "/pictone.desktop"));
     ASSERT_EQ(keys.count("Exec"), 1u);
@@ -196,7 +198,7 @@ TEST(Launcher, opensTheWizardOnBitmapsAndPngFiles) {
     EXPECT_EQ(with->name, "with-wizard");
     EXPECT_FALSE(with->hasArgument);
 
-    EXPECT_EQ(keys.at("MimeType"), "image/bmp;image/x-bmp;image/png;");
+    EXPECT_EQ(keys.at("MimeType"), "image/bmp;image/x-bmp;image/png;image/gif;");
     EXPECT_EQ(keys.at("Icon"), "pictone");
     EXPECT_EQ(keys.at("Type"), "Application");
     for (const char* key : {"Name", "GenericName", "Comment"}) {

@@ -130,6 +130,35 @@ TEST_P(ColourIndexerKernels, aColourFirstMetInTheLastPixelGetsTheNextIndex) {
     }
 }
 
+// A see-through pixel is no colour value: it must never be taken for black, whose 24 bits it
+// shares, nor black for it, whatever else the list holds.
+TEST_P(ColourIndexerKernels, tellsSeeThroughFromBlack) {
+    std::mt19937 random(9);
+    for (const int colourCount : {2, 3, 17, 18, 40}) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::vector<Colour>> rows = RandomRows(random, colourCount);
+            // The palette's first two colours become see-through and black.
+            for (auto& row : rows) {
+                for (Colour& c : row) {
+                    c = c == 0x102031u ? kSeeThrough : c == 0x102130u ? 0 : c;
+                }
+            }
+            Reference reference;
+            ColourIndexer colours(Kernels());
+            for (const auto& row : rows) {
+                std::vector<std::uint8_t> expected(row.size());
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    ASSERT_TRUE(reference.Map(row[i], expected[i]));
+                }
+                std::vector<std::uint8_t> got(row.size());
+                ASSERT_TRUE(colours.Map(row.data(), got.data(), row.size()));
+                EXPECT_EQ(got, expected) << colourCount << " colours";
+            }
+            EXPECT_EQ(colours.Table(), reference.table);
+        }
+    }
+}
+
 TEST_P(ColourIndexerKernels, readsNoByteAfterThePixels) {
     // The pixels end where an unreadable page starts: a read past them is a crash.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

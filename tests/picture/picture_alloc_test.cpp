@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "gif_writer.h"
 #include "picture/bitmap.h"
 #include "picture/imageload.h"
 #include "picture_helpers.h"
@@ -144,6 +145,19 @@ TEST(PictureMemory, HugeDeclaredSizesAreRefusedBeforeAllocating) {
         EXPECT_FALSE(picture.LoadFromFile(path)) << c.what;
         EXPECT_LE(LargestWhileLoading(path), kSlack) << c.what;
     }
+    // A GIF of 200 frames of one pixel each on a screen 65,535 wide and 75 high.
+    GifFields gif;
+    gif.width = 65535;
+    gif.height = 75;
+    gif.globalTable = {0, 0xFFFFFF};
+    gif.frames.assign(200, GifFrameFields{});
+    for (auto& frame : gif.frames) {
+        frame.indexes = {1};
+    }
+    const std::string path = dir.Write("huge.gif", MakeGif(gif));
+    Bitmap picture;
+    EXPECT_FALSE(picture.LoadFromFile(path));
+    EXPECT_LE(LargestWhileLoading(path), kSlack);
 }
 
 // A picture over the row limit is decoded a row at a time and never stored: the memory held
@@ -192,6 +206,26 @@ TEST(PictureMemory, TallPicturesCostAFewRowsWhateverTheirHeight) {
         }
         return MakeBmp(f);
     };
+    GifFields screen;
+    screen.width = 65535;
+    screen.height = 65535;
+    screen.globalTable = {0, 0xFFFFFF};
+    screen.frames = {GifFrameFields{}};
+    screen.frames[0].indexes = {1};
+    const std::string hugeScreen = MakeGif(screen);
+    GifFields tall;
+    tall.width = 4096;
+    tall.height = 200;
+    tall.globalTable = {0, 0xFF, 0xFF00, 0xFF0000};
+    GifFrameFields frame;
+    frame.width = tall.width;
+    frame.height = tall.height;
+    frame.interlaced = true;
+    for (int i = 0; i < tall.width * tall.height; ++i) {
+        frame.indexes.push_back(static_cast<std::uint8_t>((i / 7 + i / 4096) % 4));
+    }
+    tall.frames = {frame};
+    const std::string tallGif = MakeGif(tall);
     const std::vector<Case> cases = {
         {"1-bit grey PNG", MakePng(greyPng(8192, 65000, 1)), 8192, LoadOutcome::kTooHigh},
         {"2-bit grey PNG", MakePng(greyPng(4096, 65000, 2)), 4096, LoadOutcome::kTooHigh},
@@ -201,6 +235,10 @@ TEST(PictureMemory, TallPicturesCostAFewRowsWhateverTheirHeight) {
          LoadOutcome::kUnreadable},
         {"1-bit PNG, data ends early", MakePng(shortData), 8192, LoadOutcome::kUnreadable},
         {"RLE8 BMP, bad index in the last row", rle8(8192, 60000, 7), 8192,
+         LoadOutcome::kUnreadable},
+        {"GIF, a 1 x 1 frame on a screen 65,535 square", hugeScreen, 65535, LoadOutcome::kTooHigh},
+        {"interlaced GIF", tallGif, 4096, LoadOutcome::kTooHigh},
+        {"interlaced GIF, data ends early", tallGif.substr(0, tallGif.size() - 100) + "\0;", 4096,
          LoadOutcome::kUnreadable},
     };
     for (const Case& c : cases) {

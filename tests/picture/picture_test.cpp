@@ -108,7 +108,7 @@ TEST(Picture, PngCutAtAnyLengthIsRefused) {
     }
 }
 
-TEST(Picture, FormatIsChosenByContentFromBmpAndPngOnly) {
+TEST(Picture, FormatIsChosenByContentFromBmpPngAndGifOnly) {
     TempDir dir;
     const std::vector<Colour> pixels = ThreeColours();
     Bitmap picture;
@@ -121,7 +121,7 @@ TEST(Picture, FormatIsChosenByContentFromBmpAndPngOnly) {
 
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::red);
-    for (const char* format : {"PPM", "XPM", "JPEG", "GIF"}) {
+    for (const char* format : {"PPM", "XPM", "JPEG"}) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -169,9 +169,10 @@ std::string Be16(std::uint16_t v) {
     return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
 }
 
-// 16-bit samples become round(v × 255 / 65535) in every colour type, and alpha (a channel or a
-// transparency key) never changes a stored colour.
-TEST(Picture, SixteenBitSamplesRoundAndAlphaIsIgnored) {
+// 16-bit samples become round(v × 255 / 65535) in every colour type; a pixel of alpha 0, or of
+// the transparency key (compared before rounding), is see-through, a partly transparent one keeps
+// its colour.
+TEST(Picture, SixteenBitSamplesRoundAndAlphaZeroOrTheKeyIsSeeThrough) {
     TempDir dir;
     // Samples around the rounding edges: 0x0080 -> 0, 0x7F7F -> 127, 0x7FFF -> 127,
     // 0x8000 -> 128, 0x807F -> 128, 0xFBFB -> 251, 0xFCFC -> 252.
@@ -185,14 +186,19 @@ TEST(Picture, SixteenBitSamplesRoundAndAlphaIsIgnored) {
         std::string chunks;
         std::vector<Colour> expected;
     };
+    const Colour see = kSeeThrough;
     const std::vector<Case> cases = {
         {"RGB", 2, "", rgb},
-        {"RGB with a key on the first colour", 2,
-         PngChunk("tRNS", Be16(0xFCFC) + Be16(0xFCFC) + Be16(0xFBFB)), rgb},
-        {"RGBA, alpha 0", 6, "", rgb},
+        {"RGB with a key on the first colour",
+         2,
+         PngChunk("tRNS", Be16(0xFCFC) + Be16(0xFCFC) + Be16(0xFBFB)),
+         {see, rgb[1], rgb[2]}},
+        {"RGB with a key that only rounds to the first colour", 2,
+         PngChunk("tRNS", Be16(0xFCFB) + Be16(0xFCFC) + Be16(0xFBFB)), rgb},
+        {"RGBA, alpha 0 then 1", 6, "", {see, rgb[1], rgb[2]}},
         {"grey", 0, "", grey},
-        {"grey with a key", 0, PngChunk("tRNS", Be16(0x7F7F)), grey},
-        {"grey and alpha 0", 4, "", grey},
+        {"grey with a key", 0, PngChunk("tRNS", Be16(0x7F7F)), {grey[0], see, grey[2]}},
+        {"grey and alpha 0 then 1", 4, "", {see, grey[1], grey[2]}},
     };
     for (const Case& c : cases) {
         PngFields f;
@@ -203,18 +209,19 @@ TEST(Picture, SixteenBitSamplesRoundAndAlphaIsIgnored) {
         f.row = [&](std::uint32_t) {
             std::string row;
             for (const auto& s : samples) {
+                const std::string alpha = Be16(&s == &samples[0] ? 0 : 1);
                 switch (c.colourType) {
                     case 0:
                         row += Be16(s[1]);
                         break;
                     case 4:
-                        row += Be16(s[1]) + Be16(0);
+                        row += Be16(s[1]) + alpha;
                         break;
                     case 2:
                         row += Be16(s[0]) + Be16(s[1]) + Be16(s[2]);
                         break;
                     default:
-                        row += Be16(s[0]) + Be16(s[1]) + Be16(s[2]) + Be16(0);
+                        row += Be16(s[0]) + Be16(s[1]) + Be16(s[2]) + alpha;
                         break;
                 }
             }
@@ -222,6 +229,66 @@ TEST(Picture, SixteenBitSamplesRoundAndAlphaIsIgnored) {
         };
         Bitmap picture;
         ASSERT_TRUE(picture.LoadFromFile(dir.Write("deep.png", MakePng(f)))) << c.what;
+        EXPECT_EQ(Pixels(picture), c.expected) << c.what;
+    }
+}
+
+// Eight bits and fewer: palette entries of alpha 0 (also one that repeats an opaque entry's
+// colour), the grey key of a 2-bit picture, RGBA and grey with alpha 0. The stored colour of a
+// see-through pixel is black, as paint programs store it, and is not a colour of the picture.
+TEST(Picture, EightBitSeeThroughPixels) {
+    TempDir dir;
+    const Colour see = kSeeThrough;
+    struct Case {
+        const char* what;
+        std::uint8_t depth;
+        std::uint8_t colourType;
+        std::string chunks;
+        std::string row;
+        std::vector<Colour> expected;
+    };
+    const std::string plte("\0\0\0\xff\0\0\0\0\0", 9);  // black, red, black
+    const std::vector<Case> cases = {
+        {"palette, third entry alpha 0",
+         8,
+         3,
+         PngChunk("PLTE", plte) + PngChunk("tRNS", std::string("\xff\x80\x00", 3)),
+         std::string("\0\1\2", 3),
+         {Rgb(0, 0, 0), Rgb(255, 0, 0), see}},
+        {"2-bit grey, key level 1",
+         2,
+         0,
+         PngChunk("tRNS", Be16(1)),
+         std::string("\x1b", 1),
+         {Rgb(0, 0, 0), see, Rgb(170, 170, 170)}},
+        {"8-bit grey, key 0x40",
+         8,
+         0,
+         PngChunk("tRNS", Be16(0x40)),
+         std::string("\x40\x41\x00", 3),
+         {see, Rgb(0x41, 0x41, 0x41), Rgb(0, 0, 0)}},
+        {"RGBA",
+         8,
+         6,
+         "",
+         std::string("\0\0\0\0\0\0\0\xff\xff\0\0\x01", 12),
+         {see, Rgb(0, 0, 0), Rgb(255, 0, 0)}},
+        {"grey and alpha",
+         8,
+         4,
+         "",
+         std::string("\0\0\0\xff\x80\x01", 6),
+         {see, Rgb(0, 0, 0), Rgb(128, 128, 128)}},
+    };
+    for (const Case& c : cases) {
+        PngFields f;
+        f.width = 3;
+        f.depth = c.depth;
+        f.colourType = c.colourType;
+        f.chunks = c.chunks;
+        f.row = [&](std::uint32_t) { return c.row; };
+        Bitmap picture;
+        ASSERT_TRUE(picture.LoadFromFile(dir.Write("see.png", MakePng(f)))) << c.what;
         EXPECT_EQ(Pixels(picture), c.expected) << c.what;
     }
 }

@@ -27,6 +27,7 @@
 #include "app/validation.h"
 #include "bmp_writer.h"
 #include "engine/converterstate.h"
+#include "gif_writer.h"
 #include "recording_output.h"
 #include "res/translations.h"
 #include "run_program.h"
@@ -236,6 +237,7 @@ class WizardTest : public QObject {
     void aShortScoresTotalIsItsNearestSecond();
     void withoutAnAudioOutputPlayIsDisabledAndSaysWhy();
     void audioFinishShowsTheRenderOnTheProgressPage();
+    void droppedGifShowsItsSeeThroughPixelsOnACheckerboard();
     void finishRefusesThePictureItselfAndStaysOnTheLastPage();
 
   private:
@@ -971,7 +973,7 @@ void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
     QCOMPARE(h.requests.size(), std::size_t{1});
     QCOMPARE(h.requests[0].kind, FileDialogRequest::Kind::Open);
     QCOMPARE(h.requests[0].title, QStringLiteral("Open Bitmap File"));
-    QCOMPARE(h.requests[0].filters, (QStringList{QStringLiteral("Picture File (*.bmp *.png)"),
+    QCOMPARE(h.requests[0].filters, (QStringList{QStringLiteral("Picture File (*.bmp *.png *.gif)"),
                                                  QStringLiteral("All Files (*)")}));
     QCOMPARE(h.requests[0].defaultSuffix, QStringLiteral("bmp"));
     QCOMPARE(h.requests[0].directory, QString());
@@ -1165,8 +1167,8 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
     h.Button("BrowsBitmapPathButton")->click();
     QCOMPARE(h.requests.back().title, Q(h.texts[Res::resbitmappathopendialogtitle]));
     QCOMPARE(h.requests.back().filters, QtFilters(h.texts[Res::resbitmappathopendialogfilter]));
-    QVERIFY(h.requests.back().filters[0].endsWith(QStringLiteral("(*.bmp *.png)")));
-    QVERIFY(h.requests.back().filters[0] != QStringLiteral("Picture File (*.bmp *.png)"));
+    QVERIFY(h.requests.back().filters[0].endsWith(QStringLiteral("(*.bmp *.png *.gif)")));
+    QVERIFY(h.requests.back().filters[0] != QStringLiteral("Picture File (*.bmp *.png *.gif)"));
     h.Next();
     h.Next();
     h.Next();
@@ -1380,6 +1382,32 @@ void WizardTest::audioFinishShowsTheRenderOnTheProgressPage() {
     QCOMPARE(failing.Buttons(), QStringLiteral("PNC"));
     QCOMPARE(failing.Messages().size(), std::size_t{1});
     QVERIFY(failing.Messages()[0].starts_with("Error: Unable to create file"));
+}
+
+void WizardTest::droppedGifShowsItsSeeThroughPixelsOnACheckerboard() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W"}));
+    h.Open();
+    // 6 × 4, zoomed 26 times: see-through (stored black) around a black outline and red.
+    const std::string sprite = dir_.Write(
+        "sprite.gif",
+        test::MakeGifPicture(6, 4,
+                             test::PixelsFromRows({"..KK..", ".KRRK.", ".KRRK.", "..KK.."}, ".KR",
+                                                  {kSeeThrough, test::kBlack, test::kRed}),
+                             true));
+    h.window->FormDropFiles({Q(sprite)});
+    QVERIFY(h.Messages().empty());
+    QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
+    QCOMPARE(h.state.PaletteCount, 2);
+    auto* image = h.Find<BitmapView>("PreviewImage");
+    QCOMPARE(image->size(), QSize(6 * 26, 4 * 26));
+    const QImage shot = image->grab().toImage();
+    // The top-left picture pixel shows light squares of 8 screen pixels; its neighbours' colours.
+    QCOMPARE(shot.pixelColor(3, 3), QColor(0xFF, 0xFF, 0xFF));
+    QCOMPARE(shot.pixelColor(11, 3), QColor(0xCC, 0xCC, 0xCC));
+    QCOMPARE(shot.pixelColor(11, 11), QColor(0xFF, 0xFF, 0xFF));
+    QCOMPARE(shot.pixelColor(2 * 26 + 3, 3), QColor(0, 0, 0));
+    QCOMPARE(shot.pixelColor(2 * 26 + 3, 26 + 3), QColor(0xFF, 0, 0));
 }
 
 void WizardTest::finishRefusesThePictureItselfAndStaysOnTheLastPage() {

@@ -4,7 +4,8 @@
 Each line of pairs.txt names a file and its twin: a picture that must give the same pixels and
 so the same score. BMP files in palette, grey, run-length and low-bit forms pair with the same
 writer's 24-bit file of the same picture; PNG files with a transparency key or alpha pair with
-the same writer's file of the same picture without them.
+the same writer's file of the same picture without them, and a third word names (as -c does) the
+twin's colour that is see-through in the file, or * when every pixel is.
 
 The files are committed; run this again (python3 make-writers.py in this folder) only to change
 them. It needs ImageMagick (convert), GraphicsMagick (gm), netpbm (ppmtobmp, pamtopng,
@@ -225,9 +226,13 @@ def main():
         kept.append((out, twin))
     pairs[:] = kept
     with open("pairs.txt", "w") as f:
-        f.write("# file twin: pictures that must give the same pixels (written by make-writers.py)\n")
+        f.write("# file twin [see-through]: pictures that must give the same pixels (written by "
+                "make-writers.py);\n# see-through names, as -c does, the twin's colour that is "
+                "see-through in the file (* for all)\n")
         for out, twin in pairs:
-            f.write(f"{out} {twin}\n")
+            # Every key is on white; the clear file has alpha 0 throughout.
+            see = " FFFFFF" if "-key" in out else " *" if "-clear" in out else ""
+            f.write(f"{out} {twin}{see}\n")
 
 
 main()

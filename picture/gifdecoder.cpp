@@ -1,0 +1,677 @@
+#include "picture/gifdecoder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "picture/picturebuilder.h"
+
+namespace pictone {
+
+namespace {
+
+// A frame's pixels may be far more than its compressed data (a tiny frame on a wide screen, a
+// frame that repeats the one before): the picture may take this many pixels for nothing, and
+// then as many per byte of the file as LZW can expand one to, about 4096.
+constexpr std::uint64_t kFreePixels = std::uint64_t{1} << 26;
+constexpr std::uint64_t kPixelsPerByte = 4096;
+
+// Animations from this many pixels on decode their frames on a second thread.
+constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 22;
+
+// Disposal methods of the graphic control extension.
+constexpr int kDisposeBackground = 2;
+constexpr int kDisposePrevious = 3;
+
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+struct GifFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool interlaced = false;
+    int disposal = 0;
+    int transparent = -1;     // the transparent index, or -1
+    std::size_t tableAt = 0;  // the frame's colour table (local, else global) in the file
+    int tableSize = 0;
+};
+
+struct GifLayout {
+    int width = 0;  // the logical screen, grown to hold every frame
+    int height = 0;
+    std::vector<GifFrame> frames;
+};
+
+// Walks the blocks from the header to the trailer, so that a file that stops early is refused
+// before any decoding, and notes each frame with the extension that precedes it.
+bool ReadLayout(std::span<const std::uint8_t> file, GifLayout& layout) {
+    const std::uint8_t* p = file.data();
+    const std::size_t size = file.size();
+    if (!HasGifSignature(file) || size < 13) {
+        return false;
+    }
+    layout.width = Le16(p + 6);
+    layout.height = Le16(p + 8);
+    std::size_t at = 13;
+    std::size_t globalAt = 0;
+    int globalSize = 0;
+    if ((p[10] & 0x80) != 0) {
+        globalSize = 2 << (p[10] & 7);
+        globalAt = at;
+        if (size - at < static_cast<std::size_t>(3 * globalSize)) {
+            return false;
+        }
+        at += static_cast<std::size_t>(3 * globalSize);
+    }
+    // Steps over data sub-blocks up to their terminator.
+    auto skipSubBlocks = [&]() {
+        for (;;) {
+            if (at >= size) {
+                return false;
+            }
+            const std::size_t length = p[at++];
+            if (length == 0) {
+                return true;
+            }
+            if (size - at < length) {
+                return false;
+            }
+            at += length;
+        }
+    };
+    int disposal = 0;
+    int transparent = -1;
+    for (;;) {
+        if (at >= size) {
+            return false;
+        }
+        const std::uint8_t introducer = p[at++];
+        if (introducer == 0x3B) {
+            break;
+        }
+        if (introducer == 0x21) {
+            if (at >= size) {
+                return false;
+            }
+            const std::uint8_t label = p[at++];
+            if (label == 0xF9 && at < size && p[at] >= 4 && size - at >= 5) {
+                disposal = (p[at + 1] >> 2) & 7;
+                transparent = (p[at + 1] & 1) != 0 ? p[at + 4] : -1;
+            }
+            if (!skipSubBlocks()) {
+                return false;
+            }
+            continue;
+        }
+        if (introducer != 0x2C || size - at < 9) {
+            return false;
+        }
+        GifFrame frame;
+        frame.left = Le16(p + at);
+        frame.top = Le16(p + at + 2);
+        frame.width = Le16(p + at + 4);
+        frame.height = Le16(p + at + 6);
+        const std::uint8_t packed = p[at + 8];
+        at += 9;
+        frame.interlaced = (packed & 0x40) != 0;
+        frame.tableAt = globalAt;
+        frame.tableSize = globalSize;
+        if ((packed & 0x80) != 0) {
+            frame.tableSize = 2 << (packed & 7);
+            frame.tableAt = at;
+            if (size - at < static_cast<std::size_t>(3 * frame.tableSize)) {
+                return false;
+            }
+            at += static_cast<std::size_t>(3 * frame.tableSize);
+        }
+        // LZW's minimum code size, then the compressed data.
+        if (frame.width == 0 || frame.height == 0 || frame.tableSize == 0 || at >= size) {
+            return false;
+        }
+        ++at;
+        if (!skipSubBlocks()) {
+            return false;
+        }
+        frame.disposal = disposal;
+        frame.transparent = transparent < frame.tableSize ? transparent : -1;
+        disposal = 0;
+        transparent = -1;
+        layout.width = std::max(layout.width, frame.left + frame.width);
+        layout.height = std::max(layout.height, frame.top + frame.height);
+        layout.frames.push_back(frame);
+    }
+    return !layout.frames.empty();
+}
+
+Colour TableColour(std::span<const std::uint8_t> file, const GifFrame& frame, int i) {
+    const std::uint8_t* rgb = file.data() + frame.tableAt + 3 * static_cast<std::size_t>(i);
+    return static_cast<Colour>(rgb[0]) | (static_cast<Colour>(rgb[1]) << 8) |
+           (static_cast<Colour>(rgb[2]) << 16);
+}
+
+// giflib's view of the file: bytes handed out from memory; it treats a short read as an error.
+struct MemoryInput {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
+};
+
+int ReadInput(GifFileType* gif, GifByteType* out, int length) {
+    auto* input = static_cast<MemoryInput*>(gif->UserData);
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(std::max(length, 0)), input->size - input->at);
+    std::memcpy(out, input->data + input->at, n);
+    input->at += n;
+    return static_cast<int>(n);
+}
+
+// Owns giflib's read state, positioned at each frame's data in turn.
+class GifReader {
+  public:
+    explicit GifReader(std::span<const std::uint8_t> file) : input_{file.data(), file.size(), 0} {
+        int error = 0;
+        gif_ = DGifOpen(&input_, ReadInput, &error);
+    }
+    ~GifReader() {
+        if (gif_ != nullptr) {
+            int error = 0;
+            DGifCloseFile(gif_, &error);
+        }
+    }
+    GifReader(const GifReader&) = delete;
+    GifReader& operator=(const GifReader&) = delete;
+
+    bool Opened() const { return gif_ != nullptr; }
+
+    // Reads up to the next frame's image descriptor, stepping over extensions.
+    bool NextFrame() {
+        for (;;) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(gif_, &type) != GIF_OK) {
+                return false;
+            }
+            if (type == IMAGE_DESC_RECORD_TYPE) {
+                return DGifGetImageDesc(gif_) == GIF_OK;
+            }
+            if (type != EXTENSION_RECORD_TYPE) {
+                return false;
+            }
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif_, &code, &block) != GIF_OK) {
+                return false;
+            }
+            while (block != nullptr) {
+                if (DGifGetExtensionNext(gif_, &block) != GIF_OK) {
+                    return false;
+                }
+            }
+        }
+    }
+
+    // The frame's next line of indexes (its width long), in the order the file stores them.
+    bool Line(std::uint8_t* line, int width) { return DGifGetLine(gif_, line, width) == GIF_OK; }
+
+  private:
+    MemoryInput input_;
+    GifFileType* gif_ = nullptr;
+};
+
+// The picture row of a frame's line `line` (of `height`), for interlaced frames stored in four
+// passes: every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+int InterlacedRow(int line, int height) {
+    constexpr int kStart[4] = {0, 4, 2, 1};
+    constexpr int kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        const int rows =
+            height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+        if (line < rows) {
+            return kStart[pass] + line * kStep[pass];
+        }
+        line -= rows;
+    }
+    return line;
+}
+
+// Decodes the frames' LZW data on a thread of its own, at most two frames ahead of their
+// composition, which is the other half of the work.
+class FrameDecoder {
+  public:
+    FrameDecoder(std::span<const std::uint8_t> file, const GifLayout& layout)
+        : file_(file), layout_(layout) {}
+    ~FrameDecoder() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FrameDecoder(const FrameDecoder&) = delete;
+    FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+    // Starts the thread; false when none can be started.
+    bool Start() {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for frame f and answers its lines, in the order the file stores them, a frame's
+    // width apart; nullptr when it could not be decoded.
+    const std::uint8_t* Wait(std::size_t f) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return decoded_ > f || failed_; });
+        return decoded_ > f ? buffers_[f % 2].data() : nullptr;
+    }
+
+    // Frame f is composed: its buffer may take the frame after the next.
+    void Release(std::size_t f) {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = f + 1;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    void Run() {
+        bool ok = true;
+        try {
+            GifReader reader(file_);
+            ok = reader.Opened();
+            for (std::size_t f = 0; ok && f < layout_.frames.size(); ++f) {
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] { return f < released_ + 2 || stop_; });
+                    if (stop_) {
+                        return;
+                    }
+                }
+                const GifFrame& frame = layout_.frames[f];
+                std::vector<std::uint8_t>& buffer = buffers_[f % 2];
+                buffer.resize(static_cast<std::size_t>(frame.width) *
+                              static_cast<std::size_t>(frame.height));
+                ok = reader.NextFrame();
+                for (int i = 0; ok && i < frame.height; ++i) {
+                    ok = reader.Line(buffer.data() + static_cast<std::size_t>(i) *
+                                                         static_cast<std::size_t>(frame.width),
+                                     frame.width);
+                }
+                if (ok) {
+                    std::lock_guard lock(mutex_);
+                    decoded_ = f + 1;
+                }
+                changed_.notify_all();
+            }
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        if (!ok) {
+            {
+                std::lock_guard lock(mutex_);
+                failed_ = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::span<const std::uint8_t> file_;
+    const GifLayout& layout_;
+    std::array<std::vector<std::uint8_t>, 2> buffers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t decoded_ = 0;   // frames whose lines are in their buffer
+    std::size_t released_ = 0;  // frames composed
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Decodes every frame a line at a time into one buffer, to tell a sound file from a corrupt one.
+bool CheckFrames(std::span<const std::uint8_t> file, const GifLayout& layout) {
+    GifReader reader(file);
+    if (!reader.Opened()) {
+        return false;
+    }
+    std::vector<std::uint8_t> line;
+    for (const GifFrame& frame : layout.frames) {
+        if (!reader.NextFrame()) {
+            return false;
+        }
+        line.resize(static_cast<std::size_t>(frame.width));
+        for (int y = 0; y < frame.height; ++y) {
+            if (!reader.Line(line.data(), frame.width)) {
+                return false;
+            }
+            const std::uint8_t most = *std::max_element(line.begin(), line.end());
+            if (most >= frame.tableSize) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The picture's distinct colours over every frame's table (a frame's transparent entry is never
+// drawn, so it does not count), and see-through last when a pixel may be see-through: the builder
+// then drops it, when no pixel is see-through after all, without renumbering any pixel.
+std::vector<Colour> CollectColours(std::span<const std::uint8_t> file, const GifLayout& layout,
+                                   bool seeThrough) {
+    std::vector<Colour> colours;
+    std::unordered_map<Colour, std::size_t> known;
+    std::size_t lastAt = SIZE_MAX;
+    for (const GifFrame& frame : layout.frames) {
+        if (frame.tableAt == lastAt && frame.transparent < 0) {
+            continue;  // the same table as the frame before, all of it counted
+        }
+        lastAt = frame.transparent < 0 ? frame.tableAt : SIZE_MAX;
+        for (int i = 0; i < frame.tableSize; ++i) {
+            const Colour c = TableColour(file, frame, i);
+            if (i != frame.transparent && known.emplace(c, colours.size()).second) {
+                colours.push_back(c);
+            }
+        }
+    }
+    if (seeThrough) {
+        colours.push_back(kSeeThrough);
+    }
+    return colours;
+}
+
+// Composes the frames and puts them into the builder. T is a byte index into the picture's
+// table of colours (at most 256 of them) or a colour value.
+template <class T>
+class Composer {
+  public:
+    Composer(std::span<const std::uint8_t> file, const GifLayout& layout, PictureBuilder& builder,
+             const std::vector<Colour>& colours)
+        : file_(file), layout_(layout), builder_(builder) {
+        if constexpr (sizeof(T) == 1) {
+            for (std::size_t i = 0; i < colours.size(); ++i) {
+                ids_.emplace(colours[i], static_cast<T>(i));
+            }
+            // The last colour, when a pixel may be see-through.
+            seeThrough_ = static_cast<T>(colours.empty() ? 0 : colours.size() - 1);
+        } else {
+            seeThrough_ = kSeeThrough;
+        }
+        tileColumns_ =
+            ChooseTileShape(layout.width * static_cast<int>(layout.frames.size()), layout.height)
+                .columns;
+    }
+
+    // threads: whether the frames may be decoded on a second thread.
+    bool Run(bool threads) {
+        const GifFrame& first = layout_.frames.front();
+        if (layout_.frames.size() == 1 && !first.interlaced && first.left == 0 && first.top == 0 &&
+            first.width == layout_.width && first.height == layout_.height) {
+            GifReader reader(file_);
+            return reader.Opened() && reader.NextFrame() && Streamed(reader, first);
+        }
+        std::unique_ptr<FrameDecoder> ahead;
+        if (threads && layout_.frames.size() > 1) {
+            ahead = std::make_unique<FrameDecoder>(file_, layout_);
+            if (!ahead->Start()) {
+                ahead.reset();
+            }
+        }
+        std::optional<GifReader> reader;
+        if (!ahead) {
+            reader.emplace(file_);
+            if (!reader->Opened()) {
+                return false;
+            }
+        }
+        const auto width = static_cast<std::size_t>(layout_.width);
+        const auto height = static_cast<std::size_t>(layout_.height);
+        canvas_.assign(width * height, seeThrough_);
+        std::vector<T> saved;
+        for (std::size_t f = 0; f < layout_.frames.size(); ++f) {
+            const GifFrame& frame = layout_.frames[f];
+            if (frame.disposal == kDisposePrevious) {
+                saved.clear();
+                ForEachRow(frame,
+                           [&](T* row) { saved.insert(saved.end(), row, row + frame.width); });
+            }
+            bool drawn = false;
+            if (ahead) {
+                const std::uint8_t* lines = ahead->Wait(f);
+                const auto width = static_cast<std::size_t>(frame.width);
+                drawn = lines != nullptr && Draw(frame, [&](int i) {
+                            return lines + static_cast<std::size_t>(i) * width;
+                        });
+                ahead->Release(f);
+            } else {
+                drawn = reader->NextFrame() && Draw(frame, [&](int) -> const std::uint8_t* {
+                            return reader->Line(line_.data(), frame.width) ? line_.data() : nullptr;
+                        });
+            }
+            if (!drawn) {
+                return false;
+            }
+            Emit(canvas_.data(), static_cast<int>(f) * layout_.width, 0, layout_.height);
+            if (frame.disposal == kDisposeBackground) {
+                ForEachRow(frame, [&](T* row) { std::fill(row, row + frame.width, seeThrough_); });
+            } else if (frame.disposal == kDisposePrevious) {
+                const T* from = saved.data();
+                ForEachRow(frame, [&](T* row) {
+                    std::copy(from, from + frame.width, row);
+                    from += frame.width;
+                });
+            }
+        }
+        return true;
+    }
+
+  private:
+    // The value of each index of the frame's table when drawn; whether each index is in the table.
+    void Prepare(const GifFrame& frame) {
+        for (int i = 0; i < 256; ++i) {
+            const bool in = i < frame.tableSize;
+            bad_[static_cast<std::size_t>(i)] = in ? 0 : 1;
+            T value = seeThrough_;
+            if (in && i != frame.transparent) {
+                const Colour c = TableColour(file_, frame, i);
+                if constexpr (sizeof(T) == 1) {
+                    value = ids_.at(c);
+                } else {
+                    value = c;
+                }
+            }
+            values_[static_cast<std::size_t>(i)] = value;
+        }
+        // Byte indexes that stay as they are (one table, in the picture's order) are copied.
+        same_ = false;
+        if constexpr (sizeof(T) == 1) {
+            same_ = frame.transparent < 0;
+            for (int i = 0; i < frame.tableSize && same_; ++i) {
+                same_ = values_[static_cast<std::size_t>(i)] == i;
+            }
+        }
+    }
+
+    // Puts a line of the frame's indexes into row; the transparent index (-1: none) leaves what
+    // is there. Answers false for an index past the frame's table.
+    bool PutLine(const std::uint8_t* line, T* row, int width, int transparent, int tableSize) {
+        if constexpr (sizeof(T) == 1) {
+            if (same_) {
+                std::uint8_t most = 0;
+                for (int x = 0; x < width; ++x) {
+                    most = std::max(most, line[x]);
+                }
+                std::memcpy(row, line, static_cast<std::size_t>(width));
+                return most < tableSize;
+            }
+        }
+        std::uint8_t bad = 0;
+        if (transparent < 0) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t index = line[x];
+                bad |= bad_[index];
+                row[x] = values_[index];
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t index = line[x];
+                bad |= bad_[index];
+                if (index != transparent) {
+                    row[x] = values_[index];
+                }
+            }
+        }
+        return bad == 0;
+    }
+
+    template <class F>
+    void ForEachRow(const GifFrame& frame, F f) {
+        for (int y = 0; y < frame.height; ++y) {
+            f(canvas_.data() + static_cast<std::size_t>(frame.top + y) * ScreenWidth() +
+              static_cast<std::size_t>(frame.left));
+        }
+    }
+
+    std::size_t ScreenWidth() const { return static_cast<std::size_t>(layout_.width); }
+
+    // Draws the frame's pixels onto the canvas; the transparent index leaves what is beneath.
+    // lineAt(i) gives the frame's line i in the file's order, or nullptr when it cannot.
+    template <class LineAt>
+    bool Draw(const GifFrame& frame, LineAt lineAt) {
+        Prepare(frame);
+        line_.resize(static_cast<std::size_t>(frame.width));
+        for (int i = 0; i < frame.height; ++i) {
+            const std::uint8_t* line = lineAt(i);
+            if (line == nullptr) {
+                return false;
+            }
+            const int y = frame.interlaced ? InterlacedRow(i, frame.height) : i;
+            T* row = canvas_.data() + static_cast<std::size_t>(frame.top + y) * ScreenWidth() +
+                     static_cast<std::size_t>(frame.left);
+            if (!PutLine(line, row, frame.width, frame.transparent, frame.tableSize)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A single frame that fills the screen: its lines go straight into bands of rows, which go
+    // to the builder, so that no screen is held beside the picture.
+    bool Streamed(GifReader& reader, const GifFrame& frame) {
+        Prepare(frame);
+        const int height = frame.height;
+        const int bands = std::max(1, height / 16);
+        const int bandRows = (height + bands - 1) / bands;
+        const auto width = static_cast<std::size_t>(frame.width);
+        canvas_.resize(width * static_cast<std::size_t>(bandRows));
+        line_.resize(width);
+        for (int y0 = 0; y0 < height; y0 += bandRows) {
+            const int rows = std::min(bandRows, height - y0);
+            for (int r = 0; r < rows; ++r) {
+                if (!reader.Line(line_.data(), frame.width)) {
+                    return false;
+                }
+                T* row = canvas_.data() + static_cast<std::size_t>(r) * width;
+                // Nothing lies beneath: the transparent index takes its value, see-through.
+                if (!PutLine(line_.data(), row, frame.width, -1, frame.tableSize)) {
+                    return false;
+                }
+            }
+            Emit(canvas_.data(), 0, y0, rows);
+        }
+        return true;
+    }
+
+    // Puts `rows` rows of the screen (starting at picture row y, a screen's width apart) into
+    // the picture's columns from x0 on.
+    void Emit(const T* rowsAt, int x0, int y, int rows) {
+        for (int x = 0; x < layout_.width; x += tileColumns_) {
+            const int columns = std::min(tileColumns_, layout_.width - x);
+            const Tile tile{x0 + x, y, columns, rows, ScreenWidth()};
+            if constexpr (sizeof(T) == 1) {
+                builder_.PutIndexes(tile, rowsAt + x);
+            } else {
+                // Unsplit, the builder takes every tile.
+                static_cast<void>(builder_.PutColours(tile, rowsAt + x));
+            }
+        }
+    }
+
+    std::span<const std::uint8_t> file_;
+    const GifLayout& layout_;
+    PictureBuilder& builder_;
+    std::unordered_map<Colour, T> ids_;
+    T seeThrough_{};
+    int tileColumns_ = 0;
+    std::array<T, 256> values_{};
+    std::array<std::uint8_t, 256> bad_{};
+    bool same_ = false;  // values_ maps each index of the frame's table to itself
+    std::vector<std::uint8_t> line_;
+    std::vector<T> canvas_;
+};
+
+}  // namespace
+
+bool HasGifSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 ||
+                                 std::memcmp(bytes.data(), "GIF89a", 6) == 0);
+}
+
+LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
+                      bool threads) {
+    bitmap.Clear();
+    GifLayout layout;
+    if (!ReadLayout(file, layout)) {
+        return LoadOutcome::kUnreadable;
+    }
+    if (layout.height > maxRows) {
+        return CheckFrames(file, layout) ? LoadOutcome::kTooHigh : LoadOutcome::kUnreadable;
+    }
+    const std::uint64_t frames = layout.frames.size();
+    const std::uint64_t columns = static_cast<std::uint64_t>(layout.width) * frames;
+    const std::uint64_t pixels = columns * static_cast<std::uint64_t>(layout.height);
+    if (columns > INT_MAX || pixels > kFreePixels + kPixelsPerByte * file.size()) {
+        return LoadOutcome::kUnreadable;
+    }
+    // A single frame that fills the screen and has no transparent index has no see-through pixel.
+    const GifFrame& first = layout.frames.front();
+    const bool seeThrough = frames > 1 || first.transparent >= 0 || first.width != layout.width ||
+                            first.height != layout.height;
+    const std::vector<Colour> colours = CollectColours(file, layout, seeThrough);
+
+    threads = threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
+    PictureBuilder builder(static_cast<int>(columns), layout.height);
+    bool decoded = false;
+    if (colours.size() <= 256) {
+        builder.SetTable(colours);
+        decoded = Composer<std::uint8_t>(file, layout, builder, colours).Run(threads);
+    } else {
+        decoded = Composer<Colour>(file, layout, builder, colours).Run(threads);
+    }
+    if (!decoded) {
+        return LoadOutcome::kUnreadable;
+    }
+    builder.Finish(bitmap);
+    return LoadOutcome::kLoaded;
+}
+
+}  // namespace pictone

@@ -1,0 +1,34 @@
+// GIF pictures (GIF87a and GIF89a), decoded from memory through giflib after a check of the
+// file's block structure.
+//
+// The picture is the logical screen, grown to hold every frame. Pixels no frame covers, and a
+// frame's transparent index, are see-through (kSeeThrough). An animated GIF's frames are each
+// composed onto the screen by the disposal method of the frame before (none and "leave" keep the
+// screen, "background" makes the frame's area see-through again, "previous" puts back what the
+// frame covered) and laid side by side from left to right: frame k fills columns k × width to
+// (k + 1) × width − 1.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "picture/bitmap.h"
+#include "picture/imageload.h"
+
+namespace pictone {
+
+// True when bytes start with "GIF87a" or "GIF89a".
+bool HasGifSignature(std::span<const std::uint8_t> bytes);
+
+// Decodes the GIF file held in file into bitmap. Answers kUnreadable, leaving bitmap empty, for a
+// file cut short (every block up to the trailer must be there), an LZW stream that ends before
+// its frame is complete or that giflib cannot decode, a pixel whose index lies past its colour
+// table, a frame without a colour table, and an animation whose frames side by side would take
+// far more pixels than its data could describe. A sound file of more than maxRows rows is decoded
+// a line at a time without being stored and answers kTooHigh. With threads, a large animation's
+// frames are decoded on a second thread while the calling thread composes them. May throw
+// std::bad_alloc.
+LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
+                      bool threads = true);
+
+}  // namespace pictone

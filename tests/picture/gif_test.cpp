@@ -1,0 +1,304 @@
+// GIF pictures: static, interlaced and with local tables, animations composed by each disposal
+// method, see-through pixels, and the files that are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gif_writer.h"
+#include "picture/bitmap.h"
+#include "picture/imageload.h"
+#include "picture_helpers.h"
+#include "temp_dir.h"
+
+namespace pictone::test {
+namespace {
+
+const Colour kRed = Rgb(255, 0, 0);
+const Colour kTeal = Rgb(0, 128, 128);
+const Colour kCream = Rgb(250, 240, 200);
+const Colour kBlack = Rgb(0, 0, 0);
+constexpr Colour kSee = kSeeThrough;
+
+LoadOutcome Decode(const std::string& bytes, Bitmap& picture, int maxRows = 75,
+                   bool threads = true) {
+    DecodeOptions options;
+    options.threads = threads;
+    return DecodePicture(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), maxRows,
+        picture, options);
+}
+
+// A width × height picture of three colours, top row first.
+std::vector<Colour> Pattern(int width, int height) {
+    std::vector<Colour> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back((x + 2 * y) % 3 == 0 ? kRed : (x * y) % 2 == 0 ? kTeal : kCream);
+        }
+    }
+    return pixels;
+}
+
+TEST(Gif, StaticAndInterlacedPicturesDecodeExactly) {
+    // Heights that leave each of the four interlace passes empty or short.
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+             {5, 1}, {5, 2}, {3, 4}, {7, 5}, {4, 9}, {2, 17}, {300, 75}}) {
+        const std::vector<Colour> pixels = Pattern(width, height);
+        for (const bool interlaced : {false, true}) {
+            Bitmap picture;
+            ASSERT_EQ(Decode(MakeGifPicture(width, height, pixels, interlaced), picture),
+                      LoadOutcome::kLoaded)
+                << width << "x" << height << " interlaced " << interlaced;
+            EXPECT_EQ(picture.Width(), width);
+            EXPECT_EQ(picture.Height(), height);
+            EXPECT_EQ(Pixels(picture), pixels) << width << "x" << height << " " << interlaced;
+            EXPECT_TRUE(picture.IsIndexed());
+        }
+    }
+}
+
+TEST(Gif, LocalTablesAndEqualEntriesGiveOneColourEach) {
+    // No global table: the frame's own table, which holds red twice.
+    GifFields f;
+    f.width = 3;
+    f.height = 2;
+    GifFrameFields frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.localTable = {kRed, kTeal, kRed, kCream};
+    frame.indexes = {0, 1, 2, 3, 2, 0};
+    f.frames = {frame};
+    Bitmap picture;
+    ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(Pixels(picture), (std::vector<Colour>{kRed, kTeal, kRed, kCream, kRed, kRed}));
+    EXPECT_EQ(CountColours(picture), 3u);
+
+    // A local table overrides the global one for its frame only.
+    f.globalTable = {kBlack, kCream};
+    GifFrameFields second = frame;
+    second.localTable.clear();
+    second.indexes = {1, 1, 1, 0, 0, 0};
+    f.frames = {frame, second};
+    ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(picture.Width(), 6);
+    EXPECT_EQ(Pixels(picture), (std::vector<Colour>{kRed, kTeal, kRed, kCream, kCream, kCream,
+                                                    kCream, kRed, kRed, kBlack, kBlack, kBlack}));
+}
+
+// Frames on a 3 × 2 screen: a full first frame, then a 2 × 1 frame at (1, 1) whose second pixel
+// is transparent, then a 1 × 1 frame at (0, 0). The second frame's disposal decides what the
+// third is drawn on.
+TEST(Gif, AnimationFramesAreComposedByTheirDisposalSideBySide) {
+    struct Case {
+        int disposal;
+        std::vector<Colour> third;  // the third frame's screen, row by row
+    };
+    // Frame 2 shows R T T / C R T (its transparent pixel leaves the teal beneath).
+    const std::vector<Case> cases = {
+        {0, {kBlack, kTeal, kTeal, kCream, kRed, kTeal}},   // none: left in place
+        {1, {kBlack, kTeal, kTeal, kCream, kRed, kTeal}},   // do not dispose
+        {2, {kBlack, kTeal, kTeal, kCream, kSee, kSee}},    // back to see-through
+        {3, {kBlack, kTeal, kTeal, kCream, kTeal, kTeal}},  // back to what was beneath
+    };
+    for (const Case& c : cases) {
+        GifFields f;
+        f.width = 3;
+        f.height = 2;
+        f.globalTable = {kRed, kTeal, kCream, kBlack};
+        GifFrameFields first;
+        first.width = 3;
+        first.height = 2;
+        first.indexes = {0, 1, 1, 2, 1, 1};
+        GifFrameFields second;
+        second.left = 1;
+        second.top = 1;
+        second.width = 2;
+        second.height = 1;
+        second.transparent = 3;
+        second.disposal = c.disposal;
+        second.control = true;
+        second.indexes = {0, 3};
+        GifFrameFields third;
+        third.indexes = {3};
+        f.frames = {first, second, third};
+        Bitmap picture;
+        ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded) << c.disposal;
+        ASSERT_EQ(picture.Width(), 9);
+        ASSERT_EQ(picture.Height(), 2);
+        const std::vector<Colour> expected = {
+            kRed,   kTeal, kTeal, kRed,   kTeal, kTeal, c.third[0], c.third[1], c.third[2],
+            kCream, kTeal, kTeal, kCream, kRed,  kTeal, c.third[3], c.third[4], c.third[5]};
+        EXPECT_EQ(Pixels(picture), expected) << "disposal " << c.disposal;
+    }
+}
+
+TEST(Gif, TransparentIndexAndUncoveredScreenAreSeeThrough) {
+    // The transparent entry stores black, as the outline does: only the index tells them apart.
+    const std::vector<Colour> pixels = {kSee, kBlack, kSee, kBlack, kRed, kBlack};
+    Bitmap picture;
+    ASSERT_EQ(Decode(MakeGifPicture(3, 2, pixels), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(Pixels(picture), pixels);
+
+    // A 1 × 1 frame on a 3 × 1 screen; the screen also grows to hold a frame that lies past it.
+    GifFields f;
+    f.width = 3;
+    f.height = 1;
+    f.globalTable = {kRed, kTeal};
+    GifFrameFields frame;
+    frame.left = 1;
+    frame.indexes = {1};
+    f.frames = {frame};
+    ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(Pixels(picture), (std::vector<Colour>{kSee, kTeal, kSee}));
+    f.frames[0].left = 4;
+    f.frames[0].top = 1;
+    ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(picture.Width(), 5);
+    EXPECT_EQ(picture.Height(), 2);
+    EXPECT_EQ(picture.Pixel(4, 1), kTeal);
+    EXPECT_EQ(picture.Pixel(0, 0), kSee);
+}
+
+TEST(Gif, MoreThan256ColoursAcrossFramesAreHeldAsColourValues) {
+    // Two frames with 200 different colours each.
+    GifFields f;
+    f.width = 200;
+    f.height = 1;
+    for (int k = 0; k < 2; ++k) {
+        GifFrameFields frame;
+        frame.width = 200;
+        for (int i = 0; i < 200; ++i) {
+            frame.localTable.push_back(Rgb(static_cast<unsigned>(i), static_cast<unsigned>(k), 7));
+            frame.indexes.push_back(static_cast<std::uint8_t>(i));
+        }
+        f.frames.push_back(frame);
+    }
+    Bitmap picture;
+    ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
+    EXPECT_FALSE(picture.IsIndexed());
+    EXPECT_EQ(picture.Width(), 400);
+    EXPECT_EQ(picture.Pixel(5, 0), Rgb(5, 0, 7));
+    EXPECT_EQ(picture.Pixel(205, 0), Rgb(5, 1, 7));
+}
+
+// A large animation's frames are decoded on a second thread: the same picture as on one, and the
+// same outcome as on one when a frame early or late is damaged.
+TEST(Gif, LargeAnimationsDecodeTheSameOnTwoThreads) {
+    GifFields f;
+    f.width = 3000;
+    f.height = 75;
+    f.globalTable = {kRed, kTeal, kCream, kBlack};
+    for (int k = 0; k < 20; ++k) {
+        GifFrameFields frame;
+        frame.left = k % 2;
+        frame.width = f.width - 1;
+        frame.height = f.height - k % 3;
+        frame.transparent = k % 4 == 1 ? 3 : -1;
+        frame.disposal = k % 4;
+        frame.interlaced = k % 5 == 0;
+        for (int i = 0; i < frame.width * frame.height; ++i) {
+            frame.indexes.push_back(static_cast<std::uint8_t>((i / (7 + k) + i / 3000) % 4));
+        }
+        f.frames.push_back(frame);
+    }
+    const std::string file = MakeGif(f);
+    Bitmap one;
+    Bitmap two;
+    ASSERT_EQ(Decode(file, one, 75, false), LoadOutcome::kLoaded);
+    ASSERT_EQ(Decode(file, two, 75, true), LoadOutcome::kLoaded);
+    EXPECT_EQ(two.Width(), 60000);
+    EXPECT_EQ(Pixels(two), Pixels(one));
+    EXPECT_EQ(two.Pixel(2999, 0), kSeeThrough);  // frame 0 leaves the last column uncovered
+    // A byte of the data of the first and of the last frame changed: the same outcome and
+    // picture on two threads as on one.
+    for (const std::size_t at : {std::size_t{1000}, file.size() - 1000}) {
+        std::string damaged = file;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+        Bitmap picture;
+        const LoadOutcome threaded = Decode(damaged, picture, 75, true);
+        EXPECT_EQ(threaded, Decode(damaged, one, 75, false)) << at;
+        EXPECT_EQ(Pixels(picture), Pixels(one)) << at;
+    }
+}
+
+// A width × height GIF87a of one frame whose LZW data (minimum code size 2) is `data`, as one
+// sub-block; with a global table of black and red, or with no table at all.
+std::string GifWithData(const std::string& data, int height = 2, bool table = true) {
+    std::string file("GIF87a\x02\x00", 8);
+    file += static_cast<char>(height);
+    file += std::string("\x00", 1) + (table ? '\x80' : '\x00') + std::string("\x00\x00", 2);
+    if (table) {
+        file += std::string("\x00\x00\x00\xff\x00\x00", 6);
+    }
+    file += std::string("\x2c\0\0\0\0\x02\x00", 7);
+    file += static_cast<char>(height);
+    file += std::string("\x00\x00\x02", 3);
+    file += static_cast<char>(data.size());
+    file += data;
+    return file + std::string("\x00\x3b", 2);
+}
+
+TEST(Gif, DamagedFilesAreRefused) {
+    TempDir dir;
+    const std::string sound = MakeGifPicture(7, 5, Pattern(7, 5), true);
+    Bitmap picture;
+    for (std::size_t length = 0; length < sound.size(); ++length) {
+        EXPECT_EQ(Decode(sound.substr(0, length), picture), LoadOutcome::kUnreadable) << length;
+        EXPECT_EQ(picture.Width(), 0);
+    }
+    // Codes, first bit lowest: clear, 0, 1, 1 in 3 bits, then 1 and end in 4: black red red red.
+    const std::string good("\x44\x12\x05", 3);
+    ASSERT_EQ(Decode(GifWithData(good), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(Pixels(picture), (std::vector<Colour>{kBlack, kRed, kRed, kRed}));
+    const std::vector<std::pair<const char*, std::string>> broken = {
+        {"data ends after two pixels", std::string("\x44", 1)},
+        {"end code after two pixels", std::string("\x44\x0a", 2)},
+        {"a code not yet defined", std::string("\xc4\x01", 2)},
+        {"index 2 past the two-entry table", std::string("\x54\x12\x05", 3)},
+    };
+    for (const auto& [what, data] : broken) {
+        EXPECT_EQ(Decode(GifWithData(data), picture), LoadOutcome::kUnreadable) << what;
+        EXPECT_EQ(picture.Width(), 0) << what;
+    }
+    EXPECT_EQ(Decode(GifWithData(good, 2, false), picture), LoadOutcome::kUnreadable)
+        << "no colour table";
+    std::string version = sound;
+    version[4] = '8';
+    EXPECT_EQ(Decode(version, picture), LoadOutcome::kUnreadable);
+    // The name does not matter.
+    ASSERT_TRUE(picture.LoadFromFile(dir.Write("really-a-gif.png", sound)));
+    EXPECT_EQ(Pixels(picture), Pattern(7, 5));
+}
+
+TEST(Gif, TallPicturesAreCheckedButNeverStored) {
+    const std::string tall = MakeGifPicture(3, 76, Pattern(3, 76), true);
+    Bitmap picture;
+    EXPECT_EQ(Decode(tall, picture), LoadOutcome::kTooHigh);
+    EXPECT_EQ(picture.Width(), 0);
+    EXPECT_EQ(Decode(tall, picture, 76), LoadOutcome::kLoaded);
+    // A damaged tall file is unreadable, not too high: its data ends after four pixels.
+    EXPECT_EQ(Decode(GifWithData(std::string("\x44\x12\x05", 3), 76), picture),
+              LoadOutcome::kUnreadable);
+
+    // A huge screen with a 1 × 1 frame: refused at once as too high.
+    GifFields f;
+    f.width = 65535;
+    f.height = 65535;
+    f.globalTable = {kRed, kTeal};
+    f.frames = {GifFrameFields{}};
+    f.frames[0].indexes = {1};
+    EXPECT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kTooHigh);
+    // As wide a screen of 75 rows loads; so many such frames that their pixels would be far
+    // more than the data could describe are refused.
+    f.height = 75;
+    ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(picture.Width(), 65535);
+    EXPECT_EQ(picture.Pixel(0, 0), kTeal);
+    EXPECT_EQ(picture.Pixel(1, 0), kSee);
+    f.frames.assign(40, f.frames[0]);
+    EXPECT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kUnreadable);
+}
+
+}  // namespace
+}  // namespace pictone::test
