@@ -1,9 +1,10 @@
 // Rendering benchmark: how many times faster than real time the synthesiser renders, and the peak
 // memory of the process, for made-up scores of any width that are never stored:
 //
-//   sound_bench pixelart COLUMNS [OUT.wav|OUT.flac|OUT.ogg]
+//   sound_bench pixelart COLUMNS [OUT.wav|OUT.flac|OUT.ogg] [program=N] [hold]
 //       four tracks, a few notes a column in blocks of six columns, near the top of the key
-//       range like the pictures of examples/
+//       range like the pictures of examples/; program=N gives every track General MIDI
+//       instrument N (1..128), whose family's timbre it plays, and hold holds the runs
 //   sound_bench noise COLUMNS [OUT...]
 //       75 rows and 16 tracks, every pixel a note of a colour picked at random
 //   sound_bench goertzel
@@ -45,6 +46,8 @@ class MadeUpNotes : public NoteSource {
   public:
     MadeUpNotes(bool noise, std::int64_t columns) : noise_(noise), columns_(columns) {}
     int Tracks() const override { return noise_ ? 16 : 4; }
+    const Arrangement& Sounds() const override { return sounds; }
+    Arrangement sounds;
     std::int64_t Columns() const override { return columns_; }
     void Read(std::int64_t first, int count, KeySet* keys) override {
         const int tracks = Tracks();
@@ -151,24 +154,41 @@ int main(int argc, char** argv) {
         return Goertzel();
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: sound_bench pixelart|noise COLUMNS [OUT] | goertzel\n");
+        std::fprintf(stderr,
+                     "usage: sound_bench pixelart|noise COLUMNS [OUT] [program=N] [hold] | "
+                     "goertzel\n");
         return 2;
     }
     const bool noise = std::strcmp(argv[1], "noise") == 0;
     const std::int64_t columns = std::atoll(argv[2]);
     MadeUpNotes notes(noise, columns);
+    notes.sounds.tracks.resize(static_cast<std::size_t>(notes.Tracks()));
+    const char* out = nullptr;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strncmp(argv[i], "program=", 8) == 0) {
+            for (TrackSound& sound : notes.sounds.tracks) {
+                sound.program = std::atoi(argv[i] + 8) - 1;
+            }
+        } else if (std::strcmp(argv[i], "hold") == 0) {
+            for (TrackSound& sound : notes.sounds.tracks) {
+                sound.hold = true;
+            }
+        } else {
+            out = argv[i];
+        }
+    }
     MusicTiming timing;  // -l 32 -p 125
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = ProcessorSeconds();
     std::int64_t samples = RenderedSamples(timing, columns, kSampleRate);
     std::string error;
-    if (argc > 3) {
+    if (out != nullptr) {
         AudioFormat format = AudioFormat::Wav;
-        if (!AudioFormatOfPath(argv[3], format)) {
-            std::fprintf(stderr, "not an audio file name: %s\n", argv[3]);
+        if (!AudioFormatOfPath(out, format)) {
+            std::fprintf(stderr, "not an audio file name: %s\n", out);
             return 2;
         }
-        if (WriteAudioFile(argv[3], format, notes, timing, {}, error) !=
+        if (WriteAudioFile(out, format, notes, timing, {}, error) !=
             AudioWriteResult::Written) {
             std::fprintf(stderr, "failed: %s\n", error.c_str());
             return 1;

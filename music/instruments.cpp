@@ -193,7 +193,8 @@ int ParseInstrument(std::string_view text) {
             return static_cast<int>(i) + 1;
         }
     }
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
+    // A piece of a name needs a few letters to say something ("v" is no instrument).
+    for (std::size_t i = 0; i < kNames.size() && wanted.size() >= 3; ++i) {
         if (Folded(kNames[i]).find(wanted) != std::string::npos) {
             return static_cast<int>(i) + 1;
         }

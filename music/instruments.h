@@ -20,8 +20,8 @@ std::string_view FamilyName(int family);
 
 // Reads an instrument as typed: a number from 1 to 128, or a name. Names are compared by their
 // letters and digits only, in any case ("acoustic-grand-piano", "Flute"); a text that names no
-// instrument exactly picks the first instrument whose name contains it ("piano" is 1, "violin"
-// 41). Answers 0 for anything else.
+// instrument exactly picks the first instrument whose name contains it, when it has three letters
+// or more ("piano" is 1, "violin" 41). Answers 0 for anything else.
 int ParseInstrument(std::string_view text);
 
 }  // namespace pictone

@@ -424,6 +424,8 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
     TrackEvents events(out, plan.keys, channel, plan.timing.columnTicks, share, sound.hold,
                        partnerSound.hold);
     if (sound.mute) {
+        // Silent to the end of the music.
+        events.Repeat(RowSet{}, walk.Width());
         events.Finish();
         return;
     }

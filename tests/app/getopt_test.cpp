@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,70 @@ TEST(OptionParser, endMarkerRepeatsOnceFinished) {
     EXPECT_EQ(parser.Next(kShortOptions, kLongOptions), kEndOfOptions);
     EXPECT_EQ(parser.Next(kShortOptions, kLongOptions), kEndOfOptions);
     EXPECT_EQ(parser.NextIndex(), 2u);
+}
+
+// The fourteen long options as they were before the music options came: every abbreviation that
+// worked with them must select the same option now.
+constexpr std::array<LongOption, 14> kScoreOnlyOptions = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+}};
+
+// What "--piece=x" selects with a table: the option's letter, or '?'.
+int Selects(const std::string& piece, std::span<const LongOption> table) {
+    std::vector<std::string> words = {"pictone", "--" + piece + "=x"};
+    OptionParser parser(words);
+    const int c = parser.Next("c:hl:o:O:p:stTvVwWx:Hi:k:", table);
+    // An option without argument rejects "=x": ask again without it.
+    if (c != kOptionError) {
+        return c;
+    }
+    std::vector<std::string> bare = {"pictone", "--" + piece, "x"};
+    OptionParser again(bare);
+    return again.Next("c:hl:o:O:p:stTvVwWx:Hi:k:", table);
+}
+
+TEST(GetOpt, everyPieceOfEveryOldLongName_selectsWhatItSelectedBefore) {
+    ASSERT_EQ(std::string_view(kShortOptions).substr(0, 20), "c:hl:o:O:p:stTvVwWx:");
+    int pieces = 0;
+    for (const LongOption& option : kScoreOnlyOptions) {
+        const std::string name(option.name);
+        for (std::size_t from = 0; from < name.size(); ++from) {
+            for (std::size_t length = 1; from + length <= name.size(); ++length) {
+                const std::string piece = name.substr(from, length);
+                EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kScoreOnlyOptions))
+                    << "--" << piece;
+                ++pieces;
+            }
+        }
+    }
+    EXPECT_GT(pieces, 1000);
+    // The new names, and pieces of them that no old name contains, select the new options.
+    EXPECT_EQ(Selects("hold", kLongOptions), 'H');
+    EXPECT_EQ(Selects("voices", kLongOptions), 'i');
+    EXPECT_EQ(Selects("voi", kLongOptions), 'i');
+    EXPECT_EQ(Selects("scale", kLongOptions), 'k');
+    EXPECT_EQ(Selects("sca", kLongOptions), 'k');
+    // A name the music options could not have taken: "instruments" holds "m", which selects
+    // tempo today, so "--m" would become ambiguous.
+    std::array<LongOption, 15> withInstruments{};
+    std::copy(kScoreOnlyOptions.begin(), kScoreOnlyOptions.end(), withInstruments.begin());
+    withInstruments[14] = {"instruments", true, 'i'};
+    EXPECT_EQ(Selects("m", kScoreOnlyOptions), 'p');
+    EXPECT_EQ(Selects("m", withInstruments), kOptionError);
+    EXPECT_EQ(Selects("m", kLongOptions), 'p');
 }
 
 }  // namespace

@@ -28,10 +28,11 @@ struct MidiDump {
     int format = -1;
     int division = 0;
     int tracks = 0;
-    std::vector<std::string> names;                               // per track
-    std::vector<long long> ends;                                  // per track
-    std::vector<std::tuple<int, long long, int, int>> programs;   // track, tick, channel, program
-    std::vector<std::pair<long long, long long>> tempos;          // tick, µs a quarter
+    std::vector<std::string> names;                              // per track
+    std::vector<long long> ends;                                 // per track
+    std::vector<std::tuple<int, long long, int, int>> programs;  // track, tick, channel, program
+    std::vector<std::tuple<int, int, int, int>> controls;  // track, channel, controller, value
+    std::vector<std::pair<long long, long long>> tempos;   // tick, µs a quarter
     std::vector<std::tuple<long long, int, int>> timeSignatures;  // tick, numerator, denominator
     std::vector<NoteEvent> notes;                                 // in file order
     std::vector<std::string> others;
@@ -74,6 +75,12 @@ MidiDump ReadMidi(const std::string& path) {
             int channel = 0, program = 0;
             in >> tick >> channel >> program;
             dump.programs.emplace_back(track, tick, channel, program);
+        } else if (kind == "control") {
+            long long tick = 0;
+            int channel = 0, controller = 0, value = 0;
+            in >> tick >> channel >> controller >> value;
+            EXPECT_EQ(tick, 0);
+            dump.controls.emplace_back(track, channel, controller, value);
         } else if (kind == "note") {
             NoteEvent note;
             note.track = track;
@@ -415,6 +422,201 @@ TEST_F(Midi, aFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
     result = Run({"-o", "full.mid", "pic.bmp"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("full.mid"), std::string::npos) << result.err;
+}
+
+// The notes of a dump as (track, tick, key, velocity), sorted: what sounds when.
+std::vector<std::tuple<int, long long, int, int>> Notes(const MidiDump& dump) {
+    std::vector<std::tuple<int, long long, int, int>> notes;
+    for (const NoteEvent& note : dump.notes) {
+        notes.emplace_back(note.track, note.tick, note.key, note.velocity);
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+TEST_F(Midi, instrumentVolumeMuteAndHeldRuns_readBack) {
+    // The worked example at offset 4: red is track A, top row key 120 in all four columns and
+    // bottom row key 119 in the last two; black is track B.
+    WriteExample();
+    ASSERT_EQ(Run({"-O", "4", "-H", "-i", "A:flute:v90,B:mute", "-o", "a.mid", "pic.bmp"}).status,
+              0);
+    const MidiDump held = ReadMidi(dir.File("a.mid"));
+    EXPECT_EQ(held.programs,
+              (std::vector<std::tuple<int, long long, int, int>>{{1, 0, 0, 73}, {2, 0, 1, 0}}));
+    EXPECT_EQ(held.controls, (std::vector<std::tuple<int, int, int, int>>{{1, 0, 7, 90}}));
+    EXPECT_EQ(Notes(held),
+              (std::vector<std::tuple<int, long long, int, int>>{
+                  {1, 0, 120, 100}, {1, 120, 119, 100}, {1, 240, 119, 0}, {1, 240, 120, 0}}));
+    EXPECT_EQ(held.names[2], "B(000000)");
+    EXPECT_EQ(held.ends[2], 240);
+
+    // Hold for B alone, by its letter: A strikes every column again.
+    ASSERT_EQ(Run({"-O", "4", "-i", "b:hold:33", "-o", "b.mid", "pic.bmp"}).status, 0);
+    const MidiDump mixed = ReadMidi(dir.File("b.mid"));
+    EXPECT_EQ(mixed.programs,
+              (std::vector<std::tuple<int, long long, int, int>>{{1, 0, 0, 0}, {2, 0, 1, 32}}));
+    EXPECT_TRUE(mixed.controls.empty());
+    int strikesOfA = 0;
+    std::vector<std::tuple<int, long long, int, int>> notesOfB;
+    for (const auto& note : Notes(mixed)) {
+        strikesOfA += std::get<0>(note) == 1 && std::get<3>(note) > 0 ? 1 : 0;
+        if (std::get<0>(note) == 2) {
+            notesOfB.push_back(note);
+        }
+    }
+    EXPECT_EQ(strikesOfA, 6);
+    EXPECT_EQ(notesOfB, (std::vector<std::tuple<int, long long, int, int>>{{2, 0, 119, 100},
+                                                                           {2, 120, 119, 0}}));
+}
+
+TEST_F(Midi, heldNotesOnTheSharedChannel_soundEveryPixelOfBothTracks) {
+    const Picture picture = RandomPicture(300, 6, 16, 14);
+    dir.Write("pic.bmp", test::MakeBmp24(picture.width, picture.height, picture.pixels));
+    for (const std::string voices : {"*:hold", "O:hold", "Z:hold:v20"}) {
+        SCOPED_TRACE(voices);
+        ASSERT_EQ(Run({"-t", "-O", "20", "-i", voices, "-o", "pic.mus", "pic.bmp"}).status, 0);
+        ASSERT_EQ(Run({"-t", "-O", "20", "-i", voices, "-o", "pic.mid", "pic.bmp"}).status, 0);
+        const std::vector<Colour> tracks = ScoreTracks(test::ReadFile(dir.File("pic.mus")));
+        ASSERT_EQ(tracks.size(), 16u);
+        const MidiDump midi = ReadMidi(dir.File("pic.mid"));
+        const long long columnTicks = midi.ends[0] / picture.width;
+        // What channel 16 should sound in each column: the keys of tracks O and Z.
+        std::vector<std::set<int>> wanted(static_cast<std::size_t>(picture.width));
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.At(x, y) == tracks[14] || picture.At(x, y) == tracks[15]) {
+                    wanted[static_cast<std::size_t>(x)].insert(ExpectedKey(74 - 20 - y));
+                }
+            }
+        }
+        // A key's events at one tick come from one track, so any merge plays the same; within
+        // a tick releases come before strikes.
+        std::map<std::pair<long long, int>, std::set<int>> writers;
+        std::map<long long, std::vector<NoteEvent>> byTick;
+        for (const NoteEvent& e : midi.notes) {
+            if (e.channel == 15) {
+                writers[{e.tick, e.key}].insert(e.track);
+                byTick[e.tick].push_back(e);
+            }
+        }
+        for (const auto& [at, who] : writers) {
+            EXPECT_EQ(who.size(), 1U) << "tick " << at.first << " key " << at.second;
+        }
+        std::set<int> on;
+        int strikes = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            for (const NoteEvent& e : byTick[x * columnTicks]) {
+                if (e.velocity == 0) {
+                    EXPECT_EQ(on.erase(e.key), 1U) << "a release of a key not sounding";
+                }
+            }
+            for (const NoteEvent& e : byTick[x * columnTicks]) {
+                if (e.velocity > 0) {
+                    EXPECT_TRUE(on.insert(e.key).second) << "a strike of a sounding key";
+                    ++strikes;
+                }
+            }
+            ASSERT_EQ(on, wanted[static_cast<std::size_t>(x)]) << "column " << x;
+        }
+        int pixels = 0;
+        for (const auto& keys : wanted) {
+            pixels += static_cast<int>(keys.size());
+        }
+        EXPECT_LT(strikes, pixels) << "held runs are struck once";
+        if (voices == "Z:hold:v20") {
+            // The channel plays O's volume, which is not chosen.
+            EXPECT_TRUE(midi.controls.empty());
+        }
+    }
+}
+
+TEST_F(Midi, aScaleChoosesTheKeys_andRowsPastKey127AreRefusedNamingAnOffsetThatFits) {
+    WriteExample();
+    // D dorian at offset 4: step 70 (the top row) is the tonic five octaves above D4 (62), key
+    // 122; step 69 is the seventh below it, C, key 120.
+    ASSERT_EQ(Run({"-O", "4", "-k", "D-dorian", "-o", "d.mid", "pic.bmp"}).status, 0);
+    std::set<std::pair<int, int>> keys;  // track, key
+    for (const NoteEvent& note : ReadMidi(dir.File("d.mid")).notes) {
+        keys.emplace(note.track, note.key);
+    }
+    EXPECT_EQ(keys, (std::set<std::pair<int, int>>{{1, 122}, {1, 120}, {2, 120}}));
+
+    // At offset 0 the top row, step 74, would be key 129: refused for MIDI and audio alike.
+    const std::string refusal =
+        "Error: In the scale D-dorian some rows of the picture fall outside the MIDI keys 0 to "
+        "127: a top offset of 1 fits.\n";
+    for (const std::string name : {"e.mid", "e.wav"}) {
+        const auto refused = Run({"-k", "D-dorian", "-o", name, "pic.bmp"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, refusal);
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+    }
+    // The offset it names fits, and its top row is key 127.
+    ASSERT_EQ(Run({"-O", "1", "-k", "D-dorian", "-o", "f.mid", "pic.bmp"}).status, 0);
+    int top = 0;
+    for (const NoteEvent& note : ReadMidi(dir.File("f.mid")).notes) {
+        top = std::max(top, note.key);
+    }
+    EXPECT_EQ(top, 127);
+    // A pentatonic scale spans too many octaves for 75 rows at any offset.
+    const Picture tall = RandomPicture(4, 75, 2, 12);
+    dir.Write("tall.bmp", test::MakeBmp24(tall.width, tall.height, tall.pixels));
+    const auto none = Run({"--scale=major-pentatonic", "-o", "g.mid", "tall.bmp"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err,
+              "Error: In the scale C-major-pentatonic the rows of the picture fall outside the "
+              "MIDI keys 0 to 127 at every top offset: choose a scale with more steps to the "
+              "octave.\n");
+    // The score never changes with the music's options.
+    ASSERT_EQ(
+        Run({"-O", "4", "-k", "D-dorian", "-H", "-i", "A:1", "-o", "h.mus", "pic.bmp"}).status, 0);
+    EXPECT_EQ(test::ReadFile(dir.File("h.mus")), test::kExampleScore);
+}
+
+TEST_F(Midi, cMajorWithoutInstruments_makesTheSameFilesAsNoMusicOptions) {
+    const Picture picture = RandomPicture(200, 20, 6, 13);
+    dir.Write("pic.bmp", test::MakeBmp24(picture.width, picture.height, picture.pixels));
+    for (const std::string name : {"a.mid", "a.wav"}) {
+        ASSERT_EQ(Run({"-o", name, "pic.bmp"}).status, 0);
+        const std::string plain = test::ReadFile(dir.File(name));
+        for (const std::vector<std::string>& options : {std::vector<std::string>{"-k", "C-major"},
+                                                        {"--scale=c"},
+                                                        {"-i", "*:v100", "-k", "ionian"}}) {
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"-o", "b" + name.substr(1), "pic.bmp"});
+            ASSERT_EQ(Run(args).status, 0);
+            const std::string chosen = test::ReadFile(dir.File("b" + name.substr(1)));
+            if (options[0] == "-i" && name == "a.mid") {
+                EXPECT_NE(chosen, plain) << "a chosen volume is written";
+            } else {
+                EXPECT_EQ(chosen, plain) << options[0] << " " << name;
+            }
+        }
+    }
+}
+
+TEST_F(Midi, badValuesOfTheMusicOptions_stopNamingOptionAndValue) {
+    WriteExample();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-k", "foo"}, "--scale: \"foo\""},
+        {{"--scale=H-major"}, "--scale: \"H-major\""},
+        {{"--sca", ""}, "--scale: \"\""},
+        {{"-i", "A:kazoo"}, "--voices: \"A:kazoo\""},
+        {{"--voices=P:1"}, "--voices: \"P:1\""},
+        {{"-iA:v128"}, "--voices: \"A:v128\""},
+        {{"--voi", "A:flute:piano"}, "--voices: \"A:flute:piano\""},
+        {{"-i", "A"}, "--voices: \"A\""},
+    };
+    for (const auto& [options, shown] : cases) {
+        for (const std::string name : {"x.mid", "x.wav", "x.mus"}) {
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"-o", name, "pic.bmp"});
+            const auto result = Run(args);
+            EXPECT_EQ(result.status, 1) << options[0];
+            EXPECT_EQ(result.err, "Error: Invalid value of option " + shown + ".\n");
+            EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << options[0];
+        }
+    }
 }
 
 }  // namespace

@@ -162,6 +162,10 @@ TEST(BashCompletion, completesNoteTypesFilesAndOptions) {
         {{"pictone", "--tem"}, {"--tempo"}},
         {{"pictone", "--wiz"}, {}},  // long options begin with the piece typed
         {{"pictone", "--no-w"}, {"--no-wizard"}},
+        {{"pictone", "-k", "D-d"}, {"D-dorian"}},  // scales, with a key
+        {{"pictone", "--scale", "=", "blu"}, {"blues"}},
+        {{"pictone", "-i", ""}, {}},  // per-colour settings to type
+        {{"pictone", "--ho"}, {"--hold"}},
     };
     for (const auto& c : cases) {
         std::string line;

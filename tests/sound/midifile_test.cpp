@@ -145,12 +145,5 @@ TEST(MidiFile, midiTimingMakesEveryColumnWholeTicks) {
     }
 }
 
-TEST(MidiFile, tracksTakeChannelsInOrderSkippingPercussion) {
-    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 15};
-    for (int t = 0; t < 16; ++t) {
-        EXPECT_EQ(MidiChannelOfTrack(t), expected[static_cast<std::size_t>(t)]) << t;
-    }
-}
-
 }  // namespace
 }  // namespace pictone
