@@ -135,10 +135,12 @@ std::string VoicesText(const std::array<TrackChoice, 16>& tracks) {
         text += text.empty() ? "" : ",";
         text += TrackLetters[t];
         if (choice.program > 0) {
-            text += ":" + std::to_string(choice.program);
+            text += ':';
+            text += std::to_string(choice.program);
         }
         if (choice.volume >= 0) {
-            text += ":v" + std::to_string(choice.volume);
+            text += ":v";
+            text += std::to_string(choice.volume);
         }
         if (choice.mute) {
             text += ":mute";
