@@ -21,7 +21,9 @@ constexpr float kColumnGain = 0.5f;
 // where a peak would pass it and returns towards 1 over about 100 ms. A column of single notes
 // never gets near the ceiling, so its samples are untouched.
 constexpr float kCeiling = 0.9f;
-constexpr float kRecovery = 1.0f / 4410.0f;
+constexpr double kRecovery = 1.0 / 4410.0;
+// Below this cut the gain counts as back at 1.
+constexpr float kSettled = 1e-4f;
 
 }  // namespace
 
@@ -59,6 +61,10 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
       total_(RenderedSamples(timing, notes.Columns(), sampleRate)),
       chipEnvelope_(MusicEnvelope(timing, sampleRate)),
       mix_(kMixBlock) {
+    // Until the largest cut, 1, has shrunk below kSettled.
+    for (double left = 1.0; left >= kSettled; left *= 1.0 - kRecovery) {
+        recovery_.push_back(static_cast<float>(left));
+    }
     const std::int64_t shortest = ShortestColumnSamples(timing, sampleRate);
     for (int family = 0; family < 16; ++family) {
         familyEnvelopes_[static_cast<std::size_t>(family)] =
@@ -131,23 +137,40 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {
 }
 
 void Synthesiser::Level(float* mix, std::size_t count) {
-    float peak = 0.0f;
+    // Whether any sample passes the ceiling, as a count that the compiler can vectorise.
+    int over = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        peak = std::max(peak, std::abs(mix[i]));
+        over |= static_cast<int>(std::abs(mix[i]) > kCeiling);
     }
-    if (level_ == 1.0f && peak <= kCeiling) {
+    if (peakCut_ == 0.0f && over == 0) {
         return;
     }
-    float level = level_;
+    // The gain is 1 - cut, and the cut shrinks by a constant factor a sample: n samples after the
+    // last peak it is that peak's cut times recovery_[n]. So no sample waits for the one before,
+    // and the gain depends only on the peak and n, never on where a block starts.
+    const auto settle = static_cast<std::int64_t>(recovery_.size());
+    float peakCut = peakCut_;
+    std::int64_t peakAt = -sincePeak_;  // the last peak's index in this block
     for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t n = static_cast<std::int64_t>(i) - peakAt;
+        float cut = n < settle ? peakCut * recovery_[static_cast<std::size_t>(n)] : 0.0f;
+        cut = cut < kSettled ? 0.0f : cut;
+        float level = 1.0f - cut;
         const float size = std::abs(mix[i]);
         if (size * level > kCeiling) {
             level = kCeiling / size;
+            peakCut = 1.0f - level;
+            peakAt = static_cast<std::int64_t>(i);
         }
         mix[i] *= level;
-        level = level > 0.9999f ? 1.0f : level + (1.0f - level) * kRecovery;
     }
-    level_ = level;
+    sincePeak_ = static_cast<std::int64_t>(count) - peakAt;
+    peakCut_ = peakCut;
+    if (sincePeak_ >= settle ||
+        peakCut * recovery_[static_cast<std::size_t>(sincePeak_)] < kSettled) {
+        peakCut_ = 0.0f;  // settled: the gain is 1 until the next peak
+        sincePeak_ = 0;
+    }
 }
 
 void Synthesiser::StrikeColumnsBefore(std::int64_t end) {

@@ -89,11 +89,14 @@ class Synthesiser {
     Envelope chipEnvelope_;
     std::array<Envelope, 16> familyEnvelopes_{};
     std::vector<TrackVoice> trackVoices_;
-    float level_ = 1.0f;  // the limiter's gain
+    // The limiter: how far its gain fell below 1 at the last peak, and how many samples ago.
+    float peakCut_ = 0.0f;
+    std::int64_t sincePeak_ = 0;
     std::array<double, 128> frequency_{};
     std::array<int, 128> partials_{};
     VoiceSet voices_;
     std::vector<float> mix_;
+    std::vector<float> recovery_;  // what is left of a cut n samples later
 };
 
 // Where rendered samples go, block by block.
