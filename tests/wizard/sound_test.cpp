@@ -287,6 +287,10 @@ void SoundTest::dialogSoundsAndScaleReachTheMidiAsTheOptionsDo() {
         test::RunProgram({"-O", "30", "-k", "D-dorian", "-i", voices, "-o", batchMid, pic});
     QCOMPARE(batch.status, 0);
     QCOMPARE(test::ReadFile(mid), test::ReadFile(batchMid));
+    // Play reads the same music choices as Finish: those the options make.
+    Harness options;
+    QVERIFY(options.CommandLine({"-O", "30", "-k", "D-dorian", "-i", voices, pic}));
+    QCOMPARE(h.state.Music, options.state.Music);
     // Not the file of no choices.
     const test::ProgramResult plain =
         test::RunProgram({"-O", "30", "-o", dir_.File("plain.mid"), pic});
