@@ -105,6 +105,9 @@ SoundSettings::SoundSettings(QWidget* window, const EngineContext& engine, const
         OpenVoiceDialog(engine_.state.NoteColourCount > 0 ? engine_.state.NoteColours[0]
                                                           : engine_.state.Palette[0]);
     });
+    // Tab goes from the key to the note page's Sound button, and from the colours to theirs.
+    QWidget::setTabOrder(keyBox_, noteSound);
+    QWidget::setTabOrder(list, colourSound);
     for (QPushButton* button : {noteSound, colourSound}) {
         button->setAutoDefault(false);
         button->setToolTip(FromUtf8(texts[Res::ressoundbuttonhint]));

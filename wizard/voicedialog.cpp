@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPainter>
@@ -69,6 +70,12 @@ VoiceDialog::VoiceDialog(QWidget* parent, const ResStrs& texts, std::vector<Colo
             QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     }
     instrumentBox_->setMaxVisibleItems(16);
+    // An instrument can also be typed, by its number or by (a part of) its name; the list offers
+    // the instruments whose names contain what is typed.
+    instrumentBox_->setEditable(true);
+    instrumentBox_->setInsertPolicy(QComboBox::NoInsert);
+    instrumentBox_->completer()->setFilterMode(Qt::MatchContains);
+    instrumentBox_->completer()->setCompletionMode(QCompleter::PopupCompletion);
 
     // -1 (shown as the default) chooses no volume.
     volumeBox_ = new QSpinBox(this);
@@ -103,7 +110,7 @@ void VoiceDialog::KeepShown() {
         return;
     }
     TrackChoice choice;
-    choice.program = instrumentBox_->currentIndex();
+    choice.program = ChosenInstrument();
     choice.volume = volumeBox_->value();
     choice.mute = muteBox_->isChecked();
     choice.hold = holdBox_->isChecked();
@@ -127,6 +134,20 @@ void VoiceDialog::ShowColour(int index) {
     volumeBox_->setValue(choice.volume);
     muteBox_->setChecked(choice.mute);
     holdBox_->setChecked(choice.hold);
+}
+
+int VoiceDialog::ChosenInstrument() const {
+    const QString text = instrumentBox_->currentText().trimmed();
+    const int index = instrumentBox_->currentIndex();
+    if (text == instrumentBox_->itemText(index)) {
+        return index;
+    }
+    if (text.isEmpty()) {
+        return 0;
+    }
+    // Typed: a number 1..128 or a name; anything else leaves the instrument listed as it was.
+    const int typed = ParseInstrument(text.toStdString());
+    return typed > 0 ? typed : index;
 }
 
 std::map<Colour, TrackChoice> VoiceDialog::Choices() {

@@ -39,6 +39,8 @@ class VoiceDialog : public QDialog {
     // Shows the choices of colour item `index`, after keeping those shown so far.
     void ShowColour(int index);
     void KeepShown();
+    // The instrument chosen in the list or typed (0: none).
+    int ChosenInstrument() const;
 
     std::vector<ColourItem> colours_;
     std::map<Colour, TrackChoice> choices_;

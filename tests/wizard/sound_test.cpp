@@ -166,6 +166,7 @@ class SoundTest : public QObject {
     void soundsAreRememberedPerPicture();
     void storeIgnoresValuesThatDoNotRead();
     void newControlsKeepToTheirEdges();
+    void typedInstrumentsReadAsTheOptionReadsThem();
 
   private:
     TempDir dir_;
@@ -271,7 +272,10 @@ void SoundTest::dialogSoundsAndScaleReachTheMidiAsTheOptionsDo() {
     WithVoiceDialog(h.window.get(), [](VoiceDialog* dialog) {
         SetSound(dialog, kRed, {41, 90, false, true});
         SetSound(dialog, kBlue, {0, -1, true, false});
-        SetSound(dialog, kGreen, {74, -1, false, false});
+        SetSound(dialog, kGreen, {0, -1, false, false});
+        // Typed by (a part of) its name: flute is 74.
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"))
+            ->setEditText(QStringLiteral("flute"));
         dialog->accept();
     });
     h.Find<QPushButton>("NoteSoundButton")->click();
@@ -437,6 +441,23 @@ void SoundTest::newControlsKeepToTheirEdges() {
     h.WalkTo("MusPathPage");
     QCOMPARE(h.Find<QLineEdit>("CommandLineEdit")->geometry(), QRect(16, 284, 406, 26));
     QCOMPARE(h.Find<QPushButton>("CopyCommandButton")->geometry(), QRect(428, 284, 74, 26));
+}
+
+void SoundTest::typedInstrumentsReadAsTheOptionReadsThem() {
+    const ResStrs texts;
+    const std::pair<const char*, int> cases[] = {
+        {"33", 33}, {"flute", 74}, {"Acoustic-Grand-Piano", 1}, {"violin", 41}, {"", 0}, {"zzz", 5},
+        {"129", 5}, {"0", 5},
+    };
+    for (const auto& [typed, program] : cases) {
+        VoiceDialog dialog(nullptr, texts, {{kRed, QStringLiteral("A")}}, {}, kRed);
+        auto* box = dialog.findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"));
+        box->setCurrentIndex(5);  // listed: 5 Electric Piano 1
+        box->setEditText(QString::fromLatin1(typed));
+        const std::map<Colour, TrackChoice> choices = dialog.Choices();
+        const int chosen = choices.count(kRed) ? choices.at(kRed).program : 0;
+        QVERIFY2(chosen == program, typed);
+    }
 }
 
 }  // namespace pictone
