@@ -130,6 +130,24 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseoutofkeysnofit",
      "In the scale %0:s the rows of the picture fall outside the MIDI keys 0 to 127 at every top "
      "offset: choose a scale with more steps to the octave."},
+    // The sound of each colour, the scale and key in the wizard, and its command line.
+    {"ressoundbuttoncaption", "S&ound…"},
+    {"ressoundbuttonhint",
+     "Choose each color's instrument, volume, mute and held notes for MIDI and audio files."},
+    {"resvoicedialogtitle", "Sound of Each Color"},
+    {"resvoicecolorlabelcaption", "&Color:"},
+    {"resvoiceinstrumentlabelcaption", "&Instrument:"},
+    {"resvoicenoinstrument", "Default (no program change)"},
+    {"resvoicevolumelabelcaption", "&Volume:"},
+    {"resvoicedefaultvolume", "Default (100)"},
+    {"resvoicemutecheckboxcaption", "&Mute"},
+    {"resvoiceholdcheckboxcaption", "&Hold: a run of this color on a row is one long note"},
+    {"resscalelabelcaption", "Scale and Key:"},
+    {"resscalecomboboxhint", "The scale the rows climb through in MIDI and audio files."},
+    {"reskeycomboboxhint", "The key: its tonic is the one nearest to middle C."},
+    {"rescommandlineedithint", "This command line makes the same file: paste it into a terminal."},
+    {"rescopybuttoncaption", "C&opy"},
+    {"rescopybuttonhint", "Copy the command line to the clipboard."},
 }};
 
 }  // namespace

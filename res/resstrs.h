@@ -85,9 +85,26 @@ enum class Res : std::size_t {
     reseinvalidoptionvalue,
     reseoutofkeys,
     reseoutofkeysnofit,
+    // The sound of each colour, the scale and key in the wizard, and its command line.
+    ressoundbuttoncaption,
+    ressoundbuttonhint,
+    resvoicedialogtitle,
+    resvoicecolorlabelcaption,
+    resvoiceinstrumentlabelcaption,
+    resvoicenoinstrument,
+    resvoicevolumelabelcaption,
+    resvoicedefaultvolume,
+    resvoicemutecheckboxcaption,
+    resvoiceholdcheckboxcaption,
+    resscalelabelcaption,
+    resscalecomboboxhint,
+    reskeycomboboxhint,
+    rescommandlineedithint,
+    rescopybuttoncaption,
+    rescopybuttonhint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 68;
+inline constexpr std::size_t kResourceStringCount = 84;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

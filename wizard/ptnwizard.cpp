@@ -31,6 +31,7 @@
 #include "wizard/anchors.h"
 #include "wizard/musicplayer.h"
 #include "wizard/replacequestion.h"
+#include "wizard/soundsettings.h"
 
 namespace pictone {
 
@@ -118,6 +119,10 @@ TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Au
     // Each spinner is an edit with arrows in one; its edit carries the edit's name.
     ui_->OffsetUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("OffsetEdit"));
     ui_->TempoUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("TempoEdit"));
+    sounds_ = new SoundSettings(
+        this, engine_,
+        {ui_->TransparentColorPage, ui_->TransparentColorListBox, ui_->NoteTypePage,
+         ui_->NoteTypeComboBox, ui_->MusPathPage, ui_->MusMemo});
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -338,6 +343,7 @@ void TPtnWizard::ShowNoteTypePage() {
     ui_->NoteTypeComboBox->setCurrentIndex(state.NoteType);
     ui_->NoteLengthEdit->setText(FromUtf8(state.NoteLength));
     ui_->TempoUpDown->setValue(state.Tempo);
+    sounds_->FillNotePage();
 }
 
 void TPtnWizard::ShowProgressPage() {
@@ -385,6 +391,7 @@ void TPtnWizard::ShowMusPathPage() {
     ui_->MusPathEdit->setText(QString());
     ui_->MusPathEdit->setText(outputPath);
     ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
+    sounds_->ShowCommandLine();
     ShowPlayState();
 }
 
@@ -463,6 +470,7 @@ void TPtnWizard::NoteTypePageNextClick() {
     state.NoteType = ui_->NoteTypeComboBox->currentIndex();
     state.NoteLength = ToUtf8(ui_->NoteLengthEdit->text());
     state.Tempo = ui_->TempoUpDown->Position();
+    sounds_->ReadNotePage();
     ShowProgressPage();
 }
 
@@ -653,6 +661,7 @@ void TPtnWizard::BrowsMusPathButtonClick() {
 void TPtnWizard::MusPathEditChange() {
     engine_.state.OutputPath = ToUtf8(ui_->MusPathEdit->text());
     ui_->NextButton->setEnabled(!engine_.state.OutputPath.empty());
+    sounds_->ShowCommandLine();
 }
 
 void TPtnWizard::PreviewPanelResize() {

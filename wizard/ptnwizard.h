@@ -25,6 +25,7 @@ namespace pictone {
 
 class AudioOutput;
 class MusicPlayer;
+class SoundSettings;
 
 class TPtnWizard : public QWidget {
     Q_OBJECT
@@ -137,7 +138,8 @@ class TPtnWizard : public QWidget {
 
     AudioOutput* audio_ = nullptr;
     std::unique_ptr<MusicPlayer> player_;
-    QTimer playTimer_;  // follows the player while it plays
+    QTimer playTimer_;                 // follows the player while it plays
+    SoundSettings* sounds_ = nullptr;  // owned by the window: scale, key, colours' sounds
 };
 
 }  // namespace pictone

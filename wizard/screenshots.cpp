@@ -15,9 +15,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,8 +31,10 @@
 #include "engine/converterstate.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
+#include "wizard/commandlinetext.h"
 #include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
+#include "wizard/soundsettings.h"
 
 using namespace pictone;
 
@@ -84,6 +88,20 @@ bool SaveWithBox(QWidget& window, QWidget& box, const QString& path) {
     return true;
 }
 
+// The last page's command line as the installed program shows it for a user's own picture.
+void ShowUsersCommandLine(QWidget& window, const std::string& picture) {
+    auto* line = window.findChild<QLineEdit*>(QStringLiteral("CommandLineEdit"));
+    QString shown = line->text();
+    const QString program =
+        QString::fromStdString(ShellQuote(SoundSettings::ProgramName().toStdString()));
+    shown.replace(0, program.size(), QStringLiteral("pictone"));
+    shown.replace(QString::fromStdString(ShellQuote(picture)),
+                  QStringLiteral("/home/user/Pictures/") +
+                      QString::fromStdString(picture.substr(picture.rfind('/') + 1)));
+    line->setText(shown);
+    line->setCursorPosition(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +114,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     InstallQtTranslations();  // the question's buttons in the locale's language, as in the program
+    // What the wizard remembers goes to a temporary folder, never the user's settings.
+    QTemporaryDir config(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     const QString directory = QString::fromLocal8Bit(argv[1]);
     const QString prefix = QString::fromLocal8Bit(argv[2]);
 
@@ -143,6 +164,7 @@ int main(int argc, char** argv) {
     };
     ClickNext(window);
     state.OnProgress = hook;
+    ShowUsersCommandLine(window, state.BitmapPath);
     ok = ok && taken && Save(window, directory, prefix, 7, "output");
 
     // Play, taken once some time has been played.
@@ -168,6 +190,7 @@ int main(int argc, char** argv) {
     state.OutputPath = existing.toStdString();
     ClickPrev(window);
     ClickNext(window);  // the output page again, now naming the existing file
+    ShowUsersCommandLine(window, state.BitmapPath);
     bool asked = false;
     QTimer::singleShot(0, &window, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

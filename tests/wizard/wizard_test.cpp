@@ -1125,7 +1125,8 @@ void WizardTest::controlsKeepToTheirEdgesWhenTheWindowGrows() {
     h.Next();
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
-    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(), QRect(16, 96, 486, 214));
+    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(),
+             QRect(16, 96, 486, 180));  // the command line below
     h.Prev();
     QCOMPARE(h.Find<Spinner>("TempoUpDown")->geometry(), QRect(16, 224, 487, 26));
 }

@@ -1,0 +1,466 @@
+// The wizard's sound controls on Qt's offscreen platform: each colour's instrument, volume, mute
+// and hold chosen in the dialog, the scale and key on the note page, what is remembered per
+// picture, and the command line on the last page, which must make exactly the file Finish writes.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/commandline.h"
+#include "app/validation.h"
+#include "bmp_writer.h"
+#include "engine/bitmaploader.h"
+#include "engine/converterstate.h"
+#include "recording_output.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wizard/commandlinetext.h"
+#include "wizard/picturesounds.h"
+#include "wizard/ptnwizard.h"
+#include "wizard/soundsettings.h"
+#include "wizard/voicedialog.h"
+
+namespace pictone {
+namespace {
+
+using test::TempDir;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// One program run: the records the driver owns and a window over them.
+struct Harness {
+    Harness() { InitConverterState(options, settings, state); }
+
+    bool CommandLine(std::vector<std::string> args) {
+        args.insert(args.begin(), "pictone");
+        ParseCommandLine(args, options);
+        return ValidateOptions(options, settings, engine);
+    }
+    void Open() {
+        window = std::make_unique<TPtnWizard>(
+            engine, [](QWidget*, const FileDialogRequest&) { return std::optional<QString>(); });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    template <typename T>
+    T* Find(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (found == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+    QString Page() const { return window->CurrentPage()->objectName(); }
+    void Next() const { Find<QPushButton>("NextButton")->click(); }
+    void WalkTo(const char* page) const {
+        for (int i = 0; i < 8 && Page() != QLatin1String(page); ++i) {
+            Next();
+        }
+    }
+    // The letter of the track that plays colour (after the page's build or ReadNotePage).
+    char LetterOf(Colour colour) {
+        OrderNoteColours(state);
+        for (int t = 0; t < state.NoteColourCount; ++t) {
+            if (state.NoteColours[static_cast<std::size_t>(t)] == colour) {
+                return TrackLetters[static_cast<std::size_t>(t)];
+            }
+        }
+        return '?';
+    }
+
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    test::RecordingOutput output;
+    pictone::Messages messages{output, settings};
+    EngineContext engine{state, options, texts, messages};
+    std::unique_ptr<TPtnWizard> window;
+};
+
+// Acts on the next sound dialog once it is up; it is left to act to accept or reject it.
+void WithVoiceDialog(QObject* context, std::function<void(VoiceDialog*)> act) {
+    QTimer::singleShot(0, context, [act] {
+        auto* dialog = qobject_cast<VoiceDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        act(dialog);
+    });
+}
+
+// Shows colour's choices in the dialog and sets them.
+void SetSound(VoiceDialog* dialog, Colour colour, const TrackChoice& choice) {
+    auto* colours = dialog->findChild<QComboBox*>(QStringLiteral("VoiceColorComboBox"));
+    const int index = colours->findText(ColourText(colour), Qt::MatchEndsWith);
+    QVERIFY(index >= 0);
+    colours->setCurrentIndex(index);
+    dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"))
+        ->setCurrentIndex(choice.program);
+    dialog->findChild<QSpinBox*>(QStringLiteral("VoiceVolumeSpinBox"))->setValue(choice.volume);
+    dialog->findChild<QCheckBox*>(QStringLiteral("VoiceMuteCheckBox"))->setChecked(choice.mute);
+    dialog->findChild<QCheckBox*>(QStringLiteral("VoiceHoldCheckBox"))->setChecked(choice.hold);
+}
+
+// What the dialog shows for the colour shown.
+TrackChoice ShownSound(VoiceDialog* dialog) {
+    TrackChoice choice;
+    choice.program =
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"))->currentIndex();
+    choice.volume = dialog->findChild<QSpinBox*>(QStringLiteral("VoiceVolumeSpinBox"))->value();
+    choice.mute = dialog->findChild<QCheckBox*>(QStringLiteral("VoiceMuteCheckBox"))->isChecked();
+    choice.hold = dialog->findChild<QCheckBox*>(QStringLiteral("VoiceHoldCheckBox"))->isChecked();
+    return choice;
+}
+
+constexpr Colour kGreen = test::kGreen;
+constexpr Colour kRed = test::kRed;
+constexpr Colour kBlue = test::kBlue;
+
+// 8 × 4: runs of red, green and blue on white, so that held notes differ from struck ones.
+std::string WritePicture(const TempDir& dir, const std::string& name) {
+    return dir.Write(
+        name, test::MakeBmp24(8, 4,
+                              test::PixelsFromRows({"WRRRWBBW", "WWGGGWBW", "RRWWBBBW", "WGGGWWRR"},
+                                                   "WRGB", {test::kWhite, kRed, kGreen, kBlue})));
+}
+
+// Runs the last page's command line in a shell, with the built program in place of the name it
+// starts with.
+test::ProgramResult RunShownCommand(const QString& shown) {
+    const QString program = Q(ShellQuote(SoundSettings::ProgramName().toStdString()));
+    if (!shown.startsWith(program + QLatin1Char(' '))) {
+        qWarning("the command line does not start with the program: %s", qPrintable(shown));
+        return {};
+    }
+    const std::string command =
+        ShellQuote(test::PictoneBinary()) + shown.mid(program.size()).toStdString();
+    test::ProgramOptions options;
+    options.program = "/bin/sh";
+    return test::RunProgram({"-c", command}, options);
+}
+
+}  // namespace
+
+class SoundTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void shellQuotingSurvivesTheShell();
+    void commandLineMakesTheFileFinishWrites_data();
+    void commandLineMakesTheFileFinishWrites();
+    void dialogSoundsAndScaleReachTheMidiAsTheOptionsDo();
+    void soundsAreRememberedPerPicture();
+    void storeIgnoresValuesThatDoNotRead();
+    void newControlsKeepToTheirEdges();
+    void typedInstrumentsReadAsTheOptionReadsThem();
+
+  private:
+    TempDir dir_;
+    TempDir config_;
+};
+
+void SoundTest::initTestCase() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(config_.path()));
+}
+
+void SoundTest::init() {
+    QSettings(QStringLiteral("pictone"), QStringLiteral("pictone")).clear();
+}
+
+void SoundTest::shellQuotingSurvivesTheShell() {
+    QCOMPARE(ShellQuote("/home/u/pic.bmp"), std::string("/home/u/pic.bmp"));
+    QCOMPARE(ShellQuote("A:41:v90:hold,B:mute"), std::string("A:41:v90:hold,B:mute"));
+    QCOMPARE(ShellQuote(""), std::string("''"));
+    QCOMPARE(ShellQuote("it's"), std::string("'it'\\''s'"));
+    const std::vector<std::string> words = {
+        "",      "plain", "two words",  "it's", "\"quoted\"",  "$HOME",     "`id`",
+        "$(id)", "*.bmp", "~",          "a\\b", "line\nbreak", "tab\there", ";|&<>",
+        "!x",    "#x",    "Grüße 音楽", "-x",   "'",
+    };
+    test::ProgramOptions options;
+    options.program = "/bin/sh";
+    const test::ProgramResult result = test::RunProgram(
+        {"-c", ShellCommand("printf", {"%s\\0"}) + " " +
+                   ShellCommand("", words).substr(3)},  // the words after printf's format
+        options);
+    QCOMPARE(result.status, 0);
+    std::string expected;
+    for (const std::string& word : words) {
+        expected += word + '\0';
+    }
+    QCOMPARE(result.out, expected);
+}
+
+void SoundTest::commandLineMakesTheFileFinishWrites_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("score, defaults") << QStringList{} << "out.mus";
+    QTest::newRow("score, silent green, offset, note settings, odd names")
+        << QStringList{"-T", "-c", "00FF00", "-O", "5", "-x", "0", "-l", "4.", "-p", "90"}
+        << "it's \"my\" $score *.mus";
+    QTest::newRow("score, a length that starts with a dash")
+        << QStringList{"-l", "-8 x", "-x", "2"} << "dash.mus";
+    QTest::newRow("MIDI, scale, instruments, hold")
+        << QStringList{"-k", "f#-minor", "-i", "A:flute:v90,B:mute", "-H"} << "song.mid";
+    QTest::newRow("audio, blues, held track")
+        << QStringList{"-k", "Bb-blues", "-O", "40", "-i", "A:hold,C:33"} << "song.wav";
+}
+
+void SoundTest::commandLineMakesTheFileFinishWrites() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, output);
+    const std::string pic = WritePicture(dir_, "a picture's name (1).bmp");
+    const std::string out = dir_.File(output.toStdString());
+    std::filesystem::remove(out);
+    std::vector<std::string> line = {"-W"};
+    for (const QString& arg : args) {
+        line.push_back(arg.toStdString());
+    }
+    line.insert(line.end(), {"-o", out, pic});
+    Harness h;
+    QVERIFY(h.CommandLine(line));
+    h.Open();
+    h.WalkTo("MusPathPage");
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    const QString shown = h.Find<QLineEdit>("CommandLineEdit")->text();
+    QVERIFY(h.Find<QLineEdit>("CommandLineEdit")->isReadOnly());
+    h.Find<QPushButton>("CopyCommandButton")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+    h.Next();  // Finish
+    const std::vector<std::string> messages = h.output.Texts();
+    QVERIFY2(messages.empty(), messages.empty() ? "" : messages.front().c_str());
+    QVERIFY(!h.window->isVisible());
+    const std::string finished = test::ReadFile(out);
+    QVERIFY(!finished.empty());
+
+    std::filesystem::remove(out);
+    const test::ProgramResult batch = RunShownCommand(shown);
+    QCOMPARE(batch.status, 0);
+    QCOMPARE(batch.err, std::string());
+    QVERIFY2(test::ReadFile(out) == finished, qPrintable(shown));
+}
+
+void SoundTest::dialogSoundsAndScaleReachTheMidiAsTheOptionsDo() {
+    const std::string pic = WritePicture(dir_, "sounds.bmp");
+    const std::string mid = dir_.File("sounds.mid");
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-O", "30", "-o", mid, pic}));
+    h.Open();
+    h.WalkTo("NoteTypePage");
+    QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
+    // The scale and key beside the note settings, major in C at first.
+    auto* scale = h.Find<QComboBox>("ScaleComboBox");
+    auto* key = h.Find<QComboBox>("KeyComboBox");
+    QCOMPARE(scale->currentText(), QStringLiteral("major"));
+    QCOMPARE(key->currentText(), QStringLiteral("C"));
+    scale->setCurrentIndex(scale->findText(QStringLiteral("dorian")));
+    key->setCurrentIndex(key->findText(QStringLiteral("D")));
+    WithVoiceDialog(h.window.get(), [](VoiceDialog* dialog) {
+        SetSound(dialog, kRed, {41, 90, false, true});
+        SetSound(dialog, kBlue, {0, -1, true, false});
+        SetSound(dialog, kGreen, {0, -1, false, false});
+        // Typed by (a part of) its name: flute is 74.
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"))
+            ->setEditText(QStringLiteral("flute"));
+        dialog->accept();
+    });
+    h.Find<QPushButton>("NoteSoundButton")->click();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    h.Next();  // Finish
+    QVERIFY(h.output.Texts().empty());
+    QVERIFY(!h.window->isVisible());
+    const std::string voices = std::string(1, h.LetterOf(kRed)) + ":41:v90:hold," +
+                               h.LetterOf(kBlue) + ":mute," + h.LetterOf(kGreen) + ":flute";
+    const std::string batchMid = dir_.File("batch.mid");
+    const test::ProgramResult batch =
+        test::RunProgram({"-O", "30", "-k", "D-dorian", "-i", voices, "-o", batchMid, pic});
+    QCOMPARE(batch.status, 0);
+    QCOMPARE(test::ReadFile(mid), test::ReadFile(batchMid));
+    // Play reads the same music choices as Finish: those the options make.
+    Harness options;
+    QVERIFY(options.CommandLine({"-O", "30", "-k", "D-dorian", "-i", voices, pic}));
+    QCOMPARE(h.state.Music, options.state.Music);
+    // Not the file of no choices.
+    const test::ProgramResult plain =
+        test::RunProgram({"-O", "30", "-o", dir_.File("plain.mid"), pic});
+    QCOMPARE(plain.status, 0);
+    QVERIFY(test::ReadFile(mid) != test::ReadFile(dir_.File("plain.mid")));
+
+    // A cancelled dialog changes nothing; the colour page's button and a double click open it on
+    // the colour selected there.
+    Harness again;
+    QVERIFY(again.CommandLine(
+        {"-W", "-T", "-o", dir_.File("again.mid"), WritePicture(dir_, "again.bmp")}));
+    again.Open();
+    again.WalkTo("TransparentColorPage");
+    auto* list = again.Find<QListWidget>("TransparentColorListBox");
+    list->setCurrentRow(2);
+    const auto selected = static_cast<Colour>(list->currentItem()->data(Qt::UserRole).toUInt());
+    QString shownColour;
+    WithVoiceDialog(again.window.get(), [&](VoiceDialog* dialog) {
+        shownColour =
+            dialog->findChild<QComboBox*>(QStringLiteral("VoiceColorComboBox"))->currentText();
+        SetSound(dialog, selected, {20, 10, true, true});
+        dialog->reject();
+    });
+    emit list->itemDoubleClicked(list->currentItem());
+    QVERIFY(shownColour.endsWith(ColourText(selected)));
+    std::optional<TrackChoice> shown;
+    WithVoiceDialog(again.window.get(), [&](VoiceDialog* dialog) {
+        shown = ShownSound(dialog);
+        dialog->reject();
+    });
+    again.Find<QPushButton>("ColorSoundButton")->click();
+    QVERIFY(shown.has_value());
+    QCOMPARE(*shown, TrackChoice{});
+}
+
+void SoundTest::soundsAreRememberedPerPicture() {
+    const std::string pic = WritePicture(dir_, "kept.bmp");
+    const TrackChoice redSound{41, -1, false, true};
+    {
+        Harness h;
+        QVERIFY(h.CommandLine({"-W", "-o", dir_.File("kept.mid"), pic}));
+        h.Open();
+        h.WalkTo("NoteTypePage");
+        h.Find<QComboBox>("ScaleComboBox")->setCurrentIndex(5);  // minor
+        h.Find<QComboBox>("KeyComboBox")->setCurrentIndex(9);    // A
+        WithVoiceDialog(h.window.get(), [&](VoiceDialog* dialog) {
+            SetSound(dialog, kRed, redSound);
+            dialog->accept();
+        });
+        h.Find<QPushButton>("NoteSoundButton")->click();
+        h.Next();
+        QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+        h.window->close();  // closed without Finish: the choices are kept all the same
+    }
+    // The same picture again, by a path of another form.
+    Harness h;
+    const std::string samePath = dir_.path().string() + "/./kept.bmp";
+    QVERIFY(h.CommandLine({"-W", "-o", dir_.File("kept.mid"), samePath}));
+    h.Open();
+    h.WalkTo("NoteTypePage");
+    QCOMPARE(h.Find<QComboBox>("ScaleComboBox")->currentIndex(), 5);
+    QCOMPARE(h.Find<QComboBox>("KeyComboBox")->currentIndex(), 9);
+    std::vector<TrackChoice> shown;
+    WithVoiceDialog(h.window.get(), [&](VoiceDialog* dialog) {
+        auto* colours = dialog->findChild<QComboBox*>(QStringLiteral("VoiceColorComboBox"));
+        for (const Colour colour : {kRed, kBlue}) {
+            colours->setCurrentIndex(colours->findText(ColourText(colour), Qt::MatchEndsWith));
+            shown.push_back(ShownSound(dialog));
+        }
+        dialog->reject();
+    });
+    h.Find<QPushButton>("NoteSoundButton")->click();
+    QCOMPARE(shown.size(), std::size_t{2});
+    QCOMPARE(shown[0], redSound);
+    QCOMPARE(shown[1], TrackChoice{});
+    h.Next();
+    QCOMPARE(h.state.Music.tracks[static_cast<std::size_t>(h.LetterOf(kRed) - 'A')], redSound);
+    QVERIFY(h.Find<QLineEdit>("CommandLineEdit")->text().contains(QStringLiteral(" -k A-minor ")));
+
+    // The command line's choices come first; another picture has none of these.
+    Harness given;
+    QVERIFY(given.CommandLine({"-W", "-k", "E", "-i", "*:mute", "-o", dir_.File("k.mid"), pic}));
+    given.Open();
+    given.WalkTo("MusPathPage");
+    QCOMPARE(given.state.Music.scale, 0);
+    QCOMPARE(given.state.Music.tonic, 4);
+    QCOMPARE(given.state.Music.tracks[static_cast<std::size_t>(given.LetterOf(kRed) - 'A')],
+             (TrackChoice{0, -1, true, false}));
+    Harness other;
+    QVERIFY(other.CommandLine({"-W", "-o", dir_.File("o.mid"), WritePicture(dir_, "other.bmp")}));
+    other.Open();
+    other.WalkTo("MusPathPage");
+    QCOMPARE(other.state.Music, MusicChoices{});
+}
+
+void SoundTest::storeIgnoresValuesThatDoNotRead() {
+    QSettings settings(Q(dir_.File("store.conf")), QSettings::IniFormat);
+    PictureSounds sounds;
+    sounds.scaleChosen = true;
+    sounds.scale = 11;
+    sounds.tonic = 3;
+    sounds.colours[0x123456] = {128, 0, true, false};
+    sounds.colours[0xABCDEF] = {0, -1, false, true};
+    SavePictureSounds(settings, "/pics/a.bmp", sounds);
+    QCOMPARE(LoadPictureSounds(settings, "/pics/a.bmp"), sounds);
+    QCOMPARE(LoadPictureSounds(settings, "/pics/b.bmp"), PictureSounds{});
+    // Saving again replaces: a colour without choices is gone.
+    sounds.colours.erase(0xABCDEF);
+    SavePictureSounds(settings, "/pics/a.bmp", sounds);
+    QCOMPARE(LoadPictureSounds(settings, "/pics/a.bmp"), sounds);
+    // Values edited by hand into what no choice is are left at their defaults.
+    const QStringList groups = [&] {
+        settings.beginGroup(QStringLiteral("pictures"));
+        QStringList found = settings.childGroups();
+        settings.endGroup();
+        return found;
+    }();
+    QCOMPARE(groups.size(), 1);
+    const QString group = QStringLiteral("pictures/") + groups[0];
+    settings.setValue(group + QStringLiteral("/scale"), 99);
+    settings.setValue(group + QStringLiteral("/colours/563412/instrument"), 500);
+    settings.setValue(group + QStringLiteral("/colours/563412/volume"), QStringLiteral("loud"));
+    settings.setValue(group + QStringLiteral("/colours/nonsense/instrument"), 5);
+    const PictureSounds read = LoadPictureSounds(settings, "/pics/a.bmp");
+    QCOMPARE(read.scale, 0);
+    QCOMPARE(read.tonic, 3);
+    QCOMPARE(read.colours.size(), std::size_t{1});
+    QCOMPARE(read.colours.at(0x123456), (TrackChoice{0, -1, true, false}));
+}
+
+void SoundTest::newControlsKeepToTheirEdges() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-T", WritePicture(dir_, "edges.bmp")}));
+    h.Open();
+    h.window->resize(520, 400);
+    QTRY_COMPARE(h.window->size(), QSize(520, 400));
+    h.WalkTo("TransparentColorPage");
+    QCOMPARE(h.Find<QPushButton>("ColorSoundButton")->geometry(), QRect(382, 8, 120, 30));
+    h.WalkTo("NoteTypePage");
+    QCOMPARE(h.Find<QComboBox>("NoteTypeComboBox")->geometry(), QRect(16, 48, 170, 26));
+    QCOMPARE(h.Find<QComboBox>("ScaleComboBox")->geometry(), QRect(196, 48, 232, 26));
+    QCOMPARE(h.Find<QComboBox>("KeyComboBox")->geometry(), QRect(434, 48, 68, 26));
+    QCOMPARE(h.Find<QPushButton>("NoteSoundButton")->geometry(), QRect(382, 98, 120, 30));
+    h.WalkTo("MusPathPage");
+    QCOMPARE(h.Find<QLineEdit>("CommandLineEdit")->geometry(), QRect(16, 284, 406, 26));
+    QCOMPARE(h.Find<QPushButton>("CopyCommandButton")->geometry(), QRect(428, 284, 74, 26));
+}
+
+void SoundTest::typedInstrumentsReadAsTheOptionReadsThem() {
+    const ResStrs texts;
+    const std::pair<const char*, int> cases[] = {
+        {"33", 33}, {"flute", 74}, {"Acoustic-Grand-Piano", 1}, {"violin", 41}, {"", 0}, {"zzz", 5},
+        {"129", 5}, {"0", 5},
+    };
+    for (const auto& [typed, program] : cases) {
+        VoiceDialog dialog(nullptr, texts, {{kRed, QStringLiteral("A")}}, {}, kRed);
+        auto* box = dialog.findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"));
+        box->setCurrentIndex(5);  // listed: 5 Electric Piano 1
+        box->setEditText(QString::fromLatin1(typed));
+        const std::map<Colour, TrackChoice> choices = dialog.Choices();
+        const int chosen = choices.count(kRed) ? choices.at(kRed).program : 0;
+        QVERIFY2(chosen == program, typed);
+    }
+}
+
+}  // namespace pictone
+
+QTEST_MAIN(pictone::SoundTest)
+#include "sound_test.moc"

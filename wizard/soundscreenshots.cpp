@@ -1,0 +1,153 @@
+// Saves pictures of the wizard's sound controls as PNG files, for the README:
+//
+//   sound-screenshots OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
+//
+// writes OUTPUT_DIR/PREFIX-sound.png, the dialog of each colour's sound over the note page with
+// a scale and key chosen, and PREFIX-command.png, the last page with the command line that makes
+// the same file. The picture and the output are shown as a user's files in their home folder and
+// the program by its installed name, whatever the paths of this run. The settings the wizard
+// remembers go to a temporary folder, never the user's. Runs on Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/bitmaploader.h"
+#include "engine/converterstate.h"
+#include "res/qttranslations.h"
+#include "res/translations.h"
+#include "wizard/commandlinetext.h"
+#include "wizard/ptnwizard.h"
+#include "wizard/soundsettings.h"
+#include "wizard/voicedialog.h"
+
+using namespace pictone;
+
+namespace {
+
+bool SavePicture(const QPixmap& shot, const QString& path) {
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
+    return true;
+}
+
+// The window with the dialog drawn over it, framed, as a user sees it.
+QPixmap WithDialog(QWidget& window, QWidget& dialog) {
+    constexpr int kMargin = 16;
+    const QPixmap windowShot = window.grab();
+    const QPixmap dialogShot = dialog.grab();
+    const QSize size = windowShot.size().expandedTo(dialogShot.size() + QSize(2, 2) * kMargin);
+    QPixmap shot(size);
+    shot.fill(QColor(0x55, 0x5A, 0x64));
+    QPainter painter(&shot);
+    const auto centred = [&size](QSize part) {
+        return QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2);
+    };
+    painter.drawPixmap(centred(windowShot.size()), windowShot);
+    const QPoint at = centred(dialogShot.size()) + QPoint(0, kMargin);
+    painter.drawPixmap(at, dialogShot);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at, dialogShot.size()).adjusted(-1, -1, 0, 0));
+    painter.end();
+    return shot;
+}
+
+void ClickNext(QWidget& window) {
+    window.findChild<QPushButton*>(QStringLiteral("NextButton"))->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]\n", argv[0]);
+        return 2;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    InstallQtTranslations();
+    QTemporaryDir config(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const QString directory = QString::fromLocal8Bit(argv[1]);
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    InitConverterState(options, settings, state);
+    if (argc > 4) {
+        ApplyCatalogueFile(texts, argv[4]);
+    }
+    ConsoleOutput console;
+    Messages messages(console, settings);
+    const EngineContext engine{state, options, texts, messages};
+    if (!LoadBitmap(engine, argv[3])) {
+        return 1;
+    }
+    const std::string name = state.BitmapPath.substr(state.BitmapPath.rfind('/') + 1);
+    state.OutputPath = "/home/user/Music/" + name.substr(0, name.rfind('.')) + ".mid";
+    state.UseTransparentColour = true;  // white stays silent
+    state.TopOffset = 30;
+
+    TPtnWizard window(engine, RunFileDialog, nullptr);
+    window.show();
+    for (int i = 0; i < 8 && window.CurrentPage()->objectName() != QStringLiteral("NoteTypePage");
+         ++i) {
+        ClickNext(window);
+    }
+    window.findChild<QComboBox*>(QStringLiteral("ScaleComboBox"))
+        ->setCurrentText(QStringLiteral("dorian"));
+    window.findChild<QComboBox*>(QStringLiteral("KeyComboBox"))
+        ->setCurrentText(QStringLiteral("D"));
+    bool ok = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<VoiceDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        // The first colour (the brightest) shown: a violin, a little softer, held.
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"))
+            ->setCurrentIndex(41);
+        dialog->findChild<QSpinBox*>(QStringLiteral("VoiceVolumeSpinBox"))->setValue(90);
+        dialog->findChild<QCheckBox*>(QStringLiteral("VoiceHoldCheckBox"))->setChecked(true);
+        QApplication::processEvents();
+        ok = SavePicture(WithDialog(window, *dialog),
+                         QDir(directory).filePath(prefix + QStringLiteral("-sound.png")));
+        dialog->accept();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
+    ClickNext(window);
+
+    // The command line as the installed program shows it for the user's own files.
+    auto* line = window.findChild<QLineEdit*>(QStringLiteral("CommandLineEdit"));
+    QString shown = line->text();
+    const QString program =
+        QString::fromStdString(ShellQuote(SoundSettings::ProgramName().toStdString()));
+    shown.replace(0, program.size(), QStringLiteral("pictone"));
+    shown.replace(QString::fromStdString(ShellQuote(state.BitmapPath)),
+                  QStringLiteral("/home/user/Pictures/") + QString::fromStdString(name));
+    line->setText(shown);
+    line->setCursorPosition(0);
+    QApplication::processEvents();
+    ok = SavePicture(window.grab(),
+                     QDir(directory).filePath(prefix + QStringLiteral("-command.png"))) &&
+         ok;
+    return ok ? 0 : 1;
+}

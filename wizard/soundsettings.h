@@ -1,0 +1,77 @@
+// The wizard's controls for how the music sounds in MIDI and audio files, beside the pages they
+// belong to: the scale and key beside the note settings, a Sound button on the colour page and on
+// the note page that opens the dialog of each colour's sound, and on the last page the command
+// line that makes the same file, with a Copy button. Remembers the choices per picture, and puts
+// them into the conversion state's music choices, which Finish and Play read.
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <memory>
+#include <string>
+
+#include "engine/enginecontext.h"
+#include "wizard/picturesounds.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace pictone {
+
+class SoundSettings : public QObject {
+    Q_OBJECT
+
+  public:
+    // The pages and controls the new controls go beside.
+    struct Pages {
+        QWidget* colourPage;
+        QListWidget* colourList;
+        QWidget* notePage;
+        QWidget* noteTypeBox;
+        QWidget* lastPage;
+        QWidget* scoreView;
+    };
+
+    // Places the controls on the pages; runs before the window's anchors are read, so that they
+    // keep to their edges like the others. The choices the command line made (-k, -H, -i) are
+    // those of the picture it named. engine must outlive this object.
+    SoundSettings(QWidget* window, const EngineContext& engine, const Pages& pages);
+
+    // Entering the note page: the scale and key of the picture loaded now.
+    void FillNotePage();
+    // Leaving the note page by Next: the scale and key, and every colour's sound by its track,
+    // into the conversion state; and remembered for the picture.
+    void ReadNotePage();
+    // The last page's command line for the state's settings and output path.
+    void ShowCommandLine();
+    // Opens the dialog of each colour's sound on `colour`.
+    void OpenVoiceDialog(Colour colour);
+
+    // The name the command line starts with: "pictone" when that is this program, else its path.
+    static QString ProgramName();
+
+  private:
+    // Reads what is remembered of the picture loaded now, when it is another than before.
+    void FollowPicture();
+    void Remember();
+
+    QWidget* window_;
+    EngineContext engine_;
+    QSettings settings_;   // the user's settings of pictone
+    std::string picture_;  // the picture whose choices sounds_ holds
+    PictureSounds sounds_;
+    // What the command line chose, for the picture it named.
+    std::string commandPicture_;
+    PictureSounds commandSounds_;
+    MusicChoices commandMusic_;
+
+    QComboBox* scaleBox_;
+    QComboBox* keyBox_;
+    QLineEdit* commandLine_;
+};
+
+}  // namespace pictone
