@@ -85,9 +85,13 @@ enum class Res : std::size_t {
     reseinvalidoptionvalue,
     reseoutofkeys,
     reseoutofkeysnofit,
+    // Sheet music.
+    resmusicxmlpathsavedialogfilter,
+    reseoctavebelowzero,
+    reseoctavebelowzeronofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 68;
+inline constexpr std::size_t kResourceStringCount = 71;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
