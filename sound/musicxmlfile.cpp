@@ -327,10 +327,17 @@ void MusicXmlWriter::AddColumns(const RowSet& given, std::int64_t count, std::st
 }
 
 void MusicXmlWriter::FinishPart(std::string& out) {
+    // A rest at the end goes on to the end of the last measure, with the rests that fill it; a
+    // part without columns has one measure of rest.
+    std::int64_t rest = 0;
+    if (pending_ && event_.rows.Empty()) {
+        rest = event_.columns * timing_.columnUnits;
+        pending_ = false;
+    }
     Flush(RowSet{}, out);
-    // Rests to the end of the last measure; a part without columns has one measure of rest.
     const std::int64_t measure = timing_.MeasureUnits();
-    const std::int64_t rest = position_ == 0 ? measure : (measure - position_ % measure) % measure;
+    const std::int64_t end = position_ + rest;
+    rest += end == 0 ? measure : (measure - end % measure) % measure;
     Write(RowSet{}, rest, {}, {}, out);
     if (clef_.ottava != 0) {
         // The octave line ends with the part's last measure.
