@@ -133,7 +133,9 @@ void MusicXmlWriter::Header(std::string& out) const {
     out += "<part-list>\n";
     const int parts = std::max(walk_.Tracks(), 1);
     for (int t = 0; t < parts; ++t) {
-        const std::string id = "P" + std::to_string(t + 1);
+        // Appended, not "P" + text: GCC 12 at -O3 warns wrongly about that form (-Wrestrict).
+        std::string id = "P";
+        id += std::to_string(t + 1);
         const bool silent = walk_.Tracks() == 0;
         const TrackSound sound = arrangement_.Track(t);
         // The channel's instrument and volume are those of its first track, as in the MIDI file.

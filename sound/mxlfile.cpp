@@ -165,7 +165,8 @@ bool Build(MusicXmlWriter& writer, SeekableTarget& target, std::string& error) {
     }
     zip_error_fini(&zipError);
     bool made = true;
-    const auto add = [&](const char* name, zip_source_t* source, zip_int32_t method) {
+    const auto add = [&](const char* name, zip_source_t* source, zip_int32_t method,
+                         zip_uint32_t level) {
         if (!made) {
             zip_source_free(source);
             return;
@@ -179,19 +180,22 @@ bool Build(MusicXmlWriter& writer, SeekableTarget& target, std::string& error) {
             made = false;
             return;
         }
-        made = zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0) == 0;
+        made =
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, level) == 0;
     };
     // The media type first and stored, so a reader can tell the file by its first bytes.
-    add("mimetype", zip_source_buffer(archive, kMimeType.data(), kMimeType.size(), 0),
-        ZIP_CM_STORE);
+    add("mimetype", zip_source_buffer(archive, kMimeType.data(), kMimeType.size(), 0), ZIP_CM_STORE,
+        0);
     add("META-INF/container.xml",
-        zip_source_buffer(archive, kContainer.data(), kContainer.size(), 0), ZIP_CM_DEFLATE);
+        zip_source_buffer(archive, kContainer.data(), kContainer.size(), 0), ZIP_CM_DEFLATE, 0);
     // The source owns the temporary file from here on, and closes it.
     zip_source_t* scoreSource = zip_source_filep(archive, score, 0, -1);
     if (scoreSource == nullptr) {
         std::fclose(score);
     }
-    add("score.musicxml", scoreSource, ZIP_CM_DEFLATE);
+    // The score repeats itself so much that deflate's fastest level already makes it some 50
+    // times smaller; its default level takes several times as long for a little more.
+    add("score.musicxml", scoreSource, ZIP_CM_DEFLATE, 1);
     if (!made) {
         error = ZipFailure(zip_get_error(archive));
         zip_discard(archive);
