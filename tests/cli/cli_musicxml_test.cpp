@@ -58,5 +58,21 @@ TEST_F(MusicXml, rowsBelowOctaveZeroAreRefusedNamingAnOffsetThatFits) {
     EXPECT_FALSE(fs::exists(dir.File("tall.xml")));
 }
 
+TEST_F(MusicXml, failedWritesNameTheFileAndTheReason) {
+    WriteExample();
+    for (const std::string name : {"full.xml", "full.mxl"}) {
+        // A device is written directly (the compressed file through a temporary file first).
+        fs::create_symlink("/dev/full", dir.File(name));
+        const ProgramResult result = Run({"-O", "4", "-o", name, "pic.bmp"});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.err,
+                  "Error: Unable to write file \"" + name + "\" (No space left on device)\n");
+    }
+    const ProgramResult missing = Run({"-O", "4", "-o", "no/such/x.mxl", "pic.bmp"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "Error: Unable to create file \"no/such/x.mxl\" (No such file or directory)\n");
+}
+
 }  // namespace
 }  // namespace pictone::test
