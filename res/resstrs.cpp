@@ -119,8 +119,8 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "The output file \"%0:s\" is the picture itself; choose another name for the output."},
     {"reseunwritablekind",
      "pictone does not write files like \"%0:s\". It writes Muse data files (.mus or any other "
-     "name), MIDI files (.mid, .midi) and audio files (.wav, .flac, .ogg, .opus, .mp3, .aiff, "
-     ".aif)."},
+     "name), MIDI files (.mid, .midi), audio files (.wav, .flac, .ogg, .opus, .mp3, .aiff, "
+     ".aif) and MusicXML files (.musicxml, .xml, .mxl)."},
     // Instruments, held notes, scales and keys.
     {"resihelpmusic", kMusicHelpText},
     {"reseinvalidoptionvalue", "Invalid value of option %0:s: \"%1:s\"."},
@@ -148,6 +148,14 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"rescommandlineedithint", "This command line makes the same file: paste it into a terminal."},
     {"rescopybuttoncaption", "C&opy"},
     {"rescopybuttonhint", "Copy the command line to the clipboard."},
+    // Sheet music.
+    {"resmusicxmlpathsavedialogfilter", "MusicXML File|*.musicxml;*.mxl;*.xml"},
+    {"reseoctavebelowzero",
+     "MusicXML cannot write notes below octave 0, where the lowest rows of the picture fall in "
+     "the scale %0:s: a top offset of %1:s fits."},
+    {"reseoctavebelowzeronofit",
+     "MusicXML cannot write notes below octave 0, where the lowest rows of the picture fall in "
+     "the scale %0:s at every top offset: the picture has too many rows for sheet music."},
 }};
 
 }  // namespace

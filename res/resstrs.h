@@ -102,9 +102,13 @@ enum class Res : std::size_t {
     rescommandlineedithint,
     rescopybuttoncaption,
     rescopybuttonhint,
+    // Sheet music.
+    resmusicxmlpathsavedialogfilter,
+    reseoctavebelowzero,
+    reseoctavebelowzeronofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 84;
+inline constexpr std::size_t kResourceStringCount = 87;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -12,6 +12,9 @@
 #include "platform/textformat.h"
 #include "sound/audiofile.h"
 #include "sound/midifile.h"
+#include "sound/musicxmlfile.h"
+#include "sound/mxlfile.h"
+#include "sound/notation.h"
 
 namespace pictone {
 
@@ -45,8 +48,8 @@ constexpr std::array kUnwritableExtensions = {
     ".mp4", ".m4v", ".mkv", ".webm", ".avi", ".mov", ".wmv", ".flv", ".mpg", ".mpeg", ".3gp",
     ".ogv", ".ts",
     // documents and notation
-    ".pdf", ".ps", ".eps", ".doc", ".docx", ".odt", ".rtf", ".html", ".htm", ".epub", ".xml",
-    ".musicxml", ".mxl", ".mscz", ".mscx", ".ly", ".abc", ".sib",
+    ".pdf", ".ps", ".eps", ".doc", ".docx", ".odt", ".rtf", ".html", ".htm", ".epub", ".mscz",
+    ".mscx", ".ly", ".abc", ".sib",
     // archives and programs
     ".zip", ".gz", ".xz", ".bz2", ".zst", ".7z", ".tar", ".exe", ".so", ".deb"};
 
@@ -54,6 +57,25 @@ constexpr std::array kUnwritableExtensions = {
 std::string_view FileName(std::string_view path) {
     const std::size_t cut = path.find_last_of('/');
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Whether every row of the picture has a written octave from 0 on; reports otherwise.
+bool MusicXmlWritable(const EngineContext& engine) {
+    const ConverterState& state = engine.state;
+    const ScaleKey scale{state.Music.scale, state.Music.tonic};
+    const int height = state.Picture ? state.Picture->Height() : 0;
+    if (RowsWritable(scale, height, state.TopOffset)) {
+        return true;
+    }
+    const int fits = WritableTopOffset(scale, height, state.MaxTopOffset, state.TopOffset);
+    if (fits < 0) {
+        engine.messages.ReportError(
+            FormatText(engine.texts[Res::reseoctavebelowzeronofit], {ScaleName(scale)}));
+    } else {
+        engine.messages.ReportError(FormatText(engine.texts[Res::reseoctavebelowzero],
+                                               {ScaleName(scale), std::to_string(fits)}));
+    }
+    return false;
 }
 
 bool WriteMidiFile(const EngineContext& engine) {
@@ -76,6 +98,37 @@ bool WriteMidiFile(const EngineContext& engine) {
         return false;
     }
     if (!file.Commit(error)) {
+        engine.messages.ReportError(error);
+        return false;
+    }
+    return true;
+}
+
+// Writes the notes as sheet music: MusicXML, or compressed MusicXML.
+bool WriteMusicXmlFile(const EngineContext& engine, bool compressed) {
+    MusicTiming timing;
+    if (!MusicTimingOf(engine, timing) || !MusicXmlWritable(engine)) {
+        return false;
+    }
+    WarnIfExists(engine);
+    SaveFileWriter file;
+    std::string error;
+    if (!file.Open(engine.state.OutputPath, error)) {
+        engine.messages.ReportError(error);
+        return false;
+    }
+    const ColumnWalk walk(engine.state, nullptr, true);
+    const Arrangement arrangement = ArrangementOf(engine.state.Music, walk.Tracks());
+    bool written = false;
+    if (compressed) {
+        MusicXmlWriter writer(walk, timing, arrangement, FileName(engine.state.BitmapPath));
+        written = WriteMxl(writer, file, error);
+    } else {
+        SaveFileSink sink(file);
+        written = WriteMusicXml(walk, timing, arrangement, FileName(engine.state.BitmapPath), sink);
+        error = sink.error;
+    }
+    if (!written || !file.Commit(error)) {
         engine.messages.ReportError(error);
         return false;
     }
@@ -147,6 +200,12 @@ OutputKind OutputKindOf(std::string_view path) {
     if (AudioFormatOfPath(path, format)) {
         return OutputKind::Audio;
     }
+    if (EndsWithNoCase(path, ".musicxml") || EndsWithNoCase(path, ".xml")) {
+        return OutputKind::MusicXml;
+    }
+    if (EndsWithNoCase(path, ".mxl")) {
+        return OutputKind::Mxl;
+    }
     for (const std::string_view extension : kUnwritableExtensions) {
         if (EndsWithNoCase(path, extension)) {
             return OutputKind::Unwritable;
@@ -169,7 +228,13 @@ bool CanMakeOutput(const EngineContext& engine) {
         return false;
     }
     MusicTiming timing;
-    return kind == OutputKind::MuseScore || MusicTimingOf(engine, timing);
+    if (kind == OutputKind::MuseScore) {
+        return true;
+    }
+    if (!MusicTimingOf(engine, timing)) {
+        return false;
+    }
+    return (kind != OutputKind::MusicXml && kind != OutputKind::Mxl) || MusicXmlWritable(engine);
 }
 
 bool WriteOutput(const EngineContext& engine) {
@@ -181,6 +246,10 @@ bool WriteOutput(const EngineContext& engine) {
             return WriteMidiFile(engine);
         case OutputKind::Audio:
             return WriteAudio(engine, false);
+        case OutputKind::MusicXml:
+            return WriteMusicXmlFile(engine, false);
+        case OutputKind::Mxl:
+            return WriteMusicXmlFile(engine, true);
         case OutputKind::MuseScore:
         case OutputKind::Unwritable:
             break;
@@ -197,6 +266,10 @@ bool SaveOutput(const EngineContext& engine) {
             return WriteMidiFile(engine);
         case OutputKind::Audio:
             return WriteAudio(engine, true);
+        case OutputKind::MusicXml:
+            return WriteMusicXmlFile(engine, false);
+        case OutputKind::Mxl:
+            return WriteMusicXmlFile(engine, true);
         case OutputKind::MuseScore:
         case OutputKind::Unwritable:
             break;

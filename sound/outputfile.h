@@ -1,7 +1,7 @@
 // What the output file holds, chosen by its name: the Muse data file, or the same notes as a MIDI
-// file or as sound (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF). A name of a picture, sound, video or
-// document format that pictone does not write is refused, and so is the picture itself as the
-// output. Both the batch conversion and the wizard's Finish go through here.
+// file, as sound (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF) or as sheet music (MusicXML). A name of a
+// picture, sound, video or document format that pictone does not write is refused, and so is the
+// picture itself as the output. Both the batch conversion and the wizard's Finish go through here.
 #pragma once
 
 #include <string_view>
@@ -16,6 +16,8 @@ enum class OutputKind {
     Midi,        // ".mid", ".midi", in any case
     Audio,       // ".wav", ".flac", ".ogg", ".opus", ".mp3", ".aiff", ".aif", in any case: the
                  // synthesiser's rendering
+    MusicXml,    // ".musicxml", ".xml", in any case: uncompressed MusicXML
+    Mxl,         // ".mxl", in any case: compressed MusicXML
     Unwritable,  // another known media or document format, such as ".png", ".m4a" or ".pdf"
 };
 
@@ -29,7 +31,9 @@ OutputKind OutputKindOf(std::string_view path);
 
 // Reports, and answers false, when the output cannot be made: its name is of a kind that pictone
 // does not write, it is the picture itself (the same file, also through a link), or it is a MIDI
-// or audio file and the note length cannot be played. Nothing is written.
+// audio or MusicXML file and the note length cannot be played (or, for MusicXML, a row of the
+// picture falls below octave 0, which is reported naming a top offset that fits). Nothing is
+// written.
 bool CanMakeOutput(const EngineContext& engine);
 
 // The batch conversion: writes OutputPath, of the kind its name says, straight from the picture.
@@ -37,9 +41,9 @@ bool CanMakeOutput(const EngineContext& engine);
 // nothing is then written and an existing file is left as it was.
 bool WriteOutput(const EngineContext& engine);
 
-// The wizard's Finish, after BuildScore: saves the built score's lines, or writes the MIDI or
-// audio file for the same notes. An audio render reports its progress to OnProgress when it is
-// set. Failures as for WriteOutput.
+// The wizard's Finish, after BuildScore: saves the built score's lines, or writes the MIDI,
+// audio or MusicXML file for the same notes. An audio render reports its progress to OnProgress
+// when it is set. Failures as for WriteOutput.
 bool SaveOutput(const EngineContext& engine);
 
 }  // namespace pictone

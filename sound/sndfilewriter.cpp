@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/savefile.h"
+#include "platform/seekabletarget.h"
 
 namespace pictone {
 
@@ -30,105 +31,9 @@ int FormatOf(SoundFileKind kind) {
     return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 }
 
-// Where libsndfile's bytes go: a file it can move about in.
-class ByteTarget {
-  public:
-    virtual ~ByteTarget() = default;
-    virtual std::int64_t Position() const = 0;
-    virtual std::int64_t Size() const = 0;
-    virtual bool Seek(std::int64_t position, std::string& error) = 0;
-    virtual bool Write(std::string_view bytes, std::string& error) = 0;
-};
-
-// The output file itself, through the safe save.
-class SaveTarget final : public ByteTarget {
-  public:
-    explicit SaveTarget(SaveFileWriter& file) : file_(file) {}
-    std::int64_t Position() const override { return file_.Position(); }
-    std::int64_t Size() const override { return file_.Size(); }
-    bool Seek(std::int64_t position, std::string& error) override {
-        return file_.Seek(position, error);
-    }
-    bool Write(std::string_view bytes, std::string& error) override {
-        return file_.Write(bytes, error);
-    }
-
-  private:
-    SaveFileWriter& file_;
-};
-
-// A nameless temporary file, removed when closed: the whole encoded file for a target that is a
-// stream, which cannot go back.
-class SpoolTarget final : public ByteTarget {
-  public:
-    SpoolTarget() : file_(std::tmpfile()) {}
-    ~SpoolTarget() override {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
-    SpoolTarget(const SpoolTarget&) = delete;
-    SpoolTarget& operator=(const SpoolTarget&) = delete;
-
-    bool IsOpen() const { return file_ != nullptr; }
-    std::int64_t Position() const override { return position_; }
-    std::int64_t Size() const override { return size_; }
-    bool Seek(std::int64_t position, std::string& error) override {
-        if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
-            error = Failure("write");
-            return false;
-        }
-        position_ = position;
-        size_ = std::max(size_, position_);
-        return true;
-    }
-    bool Write(std::string_view bytes, std::string& error) override {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-            error = Failure("write");
-            return false;
-        }
-        position_ += static_cast<std::int64_t>(bytes.size());
-        size_ = std::max(size_, position_);
-        return true;
-    }
-
-    // Passes the whole content on to `file`.
-    bool CopyTo(SaveFileWriter& file, std::string& error) {
-        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-            error = Failure("write");
-            return false;
-        }
-        std::vector<char> buffer(std::size_t{1} << 16);
-        std::int64_t left = size_;
-        while (left > 0) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::int64_t>(left, buffer.size()));
-            if (std::fread(buffer.data(), 1, want, file_) != want) {
-                error = Failure("read");
-                return false;
-            }
-            if (!file.Write(std::string_view(buffer.data(), want), error)) {
-                return false;
-            }
-            left -= static_cast<std::int64_t>(want);
-        }
-        return true;
-    }
-
-    static std::string Failure(const char* what) {
-        return std::string("Unable to ") + what + " the temporary sound file (" +
-               std::strerror(errno != 0 ? errno : EIO) + ")";
-    }
-
-  private:
-    std::FILE* file_;
-    std::int64_t position_ = 0;
-    std::int64_t size_ = 0;
-};
-
 // What libsndfile's I/O functions work on: the target, and the first error it reported.
 struct SoundFileOutput {
-    ByteTarget& file;
+    SeekableTarget& file;
     std::string error;
 };
 
@@ -206,7 +111,7 @@ class SoundFileSink : public SampleSink {
     SoundFileOutput& output_;
 };
 
-bool Encode(Synthesiser& synthesiser, SoundFileKind kind, ByteTarget& target,
+bool Encode(Synthesiser& synthesiser, SoundFileKind kind, SeekableTarget& target,
             const RenderProgress& progress, std::string& error) {
     SoundFileOutput output{target, {}};
     SF_VIRTUAL_IO io{FileLength, Seek, Read, Write, Tell};
@@ -242,9 +147,9 @@ bool WriteSoundFile(Synthesiser& synthesiser, SoundFileKind kind, SaveFileWriter
         SaveTarget target(file);
         return Encode(synthesiser, kind, target, progress, error);
     }
-    SpoolTarget spool;
+    SpoolTarget spool("sound");
     if (!spool.IsOpen()) {
-        error = SpoolTarget::Failure("create");
+        error = spool.Failure("create");
         return false;
     }
     return Encode(synthesiser, kind, spool, progress, error) && spool.CopyTo(file, error);

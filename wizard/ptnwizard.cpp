@@ -643,10 +643,12 @@ void TPtnWizard::BrowsMusPathButtonClick() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = FromUtf8(engine_.texts[Res::resmuspathsavedialogtitle]);
-    // The Muse data file first, then the same notes as a MIDI file and as sound, then the rest.
+    // The Muse data file first, then the same notes as a MIDI file, as sound and as sheet music,
+    // then the rest.
     const QStringList score = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
     request.filters = score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) +
-                      QtFilters(engine_.texts[Res::resaudiopathsavedialogfilter]) + score.mid(1);
+                      QtFilters(engine_.texts[Res::resaudiopathsavedialogfilter]) +
+                      QtFilters(engine_.texts[Res::resmusicxmlpathsavedialogfilter]) + score.mid(1);
     request.defaultSuffix = QStringLiteral("mus");
     request.directory = FromUtf8(directory);
     request.fileName = FromUtf8(name);

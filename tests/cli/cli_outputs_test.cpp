@@ -136,8 +136,9 @@ TEST_F(Outputs, namesOfFormatsNotWritten_areRefusedAndNothingIsWritten) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Error: pictone does not write files like \"" + name +
                                   "\". It writes Muse data files (.mus or any other name), MIDI "
-                                  "files (.mid, .midi) and audio files (.wav, .flac, .ogg, .opus, "
-                                  ".mp3, .aiff, .aif).\n");
+                                  "files (.mid, .midi), audio files (.wav, .flac, .ogg, .opus, "
+                                  ".mp3, .aiff, .aif) and MusicXML files (.musicxml, .xml, .mxl)."
+                                  "\n");
     }
     EXPECT_EQ(ReadFile(dir.File("old.png")), "old picture");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);

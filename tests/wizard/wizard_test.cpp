@@ -1000,6 +1000,7 @@ void WizardTest::dialogsGetTitleFilterSuffixAndSplitPath() {
         (QStringList{QStringLiteral("Muse Data File (*.mus)"),
                      QStringLiteral("MIDI File (*.mid *.midi)"),
                      QStringLiteral("Audio File (*.wav *.flac *.ogg *.opus *.mp3 *.aiff *.aif)"),
+                     QStringLiteral("MusicXML File (*.musicxml *.mxl *.xml)"),
                      QStringLiteral("All Files (*)")}));
     QCOMPARE(save.defaultSuffix, QStringLiteral("mus"));
     QCOMPARE(save.directory, Q(dir_.path().string() + "/"));
@@ -1180,8 +1181,11 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
     const QStringList score = QtFilters(h.texts[Res::resmuspathsavedialogfilter]);
     QCOMPARE(h.requests.back().filters,
              score.mid(0, 1) + QtFilters(h.texts[Res::resmidipathsavedialogfilter]) +
-                 QtFilters(h.texts[Res::resaudiopathsavedialogfilter]) + score.mid(1));
+                 QtFilters(h.texts[Res::resaudiopathsavedialogfilter]) +
+                 QtFilters(h.texts[Res::resmusicxmlpathsavedialogfilter]) + score.mid(1));
     QVERIFY(h.requests.back().filters[1] != QStringLiteral("MIDI File (*.mid *.midi)"));
+    QVERIFY(h.requests.back().filters[3] !=
+            QStringLiteral("MusicXML File (*.musicxml *.mxl *.xml)"));
     QVERIFY(h.requests.back().filters[2] !=
             QStringLiteral("Audio File (*.wav *.flac *.ogg *.opus *.mp3 *.aiff *.aif)"));
 }

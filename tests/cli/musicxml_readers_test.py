@@ -1,0 +1,261 @@
+"""MusicXML files read by real notation programs.
+
+For each case of a table (the examples and pictures made here, with dotted and undotted lengths,
+held notes, 16 colours, scales with sharps and flats, instruments, a muted track and lengths that
+are no power-of-two part of a whole note), pictone writes a MusicXML file and its own MIDI file;
+MuseScore 3 (headless) turns the MusicXML file into MIDI, which must hold the same notes on the same
+parts: the same keys struck at the same times, each ending within two of MuseScore's ticks of
+pictone's end (MuseScore cuts notes a little short), and MuseScore must report no error or
+incomplete measure. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
+both kinds written to a pipe (through a link to /dev/stdout) must hold what the files hold. A few
+cases also go through musicxml2ly and lilypond, which must finish without an error.
+
+    musicxml_readers_test.py PICTONE EXAMPLES [--quick]
+
+--quick leaves out LilyPond (for the sanitizer build, where every run is slow).
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import mido
+
+
+def bmp(path, rows, colours):
+    """Writes a 24-bit BMP: rows top first, each a string of keys of `colours` (RRGGBB)."""
+    height = len(rows)
+    width = len(rows[0])
+    stride = (width * 3 + 3) & ~3
+    data = b""
+    for row in reversed(rows):
+        line = b""
+        for key in row:
+            value = colours[key]
+            line += bytes([value & 0xFF, (value >> 8) & 0xFF, value >> 16])
+        data += line + b"\0" * (stride - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + data)
+
+
+def pictures(folder):
+    """Pictures made for the table, by name."""
+    made = {}
+    # A run held over barlines next to struck notes and a chord that grows and shrinks.
+    made["runs.bmp"] = (["RRRRRRRRRR..GG", "..BBBB..RRRRGG", "RR....BBBBBBGG"],
+                        {"R": 0xDC1E28, "B": 0x1E28DC, "G": 0x10A010, ".": 0xFFFFFF})
+    # Sixteen colours, one a row, in runs of different lengths.
+    palette = {format(i, "x"): (i * 0x0F0F0F + 0x010203) for i in range(16)}
+    palette["."] = 0xFFFFFF
+    rows = []
+    for i in range(16):
+        key = format(i, "x")
+        rows.append(("." * i + key * (i + 1) + "." * 40)[:24])
+    made["sixteen.bmp"] = (rows, palette)
+    paths = {}
+    for name, (rows, colours) in made.items():
+        paths[name] = os.path.join(folder, name)
+        bmp(paths[name], rows, colours)
+    return paths
+
+
+def cases(examples, made):
+    """(name, picture, options) of every case."""
+    heart = os.path.join(examples, "heart.bmp")
+    chords = os.path.join(examples, "chords.bmp")
+    scale = os.path.join(examples, "scale.bmp")
+    rainbow = os.path.join(examples, "rainbow17.bmp")
+    runs = made["runs.bmp"]
+    return [
+        ("heart", heart, ["-T"]),
+        ("scale", scale, ["-T", "-O", "20", "-x", "0", "-p", "140"]),
+        ("chords", chords, ["-T", "-c", "FFFFFF", "-l", "16"]),
+        ("rainbow17", rainbow, ["-V"]),
+        ("sixteen colours", made["sixteen.bmp"], ["-T", "-l", "8"]),
+        ("dotted eighths", runs, ["-T", "-l", "8."]),
+        ("double-dotted quarters", runs, ["-T", "-l", "4.."]),
+        ("quarters held", runs, ["-T", "-l", "4", "-H"]),
+        ("one track held", runs, ["-T", "-l", "2", "-i", "A:hold"]),
+        ("E major (sharps)", heart, ["-T", "-O", "30", "-k", "E-major", "-H"]),
+        ("B flat minor (flats)", chords, ["-T", "-O", "35", "-k", "Bb-minor"]),
+        ("G harmonic minor", runs, ["-T", "-O", "40", "-k", "G-harmonic-minor"]),
+        ("blues", chords, ["-T", "-O", "30", "-k", "C-blues"]),
+        ("thirds of a whole", runs, ["-T", "-l", "3", "-H"]),
+        ("twelfths", runs, ["-T", "-l", "12"]),
+        ("sevenths", chords, ["-T", "-l", "7", "-p", "90"]),
+        ("dotted fifths", runs, ["-T", "-l", "5.", "-H"]),
+        ("256ths", chords, ["-T", "-l", "256"]),
+        ("instruments", runs, ["-T", "-i", "A:flute:v90,B:cello,C:mute"]),
+    ]
+
+
+def notes(path):
+    """Per track with notes or not (the first, the tempo track, left out): sorted (start, end, key)
+    in seconds, and the length of one tick at the file's first tempo in seconds."""
+    midi = mido.MidiFile(path)
+    tempos = []
+    for track in midi.tracks:
+        tick = 0
+        for message in track:
+            tick += message.time
+            if message.type == "set_tempo":
+                tempos.append((tick, message.tempo))
+    tempos.sort()
+    if not tempos or tempos[0][0] != 0:
+        tempos.insert(0, (0, 500000))
+
+    def seconds(tick):
+        total = 0.0
+        for i, (at, tempo) in enumerate(tempos):
+            until = tempos[i + 1][0] if i + 1 < len(tempos) else None
+            if until is not None and tick > until:
+                total += (until - at) * tempo / 1e6 / midi.ticks_per_beat
+            else:
+                return total + (tick - at) * tempo / 1e6 / midi.ticks_per_beat
+        return total
+
+    result = []
+    for track in midi.tracks[1:]:
+        tick = 0
+        sounding = {}
+        found = []
+        for message in track:
+            tick += message.time
+            if message.type not in ("note_on", "note_off"):
+                continue
+            if message.type == "note_on" and message.velocity > 0:
+                sounding.setdefault(message.note, []).append(tick)
+            else:
+                start = sounding[message.note].pop(0)
+                found.append((seconds(start), seconds(tick), message.note))
+        result.append(sorted(found))
+    return result, tempos[0][1] / 1e6 / midi.ticks_per_beat
+
+
+def run(command, failures, name, check_output=None):
+    # No display: pictone answers on the console, MuseScore runs on Qt's offscreen platform.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    done = subprocess.run(command, capture_output=True, text=True, env=env)
+    output = done.stdout + done.stderr
+    if done.returncode != 0:
+        failures.append(f"{name}: {' '.join(command)} failed ({done.returncode}): {output}")
+        return False
+    if check_output is not None:
+        problem = check_output(output)
+        if problem:
+            failures.append(f"{name}: {' '.join(command)}: {problem}")
+            return False
+    return True
+
+
+def musescore_problem(output):
+    lowered = output.lower()
+    for word in ("incomplete measure", "error", "corrupt", "invalid", "failed"):
+        if word in lowered:
+            return f"MuseScore says: {output.strip()}"
+    return None
+
+
+def lilypond_problem(output):
+    lowered = output.lower()
+    if "error" in lowered or "warning" in lowered:
+        return f"LilyPond says: {output.strip()}"
+    return None
+
+
+def compare(name, ours, theirs, failures):
+    our_tracks, _ = ours
+    their_tracks, tick = theirs
+    if len(our_tracks) != len(their_tracks):
+        failures.append(f"{name}: {len(our_tracks)} parts in pictone's MIDI, "
+                        f"{len(their_tracks)} in MuseScore's")
+        return
+    tolerance = 2 * tick + 1e-6
+    for part, (mine, other) in enumerate(zip(our_tracks, their_tracks)):
+        if len(mine) != len(other):
+            failures.append(f"{name}: part {part + 1}: {len(mine)} notes in pictone's MIDI, "
+                            f"{len(other)} in MuseScore's")
+            continue
+        for (start, end, key), (start2, end2, key2) in zip(mine, other):
+            if key != key2 or abs(start - start2) > tolerance or abs(end - end2) > tolerance:
+                failures.append(f"{name}: part {part + 1}: pictone's note {key} "
+                                f"{start:.4f}-{end:.4f} s, MuseScore's {key2} "
+                                f"{start2:.4f}-{end2:.4f} s")
+                break
+
+
+def streams(pictone, options, picture, base, folder, failures):
+    """The plain and the compressed file written to a pipe hold what the saved files hold."""
+    with open(base + ".musicxml", "rb") as saved:
+        plain = saved.read()
+    for name in ("stdout.xml", "stdout.mxl"):
+        link = os.path.join(folder, name)
+        os.symlink("/dev/stdout", link)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        done = subprocess.run([pictone] + options + ["-o", link, picture], capture_output=True,
+                              env=env)
+        if done.returncode != 0 or done.stderr:
+            failures.append(f"{name}: {done.returncode} {done.stderr!r}")
+            continue
+        if name.endswith(".xml"):
+            if done.stdout != plain:
+                failures.append("MusicXML written to a pipe differs from the file")
+            continue
+        with open(base + "-pipe.mxl", "wb") as out:
+            out.write(done.stdout)
+        with zipfile.ZipFile(base + "-pipe.mxl") as archive:
+            names = [info.filename for info in archive.infolist()]
+            if names != ["mimetype", "META-INF/container.xml", "score.musicxml"]:
+                failures.append(f"entries of the .mxl: {names}")
+            elif archive.getinfo("mimetype").compress_type != zipfile.ZIP_STORED:
+                failures.append("the .mxl's media type is compressed")
+            elif archive.read("score.musicxml") != plain:
+                failures.append("the .mxl's score differs from the plain file")
+
+
+def main():
+    pictone, examples = sys.argv[1], sys.argv[2]
+    quick = "--quick" in sys.argv[3:]
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        made = pictures(folder)
+        lilypond_cases = {"heart", "G harmonic minor", "thirds of a whole"}
+        for number, (name, picture, options) in enumerate(cases(examples, made)):
+            base = os.path.join(folder, f"case{number}")
+            ok = run([pictone] + options + ["-o", base + ".mid", picture], failures, name)
+            ok = ok and run([pictone] + options + ["-o", base + ".musicxml", picture],
+                            failures, name)
+            ok = ok and run(["mscore3", "-o", base + "-ms.mid", base + ".musicxml"], failures,
+                            name, musescore_problem)
+            if not ok:
+                continue
+            compare(name, notes(base + ".mid"), notes(base + "-ms.mid"), failures)
+            if number == 0:
+                streams(pictone, options, picture, base, folder, failures)
+            if number < 2:
+                # The compressed file opens the same.
+                ok = run([pictone] + options + ["-o", base + ".mxl", picture], failures, name)
+                ok = ok and run(["mscore3", "-o", base + "-mxl.mid", base + ".mxl"], failures,
+                                name, musescore_problem)
+                if ok and notes(base + "-mxl.mid") != notes(base + "-ms.mid"):
+                    failures.append(f"{name}: MuseScore reads the .mxl file differently")
+            if not quick and name in lilypond_cases:
+                ly = base + ".ly"
+                ok = run(["musicxml2ly", "--output=" + ly, base + ".musicxml"], failures, name,
+                         lilypond_problem)
+                ok = ok and run(["lilypond", "--loglevel=WARNING", "-o", base, ly], failures,
+                                name, lilypond_problem)
+                if ok and not os.path.exists(base + ".pdf"):
+                    failures.append(f"{name}: lilypond wrote no PDF")
+    for failure in failures:
+        print("FAIL:", failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
