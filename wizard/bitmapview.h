@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 #include "picture/bitmap.h"
 
@@ -30,6 +31,10 @@ class BitmapView : public QWidget {
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
 
+    // The column drawn as the playhead, -1 for none.
+    void SetPlayhead(std::int64_t column);
+    std::int64_t Playhead() const { return playhead_; }
+
   signals:
     void resized();
 
@@ -39,9 +44,12 @@ class BitmapView : public QWidget {
 
   private:
     void FitToPicture();
+    // The screen area the playhead at column covers (empty for none).
+    QRect PlayheadArea(std::int64_t column) const;
 
     Bitmap picture_;
     int zoom_ = 1;
+    std::int64_t playhead_ = -1;
 };
 
 }  // namespace pictone
