@@ -1033,7 +1033,7 @@ void TPtnWizard::LayoutPage(QWidget* page) {
             panel->setGeometry(kMargin, 96, half, bottom - 96);
             ui_->MusMemo->setGeometry(kMargin + half + kGap, 96, width - half - kGap, bottom - 96);
         } else {
-            const int picture = std::max(110, (bottom - 96) / 2);
+            const int picture = std::max(100, (bottom - 96) * 2 / 5);
             panel->setGeometry(kMargin, 96, width, picture);
             const int top = 96 + picture + kGap;
             ui_->MusMemo->setGeometry(kMargin, top, width, std::max(bottom - top, 40));

@@ -1180,8 +1180,8 @@ void WizardTest::controlsKeepToTheirEdgesWhenTheWindowGrows() {
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
     // The picture above the score, sharing the page's room.
-    QCOMPARE(h.Find<QWidget>("PreviewPanel")->geometry(), QRect(16, 96, 486, 124));
-    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(), QRect(16, 228, 486, 116));
+    QCOMPARE(h.Find<QWidget>("PreviewPanel")->geometry(), QRect(16, 96, 486, 100));
+    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(), QRect(16, 204, 486, 140));
     h.Prev();
     QCOMPARE(h.Find<Spinner>("TempoUpDown")->geometry(), QRect(16, 224, 487, 26));
 }
