@@ -756,7 +756,8 @@ void TPtnWizard::CancelButtonClick() {
 }
 
 void TPtnWizard::BitmapPathEditChange() {
-    const std::string shown = engine_.state.BitmapPath;
+    // The picture the preview shows (a dropped file is loaded before this runs).
+    const std::string shown = shownPath_;
     const std::string path = ToUtf8(ui_->BitmapPathEdit->text());
     // The player reads the picture that a load replaces.
     if (path != shown) {
@@ -765,9 +766,16 @@ void TPtnWizard::BitmapPathEditChange() {
     preview_->ClearPicture();
     ui_->NextButton->setEnabled(false);
     if (LoadBitmap(engine_, path)) {
+        // A file read now is the one a later change is compared with (the same path is not read
+        // again: a change not yet reloaded stays pending).
+        if (path != shown) {
+            loadedStamp_ = StampOf(FromUtf8(path));
+        }
+        shownPath_ = path;
         ShowPreviewPicture(path == shown);
         ui_->NextButton->setEnabled(true);
     } else {
+        shownPath_.clear();
         transport_->SetColumns(0);
         WatchPicture();
     }
@@ -1160,7 +1168,6 @@ void TPtnWizard::WatchPicture() {
     // replaces the file that was watched.
     watcher_.addPath(path);
     watcher_.addPath(QFileInfo(path).absolutePath());
-    loadedStamp_ = StampOf(path);
 }
 
 void TPtnWizard::PictureFileChanged() {

@@ -196,6 +196,7 @@ class TPtnWizard : public QWidget {
     QFileSystemWatcher watcher_;
     QTimer reloadTimer_;  // lets a save finish before the file is read
     FileStamp loadedStamp_;
+    std::string shownPath_;  // the picture in the preview
 };
 
 }  // namespace pictone

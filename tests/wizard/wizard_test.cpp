@@ -1771,6 +1771,14 @@ void WizardTest::colourLegendNamesTracksSilenceAndNotes() {
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
     const QString score = ScoreText(h);
     QVERIFY(score.contains(QStringLiteral("A(FFFFFF) B(0000FF) C(000000)")));
+    // A dropped picture brings its own counts.
+    const std::string other =
+        dir_.Write("legend2.bmp", test::MakeBmp24(3, 1, {0x000000, 0xFFFFFF, 0xFFFFFF}));
+    h.window->FormDropFiles({Q(other)});
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+    QCOMPARE(legend(), (QStringList{"silent", "track A, 2 notes"}));
 }
 
 void WizardTest::offsetPageNamesTheNotesOfItsRows() {
