@@ -1,13 +1,14 @@
 // reload_bench: times the wizard as an instrument, on Qt's offscreen platform.
 //
-//   reload_bench reload WIDTH [ROUNDS]   from the rename of a saved picture to its new sound
+//   reload_bench reload WIDTH [ROUNDS] [HEIGHT]   from the rename of a saved picture to its sound
 //   reload_bench playhead SECONDS        the playhead against the audio clock while playing
 //
-// reload: a 16-row, 8-colour picture WIDTH columns wide is open on the first page and playing;
-// each round saves a changed picture as editors do (written beside it, renamed over it) and
-// waits until the player is handed the new music. Prints each round's time, then the median and
-// the largest, in milliseconds. The player stands in for the device: the time ends where the
-// device would be given its first samples (opening the device is the same on every Play).
+// reload: an 8-colour picture WIDTH columns wide and HEIGHT rows high (16 unless given) is open on
+// the first page and playing; each round saves a changed picture as editors do (written beside it,
+// renamed over it) and waits until the player is handed the new music. Prints each round's time,
+// then the median and the largest, in milliseconds. The player stands in for the device: the time
+// ends where the device would be given its first samples (opening the device is the same on every
+// Play).
 //
 // playhead: plays a 5,000-column picture (a 32nd note at 125 a minute, 60 ms a column) with a
 // player whose clock runs in real time, and every 2 ms compares the column the preview draws
@@ -83,14 +84,14 @@ struct Session {
     EngineContext engine{state, options, texts, messages};
 };
 
-int Reload(int width, int rounds) {
+int Reload(int width, int rounds, int height) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("pictone-reload-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string pic = (dir / "picture.bmp").string();
     const std::string a = (dir / "a.bmp").string();
     const std::string b = (dir / "b.bmp").string();
-    if (!bench::WritePicture(width, 16, 8, a) || !bench::WritePicture(width, 16, 9, b)) {
+    if (!bench::WritePicture(width, height, 8, a) || !bench::WritePicture(width, height, 9, b)) {
         return 1;
     }
     std::filesystem::copy_file(a, pic);
@@ -126,7 +127,7 @@ int Reload(int width, int rounds) {
         std::printf("round %d: %.1f ms\n", round, ms);
     }
     std::sort(times.begin(), times.end());
-    std::printf("reload_to_sound width=%d median_ms=%.1f max_ms=%.1f\n", width,
+    std::printf("reload_to_sound width=%d height=%d median_ms=%.1f max_ms=%.1f\n", width, height,
                 times[times.size() / 2], times.back());
     std::filesystem::remove_all(dir);
     return 0;
@@ -181,14 +182,16 @@ int Playhead(int seconds) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s reload WIDTH [ROUNDS] | playhead SECONDS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s reload WIDTH [ROUNDS] [HEIGHT] | playhead SECONDS\n",
+                     argv[0]);
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     const std::string mode = argv[1];
     if (mode == "reload") {
-        return Reload(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 9);
+        return Reload(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 9,
+                      argc > 4 ? std::atoi(argv[4]) : 16);
     }
     if (mode == "playhead") {
         return Playhead(std::atoi(argv[2]));

@@ -66,6 +66,13 @@ void BitmapView::SetZoom(int zoom) {
     }
 }
 
+void BitmapView::SetSilentColour(Colour colour) {
+    if (colour != silent_) {
+        silent_ = colour;
+        update();
+    }
+}
+
 void BitmapView::SetPlayhead(std::int64_t column) {
     if (column == playhead_) {
         return;
@@ -99,7 +106,7 @@ void BitmapView::paintEvent(QPaintEvent* event) {
     std::vector<QRgb> table;
     if (picture_.IsIndexed()) {
         for (const Colour colour : picture_.IndexColours()) {
-            table.push_back(ToRgb(colour));
+            table.push_back(ToRgb(colour == silent_ ? kSeeThrough : colour));
         }
     }
     const int rows = area.height();
@@ -110,7 +117,8 @@ void BitmapView::paintEvent(QPaintEvent* event) {
         for (int y = 0; y < rows; ++y) {
             const int row = (area.top() + y) / zoom_;
             reinterpret_cast<QRgb*>(image.scanLine(y))[i] =
-                indexes != nullptr ? table[indexes[row]] : ToRgb(colours[row]);
+                indexes != nullptr ? table[indexes[row]]
+                                   : ToRgb(colours[row] == silent_ ? kSeeThrough : colours[row]);
         }
     }
     QPainter painter(this);

@@ -31,6 +31,10 @@ class BitmapView : public QWidget {
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
 
+    // Pixels of this colour are drawn see-through (the checkerboard shows): the colour chosen to
+    // stay silent. kSeeThrough marks none.
+    void SetSilentColour(Colour colour);
+
     // The column drawn as the playhead, -1 for none.
     void SetPlayhead(std::int64_t column);
     std::int64_t Playhead() const { return playhead_; }
@@ -50,6 +54,7 @@ class BitmapView : public QWidget {
     Bitmap picture_;
     int zoom_ = 1;
     std::int64_t playhead_ = -1;
+    Colour silent_ = kSeeThrough;
 };
 
 }  // namespace pictone

@@ -1010,6 +1010,10 @@ void TPtnWizard::PlacePreview() {
             QWidget::setTabOrder(ui_->PlayButton, ui_->MusMemo);
         }
     }
+    // The colour page shows the silent colour's pixels as see-through; other pages show them.
+    if (page != ui_->TransparentColorPage) {
+        ui_->PreviewImage->SetSilentColour(kSeeThrough);
+    }
     ui_->PreviewImage->setToolTip(FromUtf8(
         engine_.texts[page == ui_->TransparentColorPage ? Res::restransparentcolorpreviewhint
                                                         : Res::respreviewplayhint]));
@@ -1059,7 +1063,12 @@ void TPtnWizard::ShowColourLegend() {
         pixelCounts_ = PalettePixelCounts(*state.Picture, state.Palette, state.PaletteCount);
         pixelCountsKnown_ = true;
     }
-    // The colour selected is the silent one: the others take their tracks around it.
+    // The colour selected is the silent one: the others take their tracks around it, and the
+    // picture shows its pixels as see-through.
+    const int silent = list->currentRow();
+    ui_->PreviewImage->SetSilentColour(silent >= 0 && silent < state.PaletteCount
+                                           ? state.Palette[static_cast<std::size_t>(silent)]
+                                           : kSeeThrough);
     const std::array<char, kPaletteCapacity> letters =
         PaletteTrackLetters(state.Palette, state.PaletteCount, list->currentRow());
     for (int i = 0; i < list->count() && i < kPaletteCapacity; ++i) {

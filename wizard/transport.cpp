@@ -9,7 +9,8 @@ namespace pictone {
 
 namespace {
 
-// How often the playhead follows the clock while playing: about once a frame of the screen.
+// How often the playhead follows the clock while playing: at the latest after this, and sooner
+// when the next column starts earlier, so that the line moves on as its column starts.
 constexpr int kPollMilliseconds = 15;
 
 }  // namespace
@@ -36,6 +37,8 @@ std::int64_t ColumnAtSample(const MusicTiming& timing, std::int64_t columns, std
 
 Transport::Transport(Player* player, MusicMaker maker, QObject* parent)
     : QObject(parent), player_(player), maker_(std::move(maker)) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(kPollMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &Transport::Poll);
 }
@@ -150,12 +153,15 @@ void Transport::Poll() {
         }
         return;
     }
-    const std::int64_t column =
-        ColumnAtSample(timing_, columns_, player_->HeardSample(), kSampleRate);
+    const std::int64_t heard = player_->HeardSample();
+    const std::int64_t column = ColumnAtSample(timing_, columns_, heard, kSampleRate);
     if (column != column_) {
         column_ = column;
         emit columnChanged(column_);
     }
+    const std::int64_t untilNext = ColumnStartSample(timing_, column + 1, kSampleRate) - heard;
+    const std::int64_t wait = (untilNext * 1000 + kSampleRate - 1) / kSampleRate;
+    timer_.start(static_cast<int>(std::clamp<std::int64_t>(wait, 1, kPollMilliseconds)));
 }
 
 }  // namespace pictone

@@ -1760,6 +1760,12 @@ void WizardTest::colourLegendNamesTracksSilenceAndNotes() {
     QCOMPARE(list->currentRow(), 3);
     QCOMPARE(legend(),
              (QStringList{"track A, 3 notes", "track B, 3 notes", "track C, 1 note", "silent"}));
+    // The picture follows the list: the silent colour's pixels show the checkerboard.
+    const QImage shot = image->grab().toImage();
+    const int zoom = image->Zoom();
+    QVERIFY(shot.pixelColor(3 * zoom + 1, 1) != QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(0, 1), QColor(Qt::white));
+    QCOMPARE(shot.pixelColor(1 * zoom + 1, 1), QColor(0xFF, 0, 0));
     // The list leads as well: choosing red names white A.
     list->setCurrentRow(1);
     QCOMPARE(legend(),
