@@ -29,7 +29,6 @@
 #include "engine/scoreoutput.h"
 #include "music/scale.h"
 #include "music/walknotes.h"
-#include "platform/messages.h"
 #include "platform/textformat.h"
 #include "sound/outputfile.h"
 #include "sound/synthesiser.h"
@@ -37,6 +36,7 @@
 #include "wizard/anchors.h"
 #include "wizard/colourlegend.h"
 #include "wizard/musicplayer.h"
+#include "wizard/picturereload.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
 #include "wizard/transport.h"
@@ -133,22 +133,6 @@ QString FrequencyText(double hertz) {
     }
     return QString::number(hertz, 'f', hertz < 100.0 ? 1 : 0) + QStringLiteral(" Hz");
 }
-
-// Keeps the text of the first message, for a load that must not show a box.
-class FirstMessage final : public MessageOutput {
-  public:
-    void Show(MessageKind kind, const std::string& text) override {
-        if (!first.empty()) {
-            return;
-        }
-        // Without the "Error: " that the message routines put in front.
-        constexpr std::string_view kPrefix = "Error: ";
-        first = kind == MessageKind::Error && text.starts_with(kPrefix)
-                    ? text.substr(kPrefix.size())
-                    : text;
-    }
-    std::string first;
-};
 
 // A time given in samples as m:ss, or h:mm:ss from an hour on: the whole seconds gone by, or for
 // a total the nearest (a score of 0.7 s lasts 0:01, not 0:00).
@@ -1205,19 +1189,13 @@ void TPtnWizard::ReloadPicture() {
     }
     loadedStamp_ = stamp;
 
-    // Read into a state of its own: a file that does not load leaves everything as it was, and
-    // its message goes to the preview's status line instead of a box.
-    ConverterState fresh;
-    fresh.Picture = std::make_unique<Bitmap>();
-    fresh.TopOffset = state.TopOffset;
-    fresh.UseTransparentColour = state.UseTransparentColour;
-    FirstMessage message;
-    const RunSettings quiet;
-    Messages messages(message, quiet);
-    const EngineContext freshEngine{fresh, engine_.options, engine_.texts, messages};
-    if (!LoadBitmap(freshEngine, state.BitmapPath)) {
+    // A file that does not load leaves everything as it was; the preview's status line, not a
+    // box, says why.
+    std::string error;
+    const std::unique_ptr<ConverterState> fresh = ReadPictureAgain(engine_, error);
+    if (!fresh) {
         ui_->PreviewStatusLabel->setText(
-            FromUtf8(FormatText(engine_.texts[Res::resreloadfailed], {message.first})));
+            FromUtf8(FormatText(engine_.texts[Res::resreloadfailed], {error})));
         emit pictureReloaded(false);
         return;
     }
@@ -1228,23 +1206,10 @@ void TPtnWizard::ReloadPicture() {
     const int listRow = ui_->TransparentColorListBox->currentRow();
     const bool listed = listRow >= 0 && listRow < state.PaletteCount;
     const Colour pageSilent = listed ? state.Palette[static_cast<std::size_t>(listRow)] : 0;
-    const bool hadSilent =
-        state.TransparentIndex >= 0 && state.TransparentIndex < state.PaletteCount;
-    const Colour silent =
-        hadSilent ? state.Palette[static_cast<std::size_t>(state.TransparentIndex)] : 0;
 
     const bool wasPlaying = transport_->Playing();
     StopPlaying();  // the player reads the picture being replaced
-    state.Picture = std::move(fresh.Picture);
-    state.Palette = fresh.Palette;
-    state.PaletteCount = fresh.PaletteCount;
-    state.MaxTopOffset = fresh.MaxTopOffset;
-    state.TopOffset = fresh.TopOffset;  // kept when it still fits, else 0
-    state.UseTransparentColour = fresh.UseTransparentColour;
-    // The silent colour stays when the picture still has it; else the first colour is offered.
-    if (!hadSilent || !FindColourIndex(state, silent)) {
-        state.TransparentIndex = 0;
-    }
+    TakeReloadedPicture(state, *fresh);
     ui_->PreviewStatusLabel->clear();
     pixelCountsKnown_ = false;
     ShowPreviewPicture(true);
