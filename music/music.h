@@ -72,8 +72,8 @@ class NoteSource {
     // The number of columns (the picture's width).
     virtual std::int64_t Columns() const = 0;
     // Fills keys[c * Tracks() + t] with the keys that track t strikes in column first + c, for c in
-    // 0..count-1. Columns are asked for in order, each once, in blocks of any size; first + count
-    // never passes Columns().
+    // 0..count-1. Columns are asked for in order, each once, in blocks of any size, from the
+    // first column or from a later one where playing starts; first + count never passes Columns().
     virtual void Read(std::int64_t first, int count, KeySet* keys) = 0;
     // How the tracks sound: instrument, volume, hold (none chosen unless the source says).
     virtual const Arrangement& Sounds() const;

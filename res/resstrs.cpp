@@ -114,6 +114,25 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resplaybuttonnooutputhint", "No audio output was found, so the score cannot be played here."},
     {"reseplayfailed", "The score cannot be played: %0:s"},
     {"resplaybuttonhint", "Play the score on the audio output; click again to stop."},
+    // Playing on every page with the picture, the colour legend, the offset's notes, reload,
+    // export.
+    {"resexportbuttoncaption", "&Export..."},
+    {"resexportbuttonhint",
+     "Save the same music again under another name and kind (score, MIDI, audio); the window stays "
+     "open."},
+    {"resexportdialogtitle", "Export As"},
+    {"reslegendtrack", "track %0:s, %1:s notes"},
+    {"reslegendtrackonenote", "track %0:s, 1 note"},
+    {"reslegendsilent", "silent"},
+    {"resoffsetrows", "Top row %0:s, %1:s; bottom row %2:s, %3:s."},
+    {"resoffsetabovec8",
+     "Some notes lie above C8 (key 108), where pianos and General MIDI players stop."},
+    {"resreloadfailed", "The picture was not reloaded, the last good one stays: %0:s"},
+    {"respreviewplayhint",
+     "Click a column to play from there; with the picture focused, Left, Right, Home and End move "
+     "the playhead and Space plays or stops."},
+    {"restransparentcolorpreviewhint",
+     "Click a pixel of the picture to make its colour the silent one."},
     // Outputs that are refused before anything is written.
     {"reseoutputispicture",
      "The output file \"%0:s\" is the picture itself; choose another name for the output."},

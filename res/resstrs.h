@@ -77,6 +77,19 @@ enum class Res : std::size_t {
     resplaybuttonnooutputhint,
     reseplayfailed,
     resplaybuttonhint,
+    // Playing on every page with the picture, the colour legend, the offset's notes, reload,
+    // export.
+    resexportbuttoncaption,
+    resexportbuttonhint,
+    resexportdialogtitle,
+    reslegendtrack,
+    reslegendtrackonenote,
+    reslegendsilent,
+    resoffsetrows,
+    resoffsetabovec8,
+    resreloadfailed,
+    respreviewplayhint,
+    restransparentcolorpreviewhint,
     // Outputs that are refused before anything is written.
     reseoutputispicture,
     reseunwritablekind,
@@ -108,7 +121,7 @@ enum class Res : std::size_t {
     reseoctavebelowzeronofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 87;
+inline constexpr std::size_t kResourceStringCount = 98;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -52,7 +52,8 @@ void MixToSamples(const float* mix, std::int16_t* samples, std::size_t count) {
     }
 }
 
-Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate)
+Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate,
+                         std::int64_t firstColumn)
     : notes_(notes),
       timing_(timing),
       sampleRate_(sampleRate),
@@ -96,6 +97,11 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
         partials_[static_cast<std::size_t>(key)] = PartialCount(KeyFrequency(key), sampleRate);
     }
     keys_.resize(static_cast<std::size_t>(kColumnBlock * std::max(tracks_, 1)));
+    // Starting later: nothing was struck before, so the first column strikes every key afresh.
+    nextColumn_ = std::clamp<std::int64_t>(firstColumn, 0, columns_);
+    nextStart_ = ColumnStartSample(timing, nextColumn_, sampleRate);
+    position_ = std::min(nextStart_, total_);
+    keysFirst_ = nextColumn_;
 }
 
 void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {

@@ -45,11 +45,17 @@ class Synthesiser {
     // notes must outlive the synthesiser; columns are read from it in order as they are needed.
     // The notes' arrangement gives each track its timbre (its instrument's family, or a chip-like
     // wave of its own when none is chosen), volume and hold; muted tracks strike nothing already.
-    Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate = kSampleRate);
+    //
+    // With firstColumn, the music starts at that column's first sample (Position() starts there,
+    // so its samples line up with a rendering from the beginning): the columns before it are not
+    // read and sound nothing, not even the release of their last notes. A held note that runs
+    // into firstColumn is struck there, as a player starting in the middle of a phrase would.
+    Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate = kSampleRate,
+                std::int64_t firstColumn = 0);
 
     int SampleRate() const { return sampleRate_; }
     std::int64_t TotalSamples() const { return total_; }
-    // How many samples have been rendered so far.
+    // The next sample to be rendered, counted from the beginning of the music.
     std::int64_t Position() const { return position_; }
 
     // Renders the next samples into `out`, as many as it holds or are left; answers how many

@@ -66,6 +66,31 @@ void BitmapView::SetZoom(int zoom) {
     }
 }
 
+void BitmapView::SetSilentColour(Colour colour) {
+    if (colour != silent_) {
+        silent_ = colour;
+        update();
+    }
+}
+
+void BitmapView::SetPlayhead(std::int64_t column) {
+    if (column == playhead_) {
+        return;
+    }
+    update(PlayheadArea(playhead_));
+    playhead_ = column;
+    update(PlayheadArea(playhead_));
+}
+
+QRect BitmapView::PlayheadArea(std::int64_t column) const {
+    if (column < 0 || column >= picture_.Width()) {
+        return {};
+    }
+    // A line two screen pixels wide down the middle of the column.
+    const int middle = static_cast<int>(column) * zoom_ + zoom_ / 2;
+    return QRect(middle - 1, 0, 2, height());
+}
+
 void BitmapView::FitToPicture() {
     resize(picture_.Width() * zoom_, picture_.Height() * zoom_);
     update();
@@ -81,7 +106,7 @@ void BitmapView::paintEvent(QPaintEvent* event) {
     std::vector<QRgb> table;
     if (picture_.IsIndexed()) {
         for (const Colour colour : picture_.IndexColours()) {
-            table.push_back(ToRgb(colour));
+            table.push_back(ToRgb(colour == silent_ ? kSeeThrough : colour));
         }
     }
     const int rows = area.height();
@@ -92,12 +117,19 @@ void BitmapView::paintEvent(QPaintEvent* event) {
         for (int y = 0; y < rows; ++y) {
             const int row = (area.top() + y) / zoom_;
             reinterpret_cast<QRgb*>(image.scanLine(y))[i] =
-                indexes != nullptr ? table[indexes[row]] : ToRgb(colours[row]);
+                indexes != nullptr ? table[indexes[row]]
+                                   : ToRgb(colours[row] == silent_ ? kSeeThrough : colours[row]);
         }
     }
     QPainter painter(this);
     PaintCheckerboard(painter, area);
     painter.drawImage(area.topLeft(), image);
+    const QRect head = PlayheadArea(playhead_);
+    if (head.intersects(area)) {
+        // Black and white side by side: seen on any colour.
+        painter.fillRect(head.adjusted(0, 0, -1, 0), Qt::black);
+        painter.fillRect(head.adjusted(1, 0, 0, 0), Qt::white);
+    }
 }
 
 void BitmapView::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 #include "picture/bitmap.h"
 
@@ -30,6 +31,14 @@ class BitmapView : public QWidget {
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
 
+    // Pixels of this colour are drawn see-through (the checkerboard shows): the colour chosen to
+    // stay silent. kSeeThrough marks none.
+    void SetSilentColour(Colour colour);
+
+    // The column drawn as the playhead, -1 for none.
+    void SetPlayhead(std::int64_t column);
+    std::int64_t Playhead() const { return playhead_; }
+
   signals:
     void resized();
 
@@ -39,9 +48,13 @@ class BitmapView : public QWidget {
 
   private:
     void FitToPicture();
+    // The screen area the playhead at column covers (empty for none).
+    QRect PlayheadArea(std::int64_t column) const;
 
     Bitmap picture_;
     int zoom_ = 1;
+    std::int64_t playhead_ = -1;
+    Colour silent_ = kSeeThrough;
 };
 
 }  // namespace pictone

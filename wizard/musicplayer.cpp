@@ -66,7 +66,18 @@ int AudioOutput::Device() {
     return probe_.get().device;
 }
 
-bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing) {
+namespace {
+
+std::int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing,
+                       std::int64_t first) {
     Stop();
     {
         std::lock_guard lock(errorMutex_);
@@ -76,10 +87,15 @@ bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& tim
         return false;
     }
     total_ = RenderedSamples(timing, notes->Columns(), kSampleRate);
-    played_ = 0;
+    first = std::clamp<std::int64_t>(first, 0, notes->Columns());
+    startSample_ = ColumnStartSample(timing, first, kSampleRate);
+    played_ = startSample_.load();
+    latency_ = 0;
+    handedAt_ = SteadyNanoseconds();
     stop_ = false;
     playing_ = true;
-    worker_ = std::thread(&MusicPlayer::Run, this, std::move(notes), timing, output_.Device());
+    worker_ =
+        std::thread(&MusicPlayer::Run, this, std::move(notes), timing, first, output_.Device());
     return true;
 }
 
@@ -91,12 +107,20 @@ void MusicPlayer::Stop() {
     playing_ = false;
 }
 
+std::int64_t MusicPlayer::HeardSample() const {
+    const std::int64_t played = played_.load();
+    const std::int64_t since = SteadyNanoseconds() - handedAt_.load();
+    const std::int64_t heard = played - latency_.load() + since * kSampleRate / 1'000'000'000;
+    return std::clamp(heard, startSample_.load(), played);
+}
+
 std::string MusicPlayer::Error() const {
     std::lock_guard lock(errorMutex_);
     return error_;
 }
 
-void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int device) {
+void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std::int64_t first,
+                      int device) {
     auto fail = [&](PaError code) {
         std::lock_guard lock(errorMutex_);
         error_ = Pa_GetErrorText(code);
@@ -120,7 +144,10 @@ void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int
         playing_ = false;
         return;
     }
-    Synthesiser synthesiser(*notes, timing);
+    if (const PaStreamInfo* info = Pa_GetStreamInfo(stream)) {
+        latency_ = static_cast<std::int64_t>(info->outputLatency * kSampleRate);
+    }
+    Synthesiser synthesiser(*notes, timing, kSampleRate, first);
     std::vector<std::int16_t> block(kPlayBlock);
     bool failed = false;
     while (!stop_ && !failed) {
@@ -153,6 +180,7 @@ void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int
             }
             done += part;
             played_ += static_cast<std::int64_t>(part);
+            handedAt_ = SteadyNanoseconds();
         }
     }
     if (stop_) {

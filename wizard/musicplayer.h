@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "music/music.h"
+#include "wizard/transport.h"
 
 namespace pictone {
 
@@ -42,36 +43,51 @@ class AudioOutput {
     std::shared_future<Probe> probe_;
 };
 
-class MusicPlayer {
+class MusicPlayer final : public Player {
   public:
     explicit MusicPlayer(AudioOutput& output) : output_(output) {}
-    ~MusicPlayer() { Stop(); }
+    ~MusicPlayer() override { Stop(); }
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-    // Stops what is playing, then starts playing `notes` with `timing` from the beginning. The
-    // device is opened on the worker thread; a failure there ends playing, and Error() says why.
-    // False when there is no output.
-    bool Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing);
+    bool Ready() const override { return output_.Ready(); }
+    bool Available() override { return output_.Available(); }
+
+    // Stops what is playing, then starts playing `notes` with `timing` from the first sample of
+    // column `first`. The device is opened on the worker thread; a failure there ends playing,
+    // and Error() says why. False when there is no output.
+    bool Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing,
+              std::int64_t first) override;
+    bool Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing) {
+        return Play(std::move(notes), timing, 0);
+    }
     // Stops playing at once (within a block of samples) and waits for the worker to end.
-    void Stop();
+    void Stop() override;
 
     // Whether the music is still playing (false once it has played to the end or failed).
-    bool Playing() const { return playing_.load(); }
-    // The samples handed to the device so far, and in the whole music.
+    bool Playing() const override { return playing_.load(); }
+    // The samples of the music handed to the device so far, counted from the music's beginning
+    // (so from the start column's first sample on), and in the whole music.
     std::int64_t PlayedSamples() const { return played_.load(); }
     std::int64_t TotalSamples() const { return total_; }
+    // The sample being heard: the samples handed to the device less those it still holds (its
+    // output latency), moved on by the time since the last hand-over; never before the sample
+    // playing started at, never past what was handed over.
+    std::int64_t HeardSample() const override;
     // Why the last Play ended early: the device's error text, empty when it did not fail.
-    std::string Error() const;
+    std::string Error() const override;
 
   private:
-    void Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int device);
+    void Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std::int64_t first, int device);
 
     AudioOutput& output_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> playing_{false};
     std::atomic<std::int64_t> played_{0};
+    std::atomic<std::int64_t> startSample_{0};
+    std::atomic<std::int64_t> latency_{0};   // samples the device holds before they are heard
+    std::atomic<std::int64_t> handedAt_{0};  // steady clock (ns) of the last hand-over
     std::int64_t total_ = 0;
     mutable std::mutex errorMutex_;
     std::string error_;

@@ -1,9 +1,11 @@
 #include "wizard/ptnwizard.h"
 
+#include <sys/stat.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +15,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QUrl>
+
 #include <algorithm>
 #include <functional>
 #include <new>
@@ -23,15 +27,20 @@
 #include "engine/bitmaploader.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
+#include "music/scale.h"
 #include "music/walknotes.h"
 #include "platform/textformat.h"
 #include "sound/outputfile.h"
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/colourlegend.h"
 #include "wizard/musicplayer.h"
+#include "wizard/picturereload.h"
+#include "wizard/preview.h"
 #include "wizard/replacequestion.h"
 #include "wizard/soundsettings.h"
+#include "wizard/transport.h"
 
 namespace pictone {
 
@@ -87,8 +96,44 @@ QString NoteTypeEntry(std::size_t type) {
 constexpr unsigned kCallsBetweenClockReads = 1024;
 constexpr qint64 kRepaintMilliseconds = 25;
 
-// How often the time played is shown while the score plays.
+// How often the window looks again whether the search for an audio output is over.
 constexpr int kPlayTimerMilliseconds = 100;
+
+// How long a changed picture file is left alone before it is read: an editor's save is one burst
+// of writes and renames, and the file is read once after it.
+constexpr int kReloadDelayMilliseconds = 20;
+
+// The legend of a colour list item (its track or silence, and its notes), drawn after its text.
+constexpr int kLegendRole = Qt::UserRole + 1;
+
+class LegendDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString legend = index.data(kLegendRole).toString();
+        if (!legend.isEmpty()) {
+            option->text += QStringLiteral("   ") + legend;
+        }
+    }
+};
+
+// A key's name with its octave, middle C (key 60) being C4: key 127 is G9.
+QString KeyName(int key) {
+    static const char* const kNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                         "F#", "G",  "G#", "A",  "A#", "B"};
+    return QString::fromLatin1(kNames[key % 12]) + QString::number(key / 12 - 1);
+}
+
+// A frequency as people read it: "440 Hz", "27.5 Hz", "12.5 kHz".
+QString FrequencyText(double hertz) {
+    if (hertz >= 1000.0) {
+        return QString::number(hertz / 1000.0, 'f', 1) + QStringLiteral(" kHz");
+    }
+    return QString::number(hertz, 'f', hertz < 100.0 ? 1 : 0) + QStringLiteral(" Hz");
+}
 
 // A time given in samples as m:ss, or h:mm:ss from an hour on: the whole seconds gone by, or for
 // a total the nearest (a score of 0.7 s lasts 0:01, not 0:00).
@@ -110,12 +155,30 @@ TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Au
     : QWidget(parent),
       ui_(std::make_unique<Ui::TPtnWizard>()),
       engine_(engine),
-      dialogs_(std::move(dialogs)),
-      audio_(audio) {
-    if (audio_ != nullptr) {
-        player_ = std::make_unique<MusicPlayer>(*audio_);
+      dialogs_(std::move(dialogs)) {
+    if (audio != nullptr) {
+        ownedPlayer_ = std::make_unique<MusicPlayer>(*audio);
     }
+    Create(ownedPlayer_.get());
+}
+
+TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Player& player,
+                       QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TPtnWizard>()),
+      engine_(engine),
+      dialogs_(std::move(dialogs)) {
+    Create(&player);
+}
+
+void TPtnWizard::Create(Player* player) {
+    player_ = player;
     ui_->setupUi(this);
+    preview_ = new Preview(ui_->PreviewPanel, ui_->PreviewImage, ui_->PreviewScrollBar, this);
+    transport_ = new Transport(
+        player_, [this](Music& music) { return MakeMusic(music); }, this);
+    transport_->setObjectName(QStringLiteral("Transport"));
+    ui_->TransparentColorListBox->setItemDelegate(new LegendDelegate(ui_->TransparentColorListBox));
     // Each spinner is an edit with arrows in one; its edit carries the edit's name.
     ui_->OffsetUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("OffsetEdit"));
     ui_->TempoUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("TempoEdit"));
@@ -131,28 +194,62 @@ TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Au
 
 TPtnWizard::~TPtnWizard() {
     StopPlaying();
+    // The transport goes before the player it plays on, which is a member of this window.
+    delete transport_;
+    transport_ = nullptr;
     engine_.state.OnProgress = nullptr;
 }
 
 bool TPtnWizard::IsPlaying() const {
-    return player_ && player_->Playing();
+    return transport_ != nullptr && transport_->Playing();
 }
 
 void TPtnWizard::BindHandlers() {
     connect(ui_->BitmapPathEdit, &QLineEdit::textChanged, this, &TPtnWizard::BitmapPathEditChange);
     connect(ui_->BrowsBitmapPathButton, &QPushButton::clicked, this,
             &TPtnWizard::BrowsBitmapPathButtonClick);
-    connect(ui_->PreviewImage, &BitmapView::resized, this, &TPtnWizard::PreviewImageResize);
-    ui_->PreviewPanel->installEventFilter(this);  // its resizes: PreviewPanelResize
-    connect(ui_->PreviewScrollBar, &QScrollBar::valueChanged, this,
-            &TPtnWizard::PreviewScrollBarScroll);
+    // The pages that show the picture share their room with it.
+    for (QWidget* page :
+         {ui_->BitmapPathPage, ui_->TransparentColorPage, ui_->OffsetPage, ui_->MusPathPage}) {
+        page->installEventFilter(this);
+    }
+    connect(preview_, &Preview::columnChosen, transport_, &Transport::Seek);
+    connect(preview_, &Preview::pixelClicked, this, &TPtnWizard::PreviewPixelClick);
+    connect(transport_, &Transport::columnChanged, this, [this](qint64 column) {
+        preview_->SetPlayhead(column);
+        ShowPlayState();
+    });
+    connect(transport_, &Transport::playingChanged, this, [this] { ShowPlayState(); });
+    connect(transport_, &Transport::failed, this, [this](const QString& text) {
+        engine_.messages.ReportError(
+            FormatText(engine_.texts[Res::reseplayfailed], {ToUtf8(text)}));
+    });
+    connect(ui_->ExportButton, &QPushButton::clicked, this, &TPtnWizard::ExportButtonClick);
+    // Choices on the page are heard at once while the music plays.
+    connect(ui_->TransparentColorListBox, &QListWidget::currentRowChanged, this, [this] {
+        if (CurrentPage() == ui_->TransparentColorPage) {
+            ShowColourLegend();
+            PageChoiceChanged();
+        }
+    });
+    connect(ui_->OffsetUpDown, &QSpinBox::valueChanged, this, [this] {
+        if (CurrentPage() == ui_->OffsetPage) {
+            ShowOffsetInfo();
+            PageChoiceChanged();
+        }
+    });
+    // A save in a paint program: the file is written anew or renamed over the old one.
+    reloadTimer_.setSingleShot(true);
+    reloadTimer_.setInterval(kReloadDelayMilliseconds);
+    connect(&reloadTimer_, &QTimer::timeout, this, &TPtnWizard::ReloadPicture);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TPtnWizard::PictureFileChanged);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            &TPtnWizard::PictureFileChanged);
     connect(ui_->MusPathEdit, &QLineEdit::textChanged, this, &TPtnWizard::MusPathEditChange);
     connect(ui_->BrowsMusPathButton, &QPushButton::clicked, this,
             &TPtnWizard::BrowsMusPathButtonClick);
     connect(ui_->CancelButton, &QPushButton::clicked, this, &TPtnWizard::CancelButtonClick);
     connect(ui_->PlayButton, &QPushButton::clicked, this, &TPtnWizard::PlayButtonClick);
-    playTimer_.setInterval(kPlayTimerMilliseconds);
-    connect(&playTimer_, &QTimer::timeout, this, &TPtnWizard::ShowPlayState);
     // The colour list always has one colour selected: a Ctrl+click cannot clear it.
     connect(ui_->TransparentColorListBox, &QListWidget::itemSelectionChanged, this, [this] {
         QListWidget* list = ui_->TransparentColorListBox;
@@ -206,6 +303,7 @@ void TPtnWizard::SetCaptions() {
     ui_->TempoLabel->setText(FromUtf8(texts[Res::restempolabelcaption]));
     ui_->MusPathLabel->setText(FromUtf8(texts[Res::resmuspathlabelcaption]));
     ui_->PlayButton->setText(FromUtf8(texts[Res::resplaybuttoncaption]));
+    ui_->ExportButton->setText(FromUtf8(texts[Res::resexportbuttoncaption]));
     // One line each on what a control does; the Next button's and the offset's follow the page.
     const std::pair<QWidget*, Res> hints[] = {
         {ui_->PrevButton, Res::resprevbuttonhint},
@@ -224,14 +322,18 @@ void TPtnWizard::SetCaptions() {
         {ui_->BrowsMusPathButton, Res::resbrowsmuspathbuttonhint},
         {ui_->MusMemo, Res::resmusmemohint},
         {ui_->PlayButton, Res::resplaybuttonhint},
+        {ui_->ExportButton, Res::resexportbuttonhint},
     };
     for (const auto& [control, hint] : hints) {
         control->setToolTip(FromUtf8(texts[hint]));
     }
     SetOffsetHint();
-    // Labels take the size of their text, so that a longer translation is never cut off.
+    // Labels take the size of their text, so that a longer translation is never cut off; the
+    // lines that the window fills later keep the room they were given.
     for (QLabel* label : findChildren<QLabel*>()) {
-        label->adjustSize();
+        if (!label->text().isEmpty()) {
+            label->adjustSize();
+        }
     }
 }
 
@@ -278,6 +380,13 @@ void TPtnWizard::SelectPage(QWidget* page) {
     // The page stack sizes the page it shows only when its layout next runs: size it now, so that
     // its controls are in place at once.
     page->setGeometry(ui_->WizardNotebook->contentsRect());
+    PlacePreview();
+    // The music plays on over the pages that show the picture (each page's operation lets it
+    // hear what Next wrote once its controls are filled); elsewhere it stops.
+    if (!ShowsPicture(page)) {
+        StopPlaying();
+    }
+    ShowPlayState();
 }
 
 void TPtnWizard::PreparePage(QWidget* page, bool prevEnabled, bool nextEnabled, bool finish,
@@ -302,6 +411,7 @@ void TPtnWizard::ShowBitmapPathPage() {
         // An unchanged text raises no change event: this call restores the preview and Next.
         BitmapPathEditChange();
     }
+    PageChoiceChanged();
 }
 
 void TPtnWizard::ShowUseTransparentColorPage() {
@@ -326,6 +436,8 @@ void TPtnWizard::ShowTransparentColorPage() {
         item->setData(Qt::UserRole, colour);
     }
     list->setCurrentRow(state.TransparentIndex);
+    ShowColourLegend();
+    PageChoiceChanged();
 }
 
 void TPtnWizard::ShowOffsetPage() {
@@ -334,6 +446,8 @@ void TPtnWizard::ShowOffsetPage() {
     ui_->OffsetUpDown->setMaximum(engine_.state.MaxTopOffset);
     ui_->OffsetUpDown->setValue(engine_.state.TopOffset);
     SetOffsetHint();
+    ShowOffsetInfo();
+    PageChoiceChanged();
 }
 
 void TPtnWizard::ShowNoteTypePage() {
@@ -392,6 +506,8 @@ void TPtnWizard::ShowMusPathPage() {
     ui_->MusPathEdit->setText(outputPath);
     ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
     sounds_->ShowCommandLine();
+    ui_->ExportButton->setEnabled(true);
+    PageChoiceChanged();
     ShowPlayState();
 }
 
@@ -541,68 +657,89 @@ bool TPtnWizard::SaveAudioOutput() {
 }
 
 void TPtnWizard::PlayButtonClick() {
-    if (IsPlaying()) {
+    if (transport_->Playing()) {
         StopPlaying();
         return;
     }
-    MusicTiming timing;
-    if (!player_ || !MusicTimingOf(engine_, timing)) {
-        return;
-    }
-    if (player_->Play(MakeScoreNotes(engine_.state), timing)) {
-        ui_->PlayButton->setText(FromUtf8(engine_.texts[Res::resstopbuttoncaption]));
-        playTimer_.start();
-    }
+    transport_->Play();
     ShowPlayState();
 }
 
 void TPtnWizard::StopPlaying() {
-    playTimer_.stop();
-    if (player_) {
-        player_->Stop();
+    // The window being destroyed has let go of its transport already.
+    if (transport_ != nullptr) {
+        transport_->Stop();
     }
-    ui_->PlayButton->setText(FromUtf8(engine_.texts[Res::resplaybuttoncaption]));
+}
+
+bool TPtnWizard::MakeMusic(Music& music) {
+    ConverterState& state = engine_.state;
+    if (state.BitmapPath.empty() || !state.Picture || building_) {
+        return false;
+    }
+    // The shown page's choices are heard before Next writes them; the state is left as it was.
+    const std::int32_t topOffset = state.TopOffset;
+    const std::int32_t transparentIndex = state.TransparentIndex;
+    QWidget* page = CurrentPage();
+    if (page == ui_->OffsetPage) {
+        state.TopOffset = std::clamp(ui_->OffsetUpDown->value(), 0, state.MaxTopOffset);
+    } else if (page == ui_->TransparentColorPage &&
+               ui_->TransparentColorListBox->currentRow() >= 0) {
+        state.TransparentIndex = ui_->TransparentColorListBox->currentRow();
+    }
+    const bool playable = MusicTimingOf(engine_, music.timing);
+    if (playable) {
+        music.notes = MakeScoreNotes(state);
+    }
+    state.TopOffset = topOffset;
+    state.TransparentIndex = transparentIndex;
+    return playable;
+}
+
+void TPtnWizard::PageChoiceChanged() {
+    if (transport_ != nullptr) {
+        transport_->MusicChanged();
+    }
 }
 
 void TPtnWizard::ShowPlayState() {
+    if (transport_ == nullptr) {
+        return;
+    }
     // The search for an audio output may still run just after the window opened: the window does
     // not wait for it, and looks again a moment later.
-    const bool searching = audio_ != nullptr && !audio_->Ready();
-    const bool available = !searching && audio_ != nullptr && audio_->Available();
-    ui_->PlayButton->setEnabled(available);
+    const bool searching = player_ != nullptr && !player_->Ready();
+    const bool available = !searching && player_ != nullptr && player_->Available();
+    const ConverterState& state = engine_.state;
+    const bool loaded = !state.BitmapPath.empty() && state.Picture && state.Picture->Width() > 0;
+    ui_->PlayButton->setEnabled(available && loaded && !building_);
     ui_->PlayButton->setToolTip(
         FromUtf8(engine_.texts[available || searching ? Res::resplaybuttonhint
                                                       : Res::resplaybuttonnooutputhint]));
+    ui_->PlayButton->setText(FromUtf8(
+        engine_
+            .texts[transport_->Playing() ? Res::resstopbuttoncaption : Res::resplaybuttoncaption]));
     if (searching) {
         QTimer::singleShot(kPlayTimerMilliseconds, this, [this] {
-            if (CurrentPage() == ui_->MusPathPage) {
+            if (ShowsPicture(CurrentPage())) {
                 ShowPlayState();
             }
         });
     }
-    if (IsPlaying()) {
-        ui_->PlayTimeLabel->setText(PlayTime(player_->PlayedSamples()) + QStringLiteral(" / ") +
-                                    PlayTime(player_->TotalSamples(), true));
+    // Where the playhead stands (the sound heard while playing) and the length of the music, when
+    // its note length can be played.
+    MusicTiming timing;
+    if (!loaded || !ParseNoteLength(state.NoteLength, timing.column)) {
+        ui_->PlayTimeLabel->setText(QString());
         return;
     }
-    if (playTimer_.isActive()) {
-        // The music has played to its end, or the device failed.
-        StopPlaying();
-        const std::string error = player_->Error();
-        if (!error.empty()) {
-            engine_.messages.ReportError(FormatText(engine_.texts[Res::reseplayfailed], {error}));
-        }
-    }
-    // Before playing: the length of the music, when its note length can be played.
-    MusicTiming timing;
-    QString total;
-    if (ParseNoteLength(engine_.state.NoteLength, timing.column) && engine_.state.Picture) {
-        timing.tempo = engine_.state.Tempo;
-        total =
-            PlayTime(RenderedSamples(timing, engine_.state.Picture->Width(), kSampleRate), true);
-    }
-    ui_->PlayTimeLabel->setText(total.isEmpty() ? QString()
-                                                : PlayTime(0) + QStringLiteral(" / ") + total);
+    timing.tempo = state.Tempo;
+    const std::int64_t at = transport_->Playing() && player_ != nullptr
+                                ? player_->HeardSample()
+                                : ColumnStartSample(timing, transport_->Column(), kSampleRate);
+    ui_->PlayTimeLabel->setText(
+        PlayTime(at) + QStringLiteral(" / ") +
+        PlayTime(RenderedSamples(timing, state.Picture->Width(), kSampleRate), true));
 }
 
 void TPtnWizard::CancelButtonClick() {
@@ -611,15 +748,43 @@ void TPtnWizard::CancelButtonClick() {
 }
 
 void TPtnWizard::BitmapPathEditChange() {
-    ui_->PreviewImage->ClearPicture();
-    ui_->NextButton->setEnabled(false);
-    if (LoadBitmap(engine_, ToUtf8(ui_->BitmapPathEdit->text()))) {
-        const Bitmap& picture = *engine_.state.Picture;
-        ui_->PreviewImage->SetZoom(PreviewZoom(picture.Width(), picture.Height(), PreviewHeight()));
-        ui_->PreviewImage->SetPicture(picture);
-        ui_->NextButton->setEnabled(true);
+    // The picture the preview shows (a dropped file is loaded before this runs).
+    const std::string shown = shownPath_;
+    const std::string path = ToUtf8(ui_->BitmapPathEdit->text());
+    // The player reads the picture that a load replaces.
+    if (path != shown) {
+        StopPlaying();
     }
-    UpdatePreviewScrollBar();
+    preview_->ClearPicture();
+    ui_->NextButton->setEnabled(false);
+    if (LoadBitmap(engine_, path)) {
+        // A file read now is the one a later change is compared with (the same path is not read
+        // again: a change not yet reloaded stays pending).
+        if (path != shown) {
+            loadedStamp_ = StampOf(FromUtf8(path));
+        }
+        shownPath_ = path;
+        ShowPreviewPicture(path == shown);
+        ui_->NextButton->setEnabled(true);
+    } else {
+        shownPath_.clear();
+        transport_->SetColumns(0);
+        WatchPicture();
+    }
+    ShowPlayState();
+}
+
+void TPtnWizard::ShowPreviewPicture(bool samePicture) {
+    const Bitmap& picture = *engine_.state.Picture;
+    if (!samePicture) {
+        pixelCountsKnown_ = false;
+        ui_->PreviewStatusLabel->clear();
+        transport_->Seek(0);
+    }
+    preview_->SetPicture(picture);
+    transport_->SetColumns(picture.Width());
+    preview_->SetPlayhead(transport_->Column());
+    WatchPicture();
 }
 
 void TPtnWizard::BrowsBitmapPathButtonClick() {
@@ -664,34 +829,6 @@ void TPtnWizard::MusPathEditChange() {
     engine_.state.OutputPath = ToUtf8(ui_->MusPathEdit->text());
     ui_->NextButton->setEnabled(!engine_.state.OutputPath.empty());
     sounds_->ShowCommandLine();
-}
-
-void TPtnWizard::PreviewPanelResize() {
-    const Bitmap& picture = ui_->PreviewImage->Picture();
-    // Changes the image's size when the zoom changes, and with it the scroll bar.
-    ui_->PreviewImage->SetZoom(PreviewZoom(picture.Width(), picture.Height(), PreviewHeight()));
-    UpdatePreviewScrollBar();
-}
-
-int TPtnWizard::PreviewHeight() const {
-    // The picture is shown above the scroll bar.
-    return ui_->PreviewScrollBar->y();
-}
-
-void TPtnWizard::PreviewImageResize() {
-    UpdatePreviewScrollBar();
-}
-
-void TPtnWizard::UpdatePreviewScrollBar() {
-    QScrollBar* bar = ui_->PreviewScrollBar;
-    const int maximum = std::max(0, ui_->PreviewImage->width() - ui_->PreviewPanel->width());
-    // Lowering the maximum moves a position beyond it to it.
-    bar->setMaximum(maximum);
-    ui_->PreviewImage->move(-bar->value(), 0);
-}
-
-void TPtnWizard::PreviewScrollBarScroll(int position) {
-    ui_->PreviewImage->move(-position, 0);
 }
 
 void TPtnWizard::FormDropFiles(const QStringList& files) {
@@ -750,8 +887,8 @@ void TPtnWizard::dropEvent(QDropEvent* event) {
 bool TPtnWizard::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Resize:
-            if (watched == ui_->PreviewPanel) {
-                PreviewPanelResize();
+            if (watched == CurrentPage() && ShowsPicture(CurrentPage())) {
+                LayoutPage(CurrentPage());
             }
             break;
         case QEvent::DragEnter:
@@ -805,6 +942,15 @@ void TPtnWizard::keyPressEvent(QKeyEvent* event) {
             }
             event->accept();
             return;
+        case Qt::Key_Space:
+            // Reaches the window only from controls that do not use Space themselves (a focused
+            // button or check box presses itself, an edit types it).
+            if (!event->isAutoRepeat() && ui_->PlayButton->isEnabled() &&
+                ShowsPicture(CurrentPage())) {
+                PlayButtonClick();
+            }
+            event->accept();
+            return;
         default:
             QWidget::keyPressEvent(event);
     }
@@ -820,6 +966,290 @@ void TPtnWizard::showEvent(QShowEvent* event) {
             move(frame.topLeft());
         }
     }
+}
+
+TPtnWizard::FileStamp TPtnWizard::StampOf(const QString& path) {
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        stamp.inode = static_cast<std::int64_t>(info.st_ino);
+        stamp.size = static_cast<std::int64_t>(info.st_size);
+        stamp.modified =
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+bool TPtnWizard::ShowsPicture(const QWidget* page) const {
+    return page == ui_->BitmapPathPage || page == ui_->TransparentColorPage ||
+           page == ui_->OffsetPage || page == ui_->MusPathPage;
+}
+
+void TPtnWizard::PlacePreview() {
+    QWidget* page = CurrentPage();
+    QWidget* panel = ui_->PreviewPanel;
+    if (!ShowsPicture(page)) {
+        panel->hide();
+        return;
+    }
+    if (panel->parentWidget() != page) {
+        panel->setParent(page);
+        // Keyboard order: the page's own controls, then the picture and Play.
+        QWidget* before = page == ui_->BitmapPathPage         ? ui_->BrowsBitmapPathButton
+                          : page == ui_->TransparentColorPage ? ui_->TransparentColorListBox
+                          : page == ui_->OffsetPage ? static_cast<QWidget*>(ui_->OffsetUpDown)
+                                                    : ui_->BrowsMusPathButton;
+        QWidget::setTabOrder(before, panel);
+        QWidget::setTabOrder(panel, ui_->PlayButton);
+        if (page == ui_->MusPathPage) {
+            QWidget::setTabOrder(ui_->PlayButton, ui_->MusMemo);
+        }
+    }
+    // The colour page shows the silent colour's pixels as see-through; other pages show them.
+    if (page != ui_->TransparentColorPage) {
+        ui_->PreviewImage->SetSilentColour(kSeeThrough);
+    }
+    ui_->PreviewImage->setToolTip(FromUtf8(
+        engine_.texts[page == ui_->TransparentColorPage ? Res::restransparentcolorpreviewhint
+                                                        : Res::respreviewplayhint]));
+    LayoutPage(page);
+    panel->show();
+}
+
+void TPtnWizard::LayoutPage(QWidget* page) {
+    // The controls above keep their place; the preview and the page's list or text share the rest.
+    constexpr int kMargin = 16;
+    constexpr int kGap = 8;
+    const int width = page->width() - 2 * kMargin - 2;
+    const int bottom = page->height() - kGap;
+    QWidget* panel = ui_->PreviewPanel;
+    if (page == ui_->BitmapPathPage) {
+        panel->setGeometry(kMargin, 96, width, bottom - 96);
+    } else if (page == ui_->TransparentColorPage) {
+        const int list = std::max(72, (bottom - 48) * 2 / 5);
+        ui_->TransparentColorListBox->setGeometry(kMargin, 48, width, list);
+        const int top = 48 + list + kGap;
+        panel->setGeometry(kMargin, top, width, bottom - top);
+    } else if (page == ui_->OffsetPage) {
+        const int top = ui_->OffsetInfoLabel->geometry().bottom() + kGap;
+        panel->setGeometry(kMargin, top, width, bottom - top);
+    } else if (page == ui_->MusPathPage) {
+        // Side by side when the window is wide, the picture above the score otherwise.
+        if (page->width() >= 720) {
+            const int half = (width - kGap) / 2;
+            panel->setGeometry(kMargin, 96, half, bottom - 96);
+            ui_->MusMemo->setGeometry(kMargin + half + kGap, 96, width - half - kGap, bottom - 96);
+        } else {
+            const int picture = std::max(100, (bottom - 96) * 2 / 5);
+            panel->setGeometry(kMargin, 96, width, picture);
+            const int top = 96 + picture + kGap;
+            ui_->MusMemo->setGeometry(kMargin, top, width, std::max(bottom - top, 40));
+        }
+    }
+}
+
+void TPtnWizard::ShowColourLegend() {
+    const ConverterState& state = engine_.state;
+    QListWidget* list = ui_->TransparentColorListBox;
+    if (!state.Picture || state.BitmapPath.empty()) {
+        return;
+    }
+    if (!pixelCountsKnown_) {
+        pixelCounts_ = PalettePixelCounts(*state.Picture, state.Palette, state.PaletteCount);
+        pixelCountsKnown_ = true;
+    }
+    // The colour selected is the silent one: the others take their tracks around it, and the
+    // picture shows its pixels as see-through.
+    const int silent = list->currentRow();
+    ui_->PreviewImage->SetSilentColour(silent >= 0 && silent < state.PaletteCount
+                                           ? state.Palette[static_cast<std::size_t>(silent)]
+                                           : kSeeThrough);
+    const std::array<char, kPaletteCapacity> letters =
+        PaletteTrackLetters(state.Palette, state.PaletteCount, list->currentRow());
+    for (int i = 0; i < list->count() && i < kPaletteCapacity; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        std::string legend;
+        if (letters[at] == 0) {
+            legend = engine_.texts[Res::reslegendsilent];
+        } else if (pixelCounts_[at] == 1) {
+            legend = FormatText(engine_.texts[Res::reslegendtrackonenote],
+                                {std::string(1, letters[at])});
+        } else {
+            legend = FormatText(engine_.texts[Res::reslegendtrack],
+                                {std::string(1, letters[at]), std::to_string(pixelCounts_[at])});
+        }
+        list->item(i)->setData(kLegendRole, FromUtf8(legend));
+    }
+}
+
+void TPtnWizard::PreviewPixelClick(int x, int y) {
+    if (CurrentPage() != ui_->TransparentColorPage || !engine_.state.Picture) {
+        return;
+    }
+    const ConverterState& state = engine_.state;
+    const Colour colour = state.Picture->Pixel(x, y);
+    for (int i = 0; i < state.PaletteCount && i < kPaletteCapacity; ++i) {
+        if (state.Palette[static_cast<std::size_t>(i)] == colour) {
+            ui_->TransparentColorListBox->setCurrentRow(i);
+            return;
+        }
+    }
+}
+
+void TPtnWizard::ShowOffsetInfo() {
+    const ConverterState& state = engine_.state;
+    if (!state.Picture || state.BitmapPath.empty() || state.Picture->Height() == 0) {
+        ui_->OffsetInfoLabel->clear();
+        return;
+    }
+    const ScaleKey scale{state.Music.scale, state.Music.tonic};
+    const int topStep = kPitchSteps - 1 - ui_->OffsetUpDown->value();
+    const int topKey = std::clamp(KeyOfStep(scale, topStep), 0, 127);
+    const int bottomKey =
+        std::clamp(KeyOfStep(scale, topStep - (state.Picture->Height() - 1)), 0, 127);
+    std::string text =
+        FormatText(engine_.texts[Res::resoffsetrows],
+                   {ToUtf8(KeyName(topKey)), ToUtf8(FrequencyText(KeyFrequency(topKey))),
+                    ToUtf8(KeyName(bottomKey)), ToUtf8(FrequencyText(KeyFrequency(bottomKey)))});
+    // Key 108 (C8) is the top of a piano and of most General MIDI players.
+    if (topKey > 108) {
+        text += '\n' + engine_.texts[Res::resoffsetabovec8];
+    }
+    ui_->OffsetInfoLabel->setText(FromUtf8(text));
+}
+
+void TPtnWizard::ExportButtonClick() {
+    StopPlaying();
+    ConverterState& state = engine_.state;
+    const auto [directory, name] = SplitDirectoryAndName(state.OutputPath);
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = FromUtf8(engine_.texts[Res::resexportdialogtitle]);
+    const QStringList score = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
+    request.filters = score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) +
+                      QtFilters(engine_.texts[Res::resaudiopathsavedialogfilter]) + score.mid(1);
+    request.defaultSuffix = QStringLiteral("mus");
+    request.directory = FromUtf8(directory);
+    request.fileName = FromUtf8(name);
+    const std::optional<QString> chosen = dialogs_(this, request);
+    if (!chosen) {
+        return;
+    }
+    // The same music under the chosen name; the save dialog has asked before replacing a file.
+    // The output path of Finish stays as it was.
+    const std::string kept = state.OutputPath;
+    state.OutputPath = ToUtf8(*chosen);
+    const bool audio = OutputKindOf(state.OutputPath) == OutputKind::Audio;
+    if (CanMakeOutput(engine_)) {
+        if (audio) {
+            SaveAudioOutput();
+        } else {
+            SaveOutput(engine_);
+        }
+    }
+    state.OutputPath = kept;
+    if (closeRequested_) {
+        close();
+        return;
+    }
+    if (audio) {
+        ShowMusPathPage();
+    }
+}
+
+void TPtnWizard::WatchPicture() {
+    if (!watcher_.files().isEmpty()) {
+        watcher_.removePaths(watcher_.files());
+    }
+    if (!watcher_.directories().isEmpty()) {
+        watcher_.removePaths(watcher_.directories());
+    }
+    const QString path = FromUtf8(engine_.state.BitmapPath);
+    if (path.isEmpty()) {
+        return;
+    }
+    // The folder too: an editor that saves to a new file and renames it over the old one
+    // replaces the file that was watched.
+    watcher_.addPath(path);
+    watcher_.addPath(QFileInfo(path).absolutePath());
+}
+
+void TPtnWizard::PictureFileChanged() {
+    if (!engine_.state.BitmapPath.empty()) {
+        reloadTimer_.start();
+    }
+}
+
+void TPtnWizard::ReloadPicture() {
+    ConverterState& state = engine_.state;
+    const QString path = FromUtf8(state.BitmapPath);
+    if (path.isEmpty()) {
+        return;
+    }
+    // The build must not see its picture change under it: the reload follows it.
+    if (building_) {
+        reloadTimer_.start();
+        return;
+    }
+    if (!watcher_.files().contains(path) && QFileInfo::exists(path)) {
+        watcher_.addPath(path);
+    }
+    const FileStamp stamp = StampOf(path);
+    if (stamp == loadedStamp_) {
+        return;  // another file of the folder changed
+    }
+    loadedStamp_ = stamp;
+
+    // A file that does not load leaves everything as it was; the preview's status line, not a
+    // box, says why.
+    std::string error;
+    const std::unique_ptr<ConverterState> fresh = ReadPictureAgain(engine_, error);
+    if (!fresh) {
+        ui_->PreviewStatusLabel->setText(
+            FromUtf8(FormatText(engine_.texts[Res::resreloadfailed], {error})));
+        emit pictureReloaded(false);
+        return;
+    }
+
+    // The page's own choices not yet written back, to keep them where they still apply.
+    QWidget* page = CurrentPage();
+    const int shownOffset = ui_->OffsetUpDown->value();
+    const int listRow = ui_->TransparentColorListBox->currentRow();
+    const bool listed = listRow >= 0 && listRow < state.PaletteCount;
+    const Colour pageSilent = listed ? state.Palette[static_cast<std::size_t>(listRow)] : 0;
+
+    const bool wasPlaying = transport_->Playing();
+    StopPlaying();  // the player reads the picture being replaced
+    TakeReloadedPicture(state, *fresh);
+    ui_->PreviewStatusLabel->clear();
+    pixelCountsKnown_ = false;
+    ShowPreviewPicture(true);
+    SetOffsetHint();
+
+    // The page shown follows the new picture.
+    if (page == ui_->TransparentColorPage) {
+        ShowTransparentColorPage();
+        for (int i = 0; i < state.PaletteCount; ++i) {
+            if (listed && state.Palette[static_cast<std::size_t>(i)] == pageSilent) {
+                ui_->TransparentColorListBox->setCurrentRow(i);
+            }
+        }
+    } else if (page == ui_->OffsetPage) {
+        ShowOffsetPage();
+        if (shownOffset <= state.MaxTopOffset) {
+            ui_->OffsetUpDown->setValue(shownOffset);
+        }
+    } else if (page == ui_->MusPathPage) {
+        // The score is built again for the new picture; the path shown stays.
+        ShowProgressPage();
+    } else if (page == ui_->BitmapPathPage) {
+        ui_->NextButton->setEnabled(true);
+    }
+    if (wasPlaying && !closeRequested_) {
+        transport_->Play();
+    }
+    ShowPlayState();
+    emit pictureReloaded(true);
 }
 
 }  // namespace pictone

@@ -2,12 +2,18 @@
 // Cancel buttons. The window keeps no conversion data of its own: each page fills its controls
 // from the conversion state when it is shown and writes the user's choices back when it is left
 // by Next. The engine does the loading, building and saving; the window only calls it.
+//
+// The window coordinates: the preview (one panel with the picture, its playhead and the Play
+// button) moves onto whichever page shows the picture, the transport plays the music as the
+// settings stand, and the picture's file is watched so that a save in a paint program is heard.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +32,10 @@ namespace pictone {
 class AudioOutput;
 class MusicPlayer;
 class SoundSettings;
+class Player;
+class Preview;
+class Transport;
+struct Music;
 
 class TPtnWizard : public QWidget {
     Q_OBJECT
@@ -37,6 +47,10 @@ class TPtnWizard : public QWidget {
     // button is disabled.
     explicit TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs = RunFileDialog,
                         AudioOutput* audio = nullptr, QWidget* parent = nullptr);
+    // The same, playing on `player` (a test's, whose clock the test moves); it must outlive the
+    // window.
+    TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Player& player,
+               QWidget* parent = nullptr);
     ~TPtnWizard() override;
 
     // The page now shown.
@@ -45,10 +59,17 @@ class TPtnWizard : public QWidget {
     bool IsBuilding() const { return building_; }
     // The score is being played.
     bool IsPlaying() const;
+    // Play, stop, seek and the playhead.
+    Transport& PlayTransport() const { return *transport_; }
 
     // Files dropped on the window, in the order they came: the first is loaded and the bitmap
     // page shown. Ignored while the score is being built.
     void FormDropFiles(const QStringList& files);
+
+  signals:
+    // The picture's file changed and was read again: loaded, or kept as it was because the new
+    // file does not load (the preview's status line says why).
+    void pictureReloaded(bool loaded);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +84,7 @@ class TPtnWizard : public QWidget {
     using Action = void (TPtnWizard::*)();
 
     // Creation.
+    void Create(Player* player);
     void BindHandlers();
     void FormCreate();
     void FillNoteTypeComboBox();
@@ -101,21 +123,49 @@ class TPtnWizard : public QWidget {
     // File and preview handlers.
     void BitmapPathEditChange();
     void BrowsBitmapPathButtonClick();
-    void PreviewPanelResize();
-    void PreviewImageResize();
-    void PreviewScrollBarScroll(int position);
     void MusPathEditChange();
     void BrowsMusPathButtonClick();
-    void UpdatePreviewScrollBar();
-    // The height the preview can show the picture in, in screen pixels.
-    int PreviewHeight() const;
+    // Shows the loaded picture in the preview; a new picture starts at its first column.
+    void ShowPreviewPicture(bool samePicture);
 
-    // Play on the last page.
+    // The preview on the pages that show the picture.
+    bool ShowsPicture(const QWidget* page) const;
+    // Puts the preview onto the page shown (or hides it) and lays that page out.
+    void PlacePreview();
+    // Shares a page's room between the preview and the page's own list or text.
+    void LayoutPage(QWidget* page);
+
+    // Play on every page that shows the picture.
     void PlayButtonClick();
     void StopPlaying();
     void ShowPlayState();
-    // Finish for an audio file: renders it with the progress page showing.
+    // The music as the settings stand, the shown page's own choices included.
+    bool MakeMusic(Music& music);
+    // A choice on the shown page changed: the music follows while it plays.
+    void PageChoiceChanged();
+    // Finish and Export for an audio file: renders it with the progress page showing.
     bool SaveAudioOutput();
+
+    // The colour page: each colour's track letter or silence and its notes; a click on the
+    // picture chooses the silent colour.
+    void ShowColourLegend();
+    void PreviewPixelClick(int x, int y);
+    // The offset page: the notes of the top and bottom rows.
+    void ShowOffsetInfo();
+    // The last page: the music saved again under another name and kind.
+    void ExportButtonClick();
+
+    // Reload on save. A file is read again only when its stamp changed.
+    struct FileStamp {
+        std::int64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modified = 0;  // nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const QString& path);
+    void WatchPicture();
+    void PictureFileChanged();
+    void ReloadPicture();
 
     // Whether a drag carries files the window can take.
     bool AcceptsDrag(const QMimeData* data) const;
@@ -136,10 +186,19 @@ class TPtnWizard : public QWidget {
     unsigned quietCalls_ = 0;
     QElapsedTimer sinceEvents_;
 
-    AudioOutput* audio_ = nullptr;
-    std::unique_ptr<MusicPlayer> player_;
-    QTimer playTimer_;                 // follows the player while it plays
     SoundSettings* sounds_ = nullptr;  // owned by the window: scale, key, colours' sounds
+    std::unique_ptr<MusicPlayer> ownedPlayer_;
+    Player* player_ = nullptr;  // null: nothing can play
+    Preview* preview_ = nullptr;
+    Transport* transport_ = nullptr;
+
+    std::array<std::int64_t, kPaletteCapacity> pixelCounts_{};  // of the picture shown
+    bool pixelCountsKnown_ = false;
+
+    QFileSystemWatcher watcher_;
+    QTimer reloadTimer_;  // lets a save finish before the file is read
+    FileStamp loadedStamp_;
+    std::string shownPath_;  // the picture in the preview
 };
 
 }  // namespace pictone

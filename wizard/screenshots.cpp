@@ -3,12 +3,14 @@
 //   wizard-screenshots OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
 //
 // writes OUTPUT_DIR/PREFIX-1-bitmap.png to PREFIX-7-output.png, PREFIX-8-replace.png with
-// the question Finish asks before replacing a file (over the window, answered No), and
-// PREFIX-9-play.png with the last page while Play plays. The window is walked the way a user walks
-// it (the check box ticked, so that every page shows); the progress page is taken half-way through
-// the build. With a catalogue, its texts replace the English ones. Runs on Qt's offscreen platform
-// unless QT_QPA_PLATFORM says otherwise; plays on ALSA's default device (HOME's .asoundrc may
-// point it at ALSA's file plugin).
+// the question Finish asks before replacing a file (over the window, answered No),
+// PREFIX-9-play.png with the last page while Play plays, PREFIX-10-bitmap-playing.png with the
+// first page playing and its playhead, and PREFIX-11-output-wide.png with the last page of a
+// window made larger. The window is walked the way a user walks it (the check box ticked, so that
+// every page shows); the progress page is taken half-way through the build. With a catalogue, its
+// texts replace the English ones. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise. Play plays silently here, its clock held at a column, so that the pictures are the
+// same on every run and on machines without sound.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -31,14 +33,52 @@
 #include "engine/converterstate.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
+#include "sound/synthesiser.h"
 #include "wizard/commandlinetext.h"
 #include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/soundsettings.h"
+#include "wizard/transport.h"
 
 using namespace pictone;
 
 namespace {
+
+// Plays nothing: the window looks as it does while playing, the clock held where the tool puts it.
+class StillPlayer final : public Player {
+  public:
+    bool Ready() const override { return true; }
+    bool Available() override { return true; }
+    bool Play(std::unique_ptr<NoteSource>, const MusicTiming& musicTiming,
+              std::int64_t first) override {
+        timing_ = musicTiming;
+        clock_ = ColumnStartSample(timing_, first, kSampleRate);
+        playing_ = true;
+        return true;
+    }
+    void Stop() override { playing_ = false; }
+    bool Playing() const override { return playing_; }
+    std::int64_t HeardSample() const override { return clock_; }
+    std::string Error() const override { return {}; }
+
+    // Holds the clock a little into `column`.
+    void HoldAt(std::int64_t column) {
+        clock_ = ColumnStartSample(timing_, column, kSampleRate) + kSampleRate / 50;
+    }
+
+  private:
+    MusicTiming timing_;
+    std::int64_t clock_ = 0;
+    bool playing_ = false;
+};
+
+// Plays from the start of the music, the clock held in `column`.
+void PlayAt(TPtnWizard& window, StillPlayer& player, std::int64_t column) {
+    window.PlayTransport().Seek(0);
+    window.findChild<QPushButton*>(QStringLiteral("PlayButton"))->click();
+    player.HoldAt(column);
+    window.PlayTransport().Poll();
+}
 
 bool Save(QWidget& window, const QString& directory, const QString& prefix, int number,
           const char* name) {
@@ -137,11 +177,14 @@ int main(int argc, char** argv) {
     state.OutputPath =
         "/home/user/Music/" + state.OutputPath.substr(state.OutputPath.rfind('/') + 1);
 
-    AudioOutput audio;
-    audio.Available();  // the last pages show Play as it is once the search for devices is over
-    TPtnWizard window(engine, RunFileDialog, &audio);
+    StillPlayer player;
+    TPtnWizard window(engine, RunFileDialog, player);
     window.show();
     bool ok = Save(window, directory, prefix, 1, "bitmap");
+    PlayAt(window, player, 6);
+    ok = ok && Save(window, directory, prefix, 10, "bitmap-playing");
+    window.PlayTransport().Stop();
+    window.PlayTransport().Seek(0);
     ClickNext(window);
     window.findChild<QCheckBox*>(QStringLiteral("UseTransparentColorCheckBox"))->setChecked(true);
     ok = ok && Save(window, directory, prefix, 2, "transparency");
@@ -167,19 +210,10 @@ int main(int argc, char** argv) {
     ShowUsersCommandLine(window, state.BitmapPath);
     ok = ok && taken && Save(window, directory, prefix, 7, "output");
 
-    // Play, taken once some time has been played.
-    auto* play = window.findChild<QPushButton*>(QStringLiteral("PlayButton"));
-    auto* time = window.findChild<QLabel*>(QStringLiteral("PlayTimeLabel"));
-    if (play->isEnabled()) {
-        play->click();
-        QElapsedTimer waited;
-        waited.start();
-        while (window.IsPlaying() && time->text().startsWith(QStringLiteral("0:00")) &&
-               waited.elapsed() < 10000) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        }
-        ok = ok && Save(window, directory, prefix, 9, "play");
-    }
+    // Play, taken with the playhead in the middle of the picture.
+    PlayAt(window, player, state.Picture->Width() / 2);
+    ok = ok && Save(window, directory, prefix, 9, "play");
+    window.PlayTransport().Stop();
     // Finish over a file that exists asks first; the shot is taken while it asks, then No.
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
     const QString existing =
@@ -187,6 +221,7 @@ int main(int argc, char** argv) {
     QFile file(existing);
     ok = ok && file.open(QIODevice::WriteOnly) && file.write("old score\r\n") > 0;
     file.close();
+    const std::string shownPath = state.OutputPath;
     state.OutputPath = existing.toStdString();
     ClickPrev(window);
     ClickNext(window);  // the output page again, now naming the existing file
@@ -205,5 +240,14 @@ int main(int argc, char** argv) {
     });
     ClickNext(window);
     ok = ok && asked && window.isVisible();
+
+    // A larger window: the picture beside the score, under the path shown before.
+    state.OutputPath = shownPath;
+    ClickPrev(window);
+    ClickNext(window);
+    window.resize(900, 560);
+    PlayAt(window, player, 7);
+    ok = ok && Save(window, directory, prefix, 11, "output-wide");
+    window.PlayTransport().Stop();
     return ok ? 0 : 1;
 }

@@ -23,8 +23,10 @@ class FakeNotes : public NoteSource {
 
     const Arrangement& Sounds() const override { return sounds; }
 
-    // Every Read so far must have asked for the next columns in order.
+    // Every Read so far must have asked for the next columns in order, from startColumn on.
     bool ReadInOrder() const { return inOrder_; }
+    // The column the first Read must ask for (where playing starts).
+    void StartAt(std::int64_t column) { next_ = column; }
 
     Arrangement sounds;  // how the tracks sound; none chosen unless a test says
 

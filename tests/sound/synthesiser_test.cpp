@@ -312,6 +312,68 @@ TEST(SynthesiserTest, heldRun_isOneNoteAsLongAsTheRun) {
     EXPECT_FALSE(std::equal(heldSamples.begin(), heldSamples.end(), struckSamples.begin()));
 }
 
+// Renders from column `first` on, 333 samples at a time.
+std::vector<std::int16_t> RenderFrom(NoteSource& notes, const MusicTiming& timing,
+                                     std::int64_t first, std::int64_t& start) {
+    Synthesiser synthesiser(notes, timing, kSampleRate, first);
+    start = synthesiser.Position();
+    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> block(333);
+    while (const std::size_t count = synthesiser.Render(block)) {
+        samples.insert(samples.end(), block.begin(), block.begin() + count);
+    }
+    EXPECT_EQ(start + static_cast<std::int64_t>(samples.size()), synthesiser.TotalSamples());
+    return samples;
+}
+
+TEST(SynthesiserTest,
+     startingAtAColumn_soundsWhatTheWholeMusicSoundsFromThereWhenNothingRangBefore) {
+    // Two silent columns, then notes: from column 2 on the music is the whole music's tail, sample
+    // for sample, starting at the column's first sample. The timing has columns of uneven length.
+    const MusicTiming timing = Timing("7", 133);
+    auto make = [] {
+        return FakeNotes(2, {{KeySet{}, KeySet{}},
+                             {KeySet{}, KeySet{}},
+                             {Keys({kA4, 60}), KeySet{}},
+                             {Keys({kA4}), Keys({72})},
+                             {KeySet{}, Keys({72, 76})}});
+    };
+    FakeNotes whole = make();
+    const std::vector<std::int16_t> all = RenderAll(whole, timing);
+    for (const std::int64_t first : {2, 1}) {
+        FakeNotes later = make();
+        later.StartAt(first);
+        std::int64_t start = 0;
+        const std::vector<std::int16_t> tail = RenderFrom(later, timing, first, start);
+        EXPECT_TRUE(later.ReadInOrder());
+        EXPECT_EQ(start, ColumnStartSample(timing, first, kSampleRate));
+        ASSERT_EQ(tail.size(), all.size() - static_cast<std::size_t>(start));
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.begin() + start)) << first;
+    }
+    // At the end: only silence is left.
+    FakeNotes past = make();
+    std::int64_t start = 0;
+    const std::vector<std::int16_t> silence = RenderFrom(past, timing, 5, start);
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+TEST(SynthesiserTest, startingInsideAHeldRun_strikesTheNoteAtTheStartColumn) {
+    // A held organ note over columns 0..2, started at column 1: the same as a held note over
+    // columns 1..2 of a music that is silent before.
+    const MusicTiming timing = Timing("8", 120);
+    FakeNotes held(1, OneTrack({Keys({kA4}), Keys({kA4}), Keys({kA4})}));
+    held.sounds = Instrument(16, true);
+    held.StartAt(1);
+    FakeNotes fresh(1, OneTrack({KeySet{}, Keys({kA4}), Keys({kA4})}));
+    fresh.sounds = Instrument(16, true);
+    const std::vector<std::int16_t> all = RenderAll(fresh, timing);
+    std::int64_t start = 0;
+    const std::vector<std::int16_t> tail = RenderFrom(held, timing, 1, start);
+    ASSERT_EQ(tail.size(), all.size() - static_cast<std::size_t>(start));
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.begin() + start));
+    EXPECT_NE(*std::max_element(tail.begin(), tail.begin() + 2000), 0);
+}
+
 TEST(SynthesiserTest, volume_scalesATrack) {
     FakeNotes full = OneNote(1, 0, kA4);
     FakeNotes half = OneNote(1, 0, kA4);

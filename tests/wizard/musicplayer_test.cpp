@@ -128,6 +128,30 @@ TEST_F(MusicPlayerTest, stop_endsPlayingBeforeTheEndWithWhatWasPlayedSoFar) {
     EXPECT_EQ(player.PlayedSamples(), player.TotalSamples());
 }
 
+TEST_F(MusicPlayerTest, playFromAColumn_writesTheRenderingFromThereAndItsClockStartsThere) {
+    UseFileDevice();
+    AudioOutput output;
+    MusicPlayer player(output);
+    const MusicTiming timing = Timing("16", 240);
+    const std::int64_t start = ColumnStartSample(timing, 9, kSampleRate);
+    ASSERT_TRUE(player.Play(std::make_unique<FakeNotes>(Tune(24)), timing, 9));
+    // The clock never shows a sample before the start, nor one not yet handed to the device.
+    EXPECT_GE(player.HeardSample(), start);
+    EXPECT_LE(player.HeardSample(), std::max(player.PlayedSamples(), start));
+    ASSERT_TRUE(WaitUntilDone(player));
+    EXPECT_EQ(player.PlayedSamples(), player.TotalSamples());
+    EXPECT_LE(player.HeardSample(), player.TotalSamples());
+
+    FakeNotes notes = Tune(24);
+    notes.StartAt(9);
+    Synthesiser synthesiser(notes, timing, kSampleRate, 9);
+    std::vector<std::int16_t> expected(
+        static_cast<std::size_t>(synthesiser.TotalSamples() - synthesiser.Position()));
+    ASSERT_EQ(synthesiser.Render(expected), expected.size());
+    EXPECT_TRUE(notes.ReadInOrder());
+    EXPECT_NE(FindAfterSilence(Recorded(), expected), std::string::npos);
+}
+
 TEST_F(MusicPlayerTest, noOutputDevice_isNotAvailableAndPlaysNothing) {
     UseAlsaConfig("pcm.!default { type hw; card 99 }\n");
     AudioOutput output;

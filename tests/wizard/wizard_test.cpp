@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -28,15 +29,20 @@
 #include "bmp_writer.h"
 #include "engine/converterstate.h"
 #include "gif_writer.h"
+#include "music/walknotes.h"
+#include "platform/textformat.h"
 #include "recording_output.h"
 #include "res/translations.h"
 #include "run_program.h"
+#include "sound/outputfile.h"
+#include "sound/synthesiser.h"
 #include "temp_dir.h"
 #include "wizard/bitmapview.h"
 #include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/scoreview.h"
 #include "wizard/spinner.h"
+#include "wizard/transport.h"
 
 namespace pictone {
 namespace {
@@ -60,18 +66,20 @@ struct Harness {
     }
 
     void Open() {
-        window = std::make_unique<TPtnWizard>(
-            engine,
-            [this](QWidget*, const FileDialogRequest& request) {
-                requests.push_back(request);
-                std::optional<QString> answer;
-                if (!answers.empty()) {
-                    answer = answers.front();
-                    answers.pop_front();
-                }
-                return answer;
-            },
-            audio);
+        FileDialogRunner dialogs = [this](QWidget*, const FileDialogRequest& request) {
+            requests.push_back(request);
+            std::optional<QString> answer;
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.pop_front();
+            }
+            return answer;
+        };
+        if (player != nullptr) {
+            window = std::make_unique<TPtnWizard>(engine, dialogs, *player);
+        } else {
+            window = std::make_unique<TPtnWizard>(engine, dialogs, audio);
+        }
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -106,7 +114,41 @@ struct Harness {
     std::vector<FileDialogRequest> requests;
     std::deque<std::optional<QString>> answers;
     AudioOutput* audio = nullptr;  // none: Play is disabled
+    Player* player = nullptr;      // a test's player, used instead of audio when set
     std::unique_ptr<TPtnWizard> window;
+};
+
+// A player whose clock the test moves: it plays nothing, and keeps what it was asked to play.
+class FakePlayer final : public Player {
+  public:
+    bool Ready() const override { return true; }
+    bool Available() override { return true; }
+    bool Play(std::unique_ptr<NoteSource> music, const MusicTiming& musicTiming,
+              std::int64_t first) override {
+        notes = std::move(music);
+        timing = musicTiming;
+        startColumn = first;
+        clock = ColumnStartSample(timing, first, kSampleRate);
+        playing = true;
+        ++plays;
+        return true;
+    }
+    void Stop() override { playing = false; }
+    bool Playing() const override { return playing; }
+    std::int64_t HeardSample() const override { return clock; }
+    std::string Error() const override { return {}; }
+
+    // Moves the clock into column `column` (a few samples past its start).
+    void HearColumn(std::int64_t column) {
+        clock = ColumnStartSample(timing, column, kSampleRate) + 3;
+    }
+
+    std::unique_ptr<NoteSource> notes;
+    MusicTiming timing;
+    std::int64_t startColumn = -1;
+    std::int64_t clock = 0;
+    bool playing = false;
+    int plays = 0;
 };
 
 // The audio device for one test: ALSA's default device as the .asoundrc of a temporary HOME
@@ -239,6 +281,17 @@ class WizardTest : public QObject {
     void audioFinishShowsTheRenderOnTheProgressPage();
     void droppedGifShowsItsSeeThroughPixelsOnACheckerboard();
     void finishRefusesThePictureItselfAndStaysOnTheLastPage();
+    void playheadFollowsTheAudioClockAtAnyZoomAndScroll();
+    void aClickOnThePreviewSeeksToItsColumnAtAnyZoom();
+    void keysMoveThePlayheadAndPlayResumesWhereItStopped();
+    void spacePlaysUnlessTheFocusedControlUsesSpace();
+    void playIsOnEveryPageThatShowsThePicture();
+    void colourLegendNamesTracksSilenceAndNotes();
+    void offsetPageNamesTheNotesOfItsRows();
+    void savedPictureIsReloadedKeepingSettingsThatStillApply();
+    void brokenSaveKeepsTheLastPictureAndSaysWhy();
+    void exportWritesTheBatchFileAndTheWindowStays();
+    void playFromAClickedColumnPlaysTheRenderingFromThere();
 
   private:
     TempDir dir_;
@@ -255,7 +308,7 @@ void WizardTest::opensOnTheBitmapPageWithTheCommandLineBitmapAndItsPreview() {
     QCOMPARE(h.Page(), QStringLiteral("BitmapPathPage"));
     QCOMPARE(h.Find<QLineEdit>("BitmapPathEdit")->text(), Q(pic));
     QVERIFY(h.Find<QLineEdit>("BitmapPathEdit")->hasFocus());
-    QCOMPARE(h.Find<BitmapView>("PreviewImage")->size(), QSize(30 * 21, 5 * 21));
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->size(), QSize(30 * 20, 5 * 20));
     QCOMPARE(h.Find<BitmapView>("PreviewImage")->Picture().Pixel(1, 0), Colour{0x0F0F0F});
     QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
     QCOMPARE(h.Button("NextButton")->text(), QStringLiteral("&Next"));
@@ -1026,14 +1079,15 @@ void WizardTest::choosingTheShownPathAgainDoesNotReload() {
 
 void WizardTest::previewZoomsAndScrollsInShownPixels() {
     Harness h;
-    // 40 × 9: the largest whole zoom whose height fits the 105 pixels above the scroll bar is 11.
+    // 40 × 9: the largest whole zoom whose height fits the 103 pixels above the scroll bar is 11
+    // (the panel takes the page's room down to its bottom, with Play and a status line below).
     QVERIFY(h.CommandLine({"-W", WritePicture(dir_, "zoom.bmp", 40, 9, 4)}));
     h.Open();
     auto* bar = h.Find<QScrollBar>("PreviewScrollBar");
     auto* image = h.Find<BitmapView>("PreviewImage");
     auto* panel = h.Find<QWidget>("PreviewPanel");
-    QCOMPARE(panel->geometry(), QRect(16, 96, 366, 120));
-    QCOMPARE(bar->geometry(), QRect(0, 105, 366, 15));
+    QCOMPARE(panel->geometry(), QRect(16, 96, 366, 168));
+    QCOMPARE(bar->geometry(), QRect(0, 103, 366, 15));
     QCOMPARE(image->size(), QSize(440, 99));
     QCOMPARE(bar->maximum(), 440 - 366);
     QCOMPARE(image->pos(), QPoint(0, 0));
@@ -1126,8 +1180,9 @@ void WizardTest::controlsKeepToTheirEdgesWhenTheWindowGrows() {
     h.Next();
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
-    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(),
-             QRect(16, 96, 486, 180));  // the command line below
+    // The picture above the score, sharing the page's room.
+    QCOMPARE(h.Find<QWidget>("PreviewPanel")->geometry(), QRect(16, 96, 486, 100));
+    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(), QRect(16, 204, 486, 140));
     h.Prev();
     QCOMPARE(h.Find<Spinner>("TempoUpDown")->geometry(), QRect(16, 224, 487, 26));
 }
@@ -1393,7 +1448,7 @@ void WizardTest::droppedGifShowsItsSeeThroughPixelsOnACheckerboard() {
     Harness h;
     QVERIFY(h.CommandLine({"-W"}));
     h.Open();
-    // 6 × 4, zoomed 26 times: see-through (stored black) around a black outline and red.
+    // 6 × 4, zoomed 25 times: see-through (stored black) around a black outline and red.
     const std::string sprite = dir_.Write(
         "sprite.gif",
         test::MakeGifPicture(6, 4,
@@ -1405,14 +1460,15 @@ void WizardTest::droppedGifShowsItsSeeThroughPixelsOnACheckerboard() {
     QCOMPARE(h.Buttons(), QStringLiteral("-NC"));
     QCOMPARE(h.state.PaletteCount, 2);
     auto* image = h.Find<BitmapView>("PreviewImage");
-    QCOMPARE(image->size(), QSize(6 * 26, 4 * 26));
+    QCOMPARE(image->size(), QSize(6 * 25, 4 * 25));
     const QImage shot = image->grab().toImage();
     // The top-left picture pixel shows light squares of 8 screen pixels; its neighbours' colours.
+    // (The playhead's line runs down the middle of column 0, at x 11 and 12.)
     QCOMPARE(shot.pixelColor(3, 3), QColor(0xFF, 0xFF, 0xFF));
-    QCOMPARE(shot.pixelColor(11, 3), QColor(0xCC, 0xCC, 0xCC));
-    QCOMPARE(shot.pixelColor(11, 11), QColor(0xFF, 0xFF, 0xFF));
-    QCOMPARE(shot.pixelColor(2 * 26 + 3, 3), QColor(0, 0, 0));
-    QCOMPARE(shot.pixelColor(2 * 26 + 3, 26 + 3), QColor(0xFF, 0, 0));
+    QCOMPARE(shot.pixelColor(9, 3), QColor(0xCC, 0xCC, 0xCC));
+    QCOMPARE(shot.pixelColor(9, 11), QColor(0xFF, 0xFF, 0xFF));
+    QCOMPARE(shot.pixelColor(2 * 25 + 3, 3), QColor(0, 0, 0));
+    QCOMPARE(shot.pixelColor(2 * 25 + 3, 25 + 3), QColor(0xFF, 0, 0));
 }
 
 void WizardTest::finishRefusesThePictureItselfAndStaysOnTheLastPage() {
@@ -1433,6 +1489,498 @@ void WizardTest::finishRefusesThePictureItselfAndStaysOnTheLastPage() {
                                       "output.");
         QCOMPARE(test::ReadFile(pic), picture);
     }
+}
+
+}  // namespace pictone
+
+namespace pictone {
+
+namespace {
+
+// The score the last page shows, as one text.
+QString ScoreText(const Harness& h) {
+    const TextList* lines = h.Find<ScoreView>("MusMemo")->Lines();
+    QString text;
+    for (std::size_t i = 0; lines != nullptr && i < lines->Count(); ++i) {
+        const std::string_view line = (*lines)[i];
+        text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())) + '\n';
+    }
+    return text;
+}
+
+// A picture that is `width` columns wide and `height` rows high, of two colours in stripes.
+std::string WriteStripes(const TempDir& dir, const std::string& name, int width, int height) {
+    return WritePicture(dir, name, width, height, 2);
+}
+
+// The harness with a fake player, on the bitmap page of `picture`, with `args` before it.
+void OpenWithFakePlayer(Harness& h, FakePlayer& player, const std::string& picture,
+                        std::vector<std::string> args = {}) {
+    h.player = &player;
+    args.insert(args.begin(), "-W");
+    args.push_back(picture);
+    QVERIFY(h.CommandLine(args));
+    h.Open();
+}
+
+}  // namespace
+
+void WizardTest::playheadFollowsTheAudioClockAtAnyZoomAndScroll() {
+    FakePlayer player;
+    Harness h;
+    // 300 columns of 9 rows at the minimum size: zoom 11, the panel shows 33 of them.
+    OpenWithFakePlayer(h, player, WriteStripes(dir_, "clock.bmp", 300, 9),
+                       {"-l", "7", "-p", "133"});
+    auto* image = h.Find<BitmapView>("PreviewImage");
+    auto* panel = h.Find<QWidget>("PreviewPanel");
+    QTRY_VERIFY(h.Button("PlayButton")->isEnabled());
+    h.Button("PlayButton")->click();
+    QVERIFY(h.window->IsPlaying());
+    QCOMPARE(player.startColumn, std::int64_t{0});
+    for (const QSize size : {QSize(400, 320), QSize(900, 700), QSize(500, 450)}) {
+        h.window->resize(size);
+        QTRY_COMPARE(h.window->size(), size);
+        const int zoom = image->Zoom();
+        // The zoom fills the height above the scroll bar.
+        QCOMPARE(zoom, h.Find<QScrollBar>("PreviewScrollBar")->y() / 9);
+        for (const std::int64_t column : {0, 1, 57, 180, 299, 20}) {
+            player.HearColumn(column);
+            h.window->PlayTransport().Poll();
+            QCOMPARE(h.window->PlayTransport().Column(), column);
+            QCOMPARE(image->Playhead(), column);
+            // In sight: the column lies within the panel, whatever the scroll position was.
+            const int x = image->mapTo(panel, QPoint(static_cast<int>(column) * zoom, 0)).x();
+            QVERIFY2(x >= 0 && x + zoom <= panel->width(), qPrintable(QString::number(column)));
+        }
+        // Just before a column's first sample the column before is heard.
+        player.clock = ColumnStartSample(player.timing, 100, kSampleRate) - 1;
+        h.window->PlayTransport().Poll();
+        QCOMPARE(h.window->PlayTransport().Column(), std::int64_t{99});
+    }
+    // The line is drawn in the middle of the column being heard.
+    h.window->resize(400, 320);
+    QTRY_COMPARE(image->Zoom(), 11);
+    player.HearColumn(2);
+    h.window->PlayTransport().Poll();
+    const QImage shot = image->grab().toImage();
+    QCOMPARE(shot.pixelColor(2 * 11 + 4, 5), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(2 * 11 + 5, 5), QColor(Qt::white));
+    QVERIFY(shot.pixelColor(2 * 11 + 1, 5) != QColor(Qt::white));
+}
+
+void WizardTest::aClickOnThePreviewSeeksToItsColumnAtAnyZoom() {
+    FakePlayer player;
+    Harness h;
+    OpenWithFakePlayer(h, player, WriteStripes(dir_, "click.bmp", 400, 5));
+    auto* image = h.Find<BitmapView>("PreviewImage");
+    auto* bar = h.Find<QScrollBar>("PreviewScrollBar");
+    for (const QSize size : {QSize(400, 320), QSize(800, 600)}) {
+        h.window->resize(size);
+        QTRY_COMPARE(h.window->size(), size);
+        const int zoom = image->Zoom();
+        for (const int scroll : {0, 137, bar->maximum()}) {
+            bar->setValue(scroll);
+            // A click 5 panel pixels into the view, and one on the last pixel of a column.
+            for (const int panelX : {5, 3 * zoom - 1 - (scroll % zoom)}) {
+                const QPoint at(panelX + scroll, 2);  // in the picture's own pixels
+                QTest::mouseClick(image, Qt::LeftButton, {}, at);
+                QCOMPARE(h.window->PlayTransport().Column(), std::int64_t{at.x() / zoom});
+                QCOMPARE(image->Playhead(), std::int64_t{at.x() / zoom});
+            }
+        }
+    }
+    // While playing, the music jumps to the clicked column's first sample.
+    h.window->resize(400, 320);
+    QTRY_COMPARE(h.window->size(), QSize(400, 320));
+    bar->setValue(0);
+    h.Button("PlayButton")->click();
+    const int plays = player.plays;
+    QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(7 * image->Zoom() + 1, 1));
+    QCOMPARE(player.plays, plays + 1);
+    QCOMPARE(player.startColumn, std::int64_t{7});
+    QVERIFY(h.window->IsPlaying());
+    QCOMPARE(h.Find<QWidget>("PreviewPanel")->hasFocus(), true);
+}
+
+void WizardTest::keysMoveThePlayheadAndPlayResumesWhereItStopped() {
+    FakePlayer player;
+    Harness h;
+    OpenWithFakePlayer(h, player, WriteStripes(dir_, "keys.bmp", 50, 5));
+    auto* panel = h.Find<QWidget>("PreviewPanel");
+    Transport& transport = h.window->PlayTransport();
+    panel->setFocus();
+    struct Press {
+        Qt::Key key;
+        std::int64_t column;
+    };
+    for (const Press press :
+         {Press{Qt::Key_Right, 1}, Press{Qt::Key_Right, 2}, Press{Qt::Key_Left, 1},
+          Press{Qt::Key_End, 49}, Press{Qt::Key_Right, 49}, Press{Qt::Key_Home, 0},
+          Press{Qt::Key_Left, 0}, Press{Qt::Key_End, 49}}) {
+        QTest::keyClick(panel, press.key);
+        QCOMPARE(transport.Column(), press.column);
+    }
+    // Enter is still Next from the preview.
+    QTest::keyClick(panel, Qt::Key_Home);
+    // Play starts at the playhead; Stop leaves the playhead where the sound was; Play resumes.
+    QTest::keyClick(panel, Qt::Key_Right);
+    h.Button("PlayButton")->click();
+    QCOMPARE(player.startColumn, std::int64_t{1});
+    player.HearColumn(23);
+    h.Button("PlayButton")->click();
+    QVERIFY(!h.window->IsPlaying());
+    QCOMPARE(transport.Column(), std::int64_t{23});
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->Playhead(), std::int64_t{23});
+    h.Button("PlayButton")->click();
+    QCOMPARE(player.startColumn, std::int64_t{23});
+    // Home while playing jumps back to the start.
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_Home);
+    QCOMPARE(player.startColumn, std::int64_t{0});
+    // Played to the end: the playhead returns to the start.
+    player.HearColumn(49);
+    player.playing = false;
+    transport.Poll();
+    QVERIFY(!h.window->IsPlaying());
+    QCOMPARE(transport.Column(), std::int64_t{0});
+    QCOMPARE(h.Button("PlayButton")->text(), Q(h.texts[Res::resplaybuttoncaption]));
+    // Escape stops playing and cancels.
+    h.Button("PlayButton")->click();
+    QVERIFY(player.playing);
+    QTest::keyClick(panel, Qt::Key_Escape);
+    QVERIFY(!player.playing);
+    QVERIFY(!h.window->isVisible());
+}
+
+void WizardTest::spacePlaysUnlessTheFocusedControlUsesSpace() {
+    FakePlayer player;
+    Harness h;
+    OpenWithFakePlayer(h, player, WriteStripes(dir_, "space.bmp", 20, 5));
+    auto* panel = h.Find<QWidget>("PreviewPanel");
+    // On the preview and on the read-only path, Space plays and stops.
+    for (QWidget* focus : {panel, static_cast<QWidget*>(h.Find<QLineEdit>("BitmapPathEdit"))}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Space);
+        QVERIFY(h.window->IsPlaying());
+        QTest::keyClick(focus, Qt::Key_Space);
+        QVERIFY(!h.window->IsPlaying());
+    }
+    // A button reached by the keyboard presses itself: the browse button opens its dialog.
+    QPushButton* browse = h.Button("BrowsBitmapPathButton");
+    browse->setFocus();
+    QTest::keyClick(browse, Qt::Key_Space);
+    QCOMPARE(h.requests.size(), std::size_t{1});
+    QVERIFY(!h.window->IsPlaying());
+    // So does the check box on its page (which shows no picture: Space never plays there).
+    h.Next();
+    auto* box = h.Find<QCheckBox>("UseTransparentColorCheckBox");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(box->isChecked());
+    QVERIFY(!h.window->IsPlaying());
+}
+
+void WizardTest::playIsOnEveryPageThatShowsThePicture() {
+    FakePlayer player;
+    Harness h;
+    OpenWithFakePlayer(h, player, WriteStripes(dir_, "pages.bmp", 30, 6),
+                       {"-o", dir_.File("pages.mus")});
+    auto* panel = h.Find<QWidget>("PreviewPanel");
+    QPushButton* play = h.Button("PlayButton");
+    // The order of the walk with the check box ticked, and whether the page shows the picture.
+    const std::pair<const char*, bool> pages[] = {
+        {"BitmapPathPage", true},       {"UseTransparentColorPage", false},
+        {"TransparentColorPage", true}, {"OffsetPage", true},
+        {"NoteTypePage", false},        {"MusPathPage", true},
+    };
+    for (const auto& [page, shows] : pages) {
+        QCOMPARE(h.Page(), QString::fromLatin1(page));
+        QCOMPARE(panel->isVisible(), shows);
+        if (shows) {
+            QCOMPARE(panel->parentWidget(), h.window->CurrentPage());
+            QVERIFY(play->isVisible() && play->isEnabled());
+            // The offset page follows the colour page: the music plays on there.
+            QCOMPARE(h.window->IsPlaying(), h.Page() == QStringLiteral("OffsetPage"));
+            if (!h.window->IsPlaying()) {
+                play->click();
+            }
+            QVERIFY2(h.window->IsPlaying(), page);
+        } else {
+            QVERIFY2(!h.window->IsPlaying(), page);  // leaving the picture stops the music
+        }
+        if (h.Page() == QStringLiteral("UseTransparentColorPage")) {
+            h.Find<QCheckBox>("UseTransparentColorCheckBox")->setChecked(true);
+        }
+        if (h.Page() != QStringLiteral("MusPathPage")) {
+            h.Next();
+        }
+    }
+    // Playing on, from page to page that shows the picture, with what Next wrote: the colour
+    // page's choice is heard at once, before Next.
+    h.Prev();
+    h.Prev();
+    h.Prev();
+    QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+    play->click();
+    QVERIFY(h.window->IsPlaying());
+    const int plays = player.plays;
+    h.Find<QListWidget>("TransparentColorListBox")->setCurrentRow(1);
+    QCOMPARE(player.plays, plays + 1);
+    QCOMPARE(h.state.TransparentIndex, 0);  // only Next writes it
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    QVERIFY(h.window->IsPlaying());
+    QCOMPARE(h.state.TransparentIndex, 1);
+}
+
+void WizardTest::colourLegendNamesTracksSilenceAndNotes() {
+    Harness h;
+    FakePlayer player;
+    // A 4 × 2 picture: white, red, red, black on top; white, white, blue, red below. Palette
+    // order (column by column): white, red, blue, black.
+    const std::vector<Colour> pixels = {0xFFFFFF, 0x0000FF, 0x0000FF, 0x000000,
+                                        0xFFFFFF, 0xFFFFFF, 0xFF0000, 0x0000FF};
+    const std::string pic = dir_.Write("legend.bmp", test::MakeBmp24(4, 2, pixels));
+    OpenWithFakePlayer(h, player, pic, {"-T"});
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+    QListWidget* list = h.Find<QListWidget>("TransparentColorListBox");
+    auto legend = [&] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) {
+            texts << list->item(i)->data(Qt::UserRole + 1).toString();
+        }
+        return texts;
+    };
+    // White silent: red (brightness 255) and blue (255) keep palette order, black is last.
+    QCOMPARE(list->item(0)->text(), QStringLiteral("R:FF G:FF B:FF"));
+    QCOMPARE(legend(),
+             (QStringList{"silent", "track A, 3 notes", "track B, 1 note", "track C, 1 note"}));
+    // The picture is on the page; a click on its black pixel makes black the silent colour.
+    auto* image = h.Find<BitmapView>("PreviewImage");
+    QVERIFY(image->isVisible());
+    QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(3 * image->Zoom() + 1, 1));
+    QCOMPARE(list->currentRow(), 3);
+    QCOMPARE(legend(),
+             (QStringList{"track A, 3 notes", "track B, 3 notes", "track C, 1 note", "silent"}));
+    // The picture follows the list: the silent colour's pixels show the checkerboard.
+    const QImage shot = image->grab().toImage();
+    const int zoom = image->Zoom();
+    QVERIFY(shot.pixelColor(3 * zoom + 1, 1) != QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(0, 1), QColor(Qt::white));
+    QCOMPARE(shot.pixelColor(1 * zoom + 1, 1), QColor(0xFF, 0, 0));
+    // The list leads as well: choosing red names white A.
+    list->setCurrentRow(1);
+    QCOMPARE(legend(),
+             (QStringList{"track A, 3 notes", "silent", "track B, 1 note", "track C, 1 note"}));
+    // The score agrees with the legend.
+    h.Next();
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    const QString score = ScoreText(h);
+    QVERIFY(score.contains(QStringLiteral("A(FFFFFF) B(0000FF) C(000000)")));
+    // A dropped picture brings its own counts.
+    const std::string other =
+        dir_.Write("legend2.bmp", test::MakeBmp24(3, 1, {0x000000, 0xFFFFFF, 0xFFFFFF}));
+    h.window->FormDropFiles({Q(other)});
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+    QCOMPARE(legend(), (QStringList{"silent", "track A, 2 notes"}));
+}
+
+void WizardTest::offsetPageNamesTheNotesOfItsRows() {
+    Harness h;
+    FakePlayer player;
+    // Nine rows, as the heart: at offset 0 it plays G9 down to F8.
+    OpenWithFakePlayer(h, player, WriteStripes(dir_, "offset.bmp", 11, 9));
+    h.Next();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    QLabel* info = h.Find<QLabel>("OffsetInfoLabel");
+    QCOMPARE(info->text(),
+             Q(FormatText(h.texts[Res::resoffsetrows], {"G9", "12.5 kHz", "F8", "5.6 kHz"}) + "\n" +
+               h.texts[Res::resoffsetabovec8]));
+    // Lowered by 34 steps the top row is A4, 440 Hz, the bottom row eight steps lower; no note
+    // about C8 below it.
+    h.Find<Spinner>("OffsetUpDown")->setValue(34);
+    QCOMPARE(info->text(),
+             Q(FormatText(h.texts[Res::resoffsetrows], {"A4", "440 Hz", "G3", "196 Hz"})));
+    h.Find<Spinner>("OffsetUpDown")->setValue(66);
+    QCOMPARE(info->text(),
+             Q(FormatText(h.texts[Res::resoffsetrows], {"D0", "18.4 Hz", "C-1", "8.2 Hz"})));
+    // Changing the offset while playing is heard at once.
+    h.Button("PlayButton")->click();
+    const int plays = player.plays;
+    h.Find<Spinner>("OffsetUpDown")->setValue(10);
+    QCOMPARE(player.plays, plays + 1);
+    QCOMPARE(h.state.TopOffset, 0);
+}
+
+namespace {
+
+// Replaces `path` as most editors save: a new file beside it, renamed over it.
+void SaveByRename(const TempDir& dir, const std::string& path, const std::string& content) {
+    const std::string temporary = dir.Write("saving.tmp", content);
+    QVERIFY(std::rename(temporary.c_str(), path.c_str()) == 0);
+}
+
+// A 4 × 2 picture of the colours given row by row.
+std::string Bmp(std::vector<Colour> pixels, int width = 4, int height = 2) {
+    return test::MakeBmp24(width, height, pixels);
+}
+
+}  // namespace
+
+void WizardTest::savedPictureIsReloadedKeepingSettingsThatStillApply() {
+    Harness h;
+    FakePlayer player;
+    const std::vector<Colour> first = {0xFFFFFF, 0x0000FF, 0x0000FF, 0x000000,
+                                       0xFFFFFF, 0xFFFFFF, 0xFF0000, 0x0000FF};
+    const std::string pic = dir_.Write("reload.bmp", Bmp(first));
+    OpenWithFakePlayer(h, player, pic, {"-T", "-O", "20"});
+    QSignalSpy reloaded(h.window.get(), &TPtnWizard::pictureReloaded);
+    auto* image = h.Find<BitmapView>("PreviewImage");
+    // Choose black as silent, play from column 2.
+    h.Next();
+    h.Next();
+    h.Find<QListWidget>("TransparentColorListBox")->setCurrentRow(3);
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    QCOMPARE(h.state.TransparentIndex, 3);
+    QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(2 * image->Zoom() + 1, 1));
+    h.Button("PlayButton")->click();
+    QCOMPARE(player.startColumn, std::int64_t{2});
+
+    // Saved by rename, six columns wide, black still in it (at another palette place): kept,
+    // and playing goes on from the same column with the new music.
+    const int plays = player.plays;
+    SaveByRename(dir_, pic,
+                 Bmp({0x000000, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0x000000,
+                      0x000000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF},
+                     6, 2));
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(reloaded.takeFirst().at(0).toBool(), true);
+    QCOMPARE(image->Picture().Width(), 6);
+    QCOMPARE(h.state.Palette[static_cast<std::size_t>(h.state.TransparentIndex)], Colour{0x000000});
+    QCOMPARE(h.state.TopOffset, 20);
+    QCOMPARE(h.Find<Spinner>("OffsetUpDown")->value(), 20);
+    QCOMPARE(h.Find<QLabel>("PreviewStatusLabel")->text(), QString());
+    QVERIFY(h.window->IsPlaying());
+    QCOMPARE(player.plays, plays + 1);
+    QCOMPARE(player.startColumn, std::int64_t{2});
+    QCOMPARE(player.notes->Columns(), std::int64_t{6});
+
+    // Rewritten in place, 74 rows high and without black: the offset no longer fits (0) and the
+    // silent colour is the first again.
+    std::vector<Colour> tall(4 * 74, 0x00FF00);
+    tall[5] = 0xFF00FF;
+    {
+        std::FILE* file = std::fopen(pic.c_str(), "wb");
+        QVERIFY(file != nullptr);
+        const std::string bytes = Bmp(tall, 4, 74);
+        QCOMPARE(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(reloaded.takeFirst().at(0).toBool(), true);
+    QCOMPARE(image->Picture().Height(), 74);
+    QCOMPARE(h.state.TopOffset, 0);
+    QCOMPARE(h.state.TransparentIndex, 0);
+    QCOMPARE(h.Find<Spinner>("OffsetUpDown")->value(), 0);
+    QVERIFY(h.Messages().empty());
+}
+
+void WizardTest::brokenSaveKeepsTheLastPictureAndSaysWhy() {
+    Harness h;
+    FakePlayer player;
+    const std::string pic = dir_.Write("broken.bmp", Bmp({1, 2, 3, 4, 5, 6, 7, 8}));
+    OpenWithFakePlayer(h, player, pic, {"-o", dir_.File("broken.mus")});
+    QSignalSpy reloaded(h.window.get(), &TPtnWizard::pictureReloaded);
+    WalkToLastPage(h);
+    const QString score = ScoreText(h);
+    // Half written: the first 40 bytes.
+    const std::string whole = Bmp({9, 9, 9, 9, 9, 9, 9, 9}, 4, 2);
+    SaveByRename(dir_, pic, whole.substr(0, 40));
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(reloaded.takeFirst().at(0).toBool(), false);
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->Picture().Pixel(0, 0), Colour{1});
+    QCOMPARE(h.Find<QLabel>("PreviewStatusLabel")->text(),
+             Q(FormatText(h.texts[Res::resreloadfailed], {h.texts[Res::resewrongimageformat]})));
+    QVERIFY(h.Find<QLabel>("PreviewStatusLabel")->isVisible());
+    QVERIFY(h.Messages().empty());  // no box
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(ScoreText(h), score);
+    // Once the save is complete the new picture comes, the score is built again and the line
+    // goes.
+    SaveByRename(dir_, pic, whole);
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(reloaded.takeFirst().at(0).toBool(), true);
+    QCOMPARE(h.Find<BitmapView>("PreviewImage")->Picture().Pixel(0, 0), Colour{9});
+    QCOMPARE(h.Find<QLabel>("PreviewStatusLabel")->text(), QString());
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QVERIFY(ScoreText(h) != score);
+    QCOMPARE(h.Find<QLineEdit>("MusPathEdit")->text(), Q(dir_.File("broken.mus")));
+}
+
+void WizardTest::exportWritesTheBatchFileAndTheWindowStays() {
+    Harness h;
+    FakePlayer player;
+    const std::string pic = WritePicture(dir_, "export.bmp", 12, 5, 3);
+    OpenWithFakePlayer(h, player, pic, {"-T", "-o", dir_.File("export.mus")});
+    WalkToLastPage(h);
+    QPushButton* exportButton = h.Button("ExportButton");
+    QVERIFY(exportButton->isVisible() && exportButton->isEnabled());
+    const std::string midi = dir_.File("export-wizard.mid");
+    h.answers.push_back(Q(midi));
+    exportButton->click();
+    QCOMPARE(h.requests.back().title, Q(h.texts[Res::resexportdialogtitle]));
+    QCOMPARE(h.requests.back().kind, FileDialogRequest::Kind::Save);
+    QVERIFY(h.window->isVisible());
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QCOMPARE(h.state.OutputPath, dir_.File("export.mus"));  // Finish still saves the score
+    QCOMPARE(h.Find<QLineEdit>("MusPathEdit")->text(), Q(dir_.File("export.mus")));
+    // The same bytes as the batch conversion writes.
+    const std::string batch = dir_.File("export-batch.mid");
+    const test::ProgramResult run = test::RunProgram({"-T", "-o", batch, pic});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(test::ReadFile(midi), test::ReadFile(batch));
+    // A cancelled dialog writes nothing; Finish then saves the score and closes.
+    exportButton->click();
+    h.Next();
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(std::filesystem::exists(dir_.File("export.mus")));
+}
+
+void WizardTest::playFromAClickedColumnPlaysTheRenderingFromThere() {
+    const auto audio = TestAudio::Recording();
+    Harness h;
+    h.audio = audio->Output();
+    const std::string pic = WritePicture(dir_, "seek.bmp", 8, 4, 3);
+    QVERIFY(h.CommandLine({"-W", "-l", "16", "-p", "90", pic}));
+    h.Open();
+    QTRY_VERIFY(h.Button("PlayButton")->isEnabled());
+    auto* image = h.Find<BitmapView>("PreviewImage");
+    QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(5 * image->Zoom() + 2, 3));
+    QCOMPARE(h.window->PlayTransport().Column(), std::int64_t{5});
+    h.Button("PlayButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!h.window->IsPlaying(), 30000);
+    // The rendering of the same notes from column 5 on, as a WAV file would hold it from there.
+    MusicTiming timing;
+    QVERIFY(MusicTimingOf(h.engine, timing));
+    std::unique_ptr<NoteSource> notes = MakeScoreNotes(h.state);
+    Synthesiser synthesiser(*notes, timing, kSampleRate, 5);
+    std::vector<std::int16_t> expected(
+        static_cast<std::size_t>(synthesiser.TotalSamples() - synthesiser.Position()));
+    QCOMPARE(synthesiser.Render(expected), expected.size());
+    const std::string bytes(reinterpret_cast<const char*>(expected.data()), expected.size() * 2);
+    const std::string recorded = audio->Recorded();
+    const std::size_t at = recorded.find(bytes);
+    QVERIFY(at != std::string::npos);
+    QVERIFY(recorded.find_first_not_of('\0') >= at);
+    QVERIFY(h.Messages().empty());
 }
 
 }  // namespace pictone

@@ -5,6 +5,8 @@
 # bitmap that does not load, the error dialog comes first and the wizard still opens. Play (its
 # mnemonic Alt+L) plays the score on ALSA's default device, here ALSA's file plugin set up by an
 # .asoundrc in a temporary HOME: the device gets the samples of the WAV file that Finish writes.
+# A click on the picture's column k, then Play, plays the WAV's samples from column k on; Export
+# on the last page writes the same MIDI file as the batch conversion and the window stays open.
 set -u
 pictone=$1
 examples=$2
@@ -124,4 +126,70 @@ if [ -s "$workdir/stdout" ] || grep -qv '^QStandardPaths' "$workdir/stderr"; the
     fail "pictone wrote to the console while playing"
 fi
 
-echo "3 passed, 0 failed"
+# A click on column 6 of a picture whose first six columns are silent (white, with -T), then Play:
+# the device gets the WAV's samples from column 6's first sample on (a quarter note at 240 a
+# minute: 11,025 samples a column).
+python3 - "$workdir/seek.bmp" <<'PY'
+import struct, sys
+width, height = 12, 8
+rows = []
+for y in range(height):  # top row first
+    row = b""
+    for x in range(width):
+        red = x >= 6 and (x + y) % 5 == 0
+        blue = x >= 6 and y == 7 - (x % 8)
+        row += bytes((255, 0, 0)) if blue else bytes((0, 0, 255)) if red else bytes((255, 255, 255))
+    rows.append(row + b"\0" * (-len(row) % 4))
+pixels = b"".join(reversed(rows))
+header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + info + pixels)
+PY
+rm -f "$workdir/home/OUT.raw"
+HOME="$workdir/home" "$pictone" -W -T -l 4 -p 240 -o "$workdir/seek.wav" "$workdir/seek.bmp" \
+    >"$workdir/stdout" 2>"$workdir/stderr" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^pictone$' 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no window for the click on the picture"
+sleep 0.5
+# The picture's top-left corner is at (16, 96) of the window; 8 rows zoomed 12 times.
+xdotool mousemove --window "$window" $((16 + 6 * 12 + 6)) $((96 + 30)) click 1 2>/dev/null
+sleep 0.3
+xdotool windowfocus "$window" 2>/dev/null
+xdotool key alt+l 2>/dev/null
+for _ in $(seq 50); do [ -s "$workdir/home/OUT.raw" ] && break; sleep 0.1; done
+sleep 2.5
+[ -s "$workdir/home/OUT.raw" ] || fail "Play from a column sent nothing to the device"
+# To the last page (the preview keeps Enter as Next), then Export as MIDI.
+for page in bitmap transparency colour offset notes; do
+    xdotool key --window "$window" Return 2>/dev/null
+    sleep 0.4
+done
+xdotool windowfocus "$window" 2>/dev/null
+xdotool key alt+e 2>/dev/null
+sleep 1
+xdotool type --delay 5 "$workdir/export.mid" 2>/dev/null
+xdotool key Return 2>/dev/null
+for _ in $(seq 50); do [ -s "$workdir/export.mid" ] && break; sleep 0.1; done
+[ -s "$workdir/export.mid" ] || fail "Export wrote no MIDI file"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null || fail "the window closed after Export"
+(unset DISPLAY; "$pictone" -T -l 4 -p 240 -o "$workdir/batch.mid" "$workdir/seek.bmp") ||
+    fail "the batch MIDI conversion failed"
+cmp -s "$workdir/export.mid" "$workdir/batch.mid" || fail "the exported MIDI differs from batch"
+xdotool windowfocus "$window" 2>/dev/null
+xdotool key Return 2>/dev/null
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "Finish after Export ended with status $status"
+python3 - "$workdir/seek.wav" "$workdir/home/OUT.raw" <<'PY' || fail "Play from column 6 did not play the WAV from there"
+import sys
+wav, raw = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+data = wav[44 + 2 * 6 * 11025:]
+at = raw.find(data)
+sys.exit(0 if len(data) > 0 and at >= 0 and raw[:at].strip(b"\0") == b"" else 1)
+PY
+
+echo "5 passed, 0 failed"
