@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "not an audio file name: %s\n", out);
             return 2;
         }
-        if (WriteAudioFile(out, format, notes, timing, {}, error) !=
+        if (WriteAudioFile(out, format, notes, timing, "", {}, error) !=
             AudioWriteResult::Written) {
             std::fprintf(stderr, "failed: %s\n", error.c_str());
             return 1;

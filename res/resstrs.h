@@ -85,9 +85,20 @@ enum class Res : std::size_t {
     reseinvalidoptionvalue,
     reseoutofkeys,
     reseoutofkeysnofit,
+    // A SoundFont sound bank.
+    resihelpsoundbank,
+    resesoundbankmissing,
+    resesoundbankunreadable,
+    resesoundbankbroken,
+    resenosoundbank,
+    reswbankgaps,
+    reswbankgapsnofit,
+    ressoundbanklabelcaption,
+    resbuiltinsound,
+    ressoundbankcomboboxhint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 68;
+inline constexpr std::size_t kResourceStringCount = 78;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

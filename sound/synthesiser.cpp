@@ -17,12 +17,6 @@ constexpr std::size_t kMixBlock = 1024;
 // power, not their amplitude).
 constexpr float kColumnGain = 0.5f;
 
-// The limiter: the mix's peaks are held to kCeiling of full scale by a gain that drops at once
-// where a peak would pass it and returns towards 1 over about 100 ms. A column of single notes
-// never gets near the ceiling, so its samples are untouched.
-constexpr float kCeiling = 0.9f;
-constexpr float kRecovery = 1.0f / 4410.0f;
-
 }  // namespace
 
 std::int64_t ShortestColumnSamples(const MusicTiming& timing, int sampleRate) {
@@ -130,26 +124,6 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {
     }
 }
 
-void Synthesiser::Level(float* mix, std::size_t count) {
-    float peak = 0.0f;
-    for (std::size_t i = 0; i < count; ++i) {
-        peak = std::max(peak, std::abs(mix[i]));
-    }
-    if (level_ == 1.0f && peak <= kCeiling) {
-        return;
-    }
-    float level = level_;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float size = std::abs(mix[i]);
-        if (size * level > kCeiling) {
-            level = kCeiling / size;
-        }
-        mix[i] *= level;
-        level = level > 0.9999f ? 1.0f : level + (1.0f - level) * kRecovery;
-    }
-    level_ = level;
-}
-
 void Synthesiser::StrikeColumnsBefore(std::int64_t end) {
     while (nextColumn_ < columns_ && nextStart_ < end) {
         if (nextColumn_ >= keysFirst_ + keysCount_) {
@@ -173,7 +147,7 @@ std::size_t Synthesiser::Render(std::span<std::int16_t> out) {
         StrikeColumnsBefore(position_ + static_cast<std::int64_t>(count));
         std::fill_n(mix_.begin(), count, 0.0f);
         voices_.Render(position_, static_cast<int>(count), mix_.data());
-        Level(mix_.data(), count);
+        limiter_.Apply(mix_.data(), count);
         MixToSamples(mix_.data(), out.data() + done, count);
         position_ += static_cast<std::int64_t>(count);
         done += count;
@@ -181,15 +155,15 @@ std::size_t Synthesiser::Render(std::span<std::int16_t> out) {
     return done;
 }
 
-bool RenderMusic(Synthesiser& synthesiser, SampleSink& sink, const RenderProgress& progress,
+bool RenderMusic(SampleSource& source, SampleSink& sink, const RenderProgress& progress,
                  std::string& error) {
     std::vector<std::int16_t> block(16384);
-    const std::int64_t total = synthesiser.TotalSamples();
+    const std::int64_t total = source.TotalSamples();
     for (;;) {
         if (progress && total > 0) {
-            progress(static_cast<std::int32_t>(synthesiser.Position() * 100 / total));
+            progress(static_cast<std::int32_t>(source.Position() * 100 / total));
         }
-        const std::size_t count = synthesiser.Render(block);
+        const std::size_t count = source.Render(block);
         if (count == 0) {
             return true;
         }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "sound/bankrenderer.h"
 #include "sound/synthesiser.h"
 
 namespace pictone {
@@ -66,7 +67,8 @@ int AudioOutput::Device() {
     return probe_.get().device;
 }
 
-bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing) {
+bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing,
+                       const std::string& bank) {
     Stop();
     {
         std::lock_guard lock(errorMutex_);
@@ -75,11 +77,13 @@ bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& tim
     if (!output_.Available()) {
         return false;
     }
+    // The built-in length until the worker has made its sample source.
     total_ = RenderedSamples(timing, notes->Columns(), kSampleRate);
     played_ = 0;
     stop_ = false;
     playing_ = true;
-    worker_ = std::thread(&MusicPlayer::Run, this, std::move(notes), timing, output_.Device());
+    worker_ =
+        std::thread(&MusicPlayer::Run, this, std::move(notes), timing, bank, output_.Device());
     return true;
 }
 
@@ -96,11 +100,21 @@ std::string MusicPlayer::Error() const {
     return error_;
 }
 
-void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int device) {
+void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std::string bank,
+                      int device) {
     auto fail = [&](PaError code) {
         std::lock_guard lock(errorMutex_);
         error_ = Pa_GetErrorText(code);
     };
+    const std::unique_ptr<SampleSource> source =
+        MakeSampleSource(*notes, timing, kSampleRate, bank);
+    if (!source) {
+        std::lock_guard lock(errorMutex_);
+        error_ = "the sound bank \"" + bank + "\" cannot be loaded";
+        playing_ = false;
+        return;
+    }
+    total_ = source->TotalSamples();
     PaStreamParameters parameters{};
     parameters.device = device;
     parameters.channelCount = 1;
@@ -120,11 +134,10 @@ void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int
         playing_ = false;
         return;
     }
-    Synthesiser synthesiser(*notes, timing);
     std::vector<std::int16_t> block(kPlayBlock);
     bool failed = false;
     while (!stop_ && !failed) {
-        const std::size_t count = synthesiser.Render(block);
+        const std::size_t count = source->Render(block);
         if (count == 0) {
             break;
         }

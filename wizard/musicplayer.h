@@ -2,7 +2,8 @@
 // which desktops with PulseAudio or PipeWire route to their sound server.
 //
 // AudioOutput owns the PortAudio session and finds out, off the window's thread, whether there is
-// an output to play on. MusicPlayer renders the notes with the synthesiser on a worker thread and
+// an output to play on. MusicPlayer renders the notes with the synthesiser (or through a sound
+// bank, the same samples as an audio file of the same notes) on a worker thread and
 // writes them to the device a small block at a time, so that Stop ends the sound at once and the
 // window never waits on the device.
 #pragma once
@@ -49,10 +50,12 @@ class MusicPlayer {
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-    // Stops what is playing, then starts playing `notes` with `timing` from the beginning. The
-    // device is opened on the worker thread; a failure there ends playing, and Error() says why.
+    // Stops what is playing, then starts playing `notes` with `timing` from the beginning, through
+    // the sound bank at `bank` (empty: the built-in synthesiser). The device is opened and the
+    // bank loaded on the worker thread; a failure there ends playing, and Error() says why.
     // False when there is no output.
-    bool Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing);
+    bool Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing,
+              const std::string& bank = {});
     // Stops playing at once (within a block of samples) and waits for the worker to end.
     void Stop();
 
@@ -60,19 +63,19 @@ class MusicPlayer {
     bool Playing() const { return playing_.load(); }
     // The samples handed to the device so far, and in the whole music.
     std::int64_t PlayedSamples() const { return played_.load(); }
-    std::int64_t TotalSamples() const { return total_; }
+    std::int64_t TotalSamples() const { return total_.load(); }
     // Why the last Play ended early: the device's error text, empty when it did not fail.
     std::string Error() const;
 
   private:
-    void Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, int device);
+    void Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std::string bank, int device);
 
     AudioOutput& output_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> playing_{false};
     std::atomic<std::int64_t> played_{0};
-    std::int64_t total_ = 0;
+    std::atomic<std::int64_t> total_{0};
     mutable std::mutex errorMutex_;
     std::string error_;
 };

@@ -541,7 +541,7 @@ void TPtnWizard::PlayButtonClick() {
     if (!player_ || !MusicTimingOf(engine_, timing)) {
         return;
     }
-    if (player_->Play(MakeScoreNotes(engine_.state), timing)) {
+    if (player_->Play(MakeScoreNotes(engine_.state), timing, engine_.state.Music.soundBank)) {
         ui_->PlayButton->setText(FromUtf8(engine_.texts[Res::resstopbuttoncaption]));
         playTimer_.start();
     }
