@@ -26,11 +26,13 @@
 #include "music/walknotes.h"
 #include "platform/textformat.h"
 #include "sound/outputfile.h"
+#include "sound/soundbank.h"
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
 #include "wizard/musicplayer.h"
 #include "wizard/replacequestion.h"
+#include "wizard/soundbankchoice.h"
 
 namespace pictone {
 
@@ -175,6 +177,14 @@ void TPtnWizard::BindHandlers() {
 void TPtnWizard::FormCreate() {
     FillNoteTypeComboBox();
     SetCaptions();
+    // What plays audio and Play: the command line's bank, else the one chosen last time.
+    ui_->SoundBankChoice->Fill(FindSoundBanks(SoundBankFolders()), engine_.state.Music.soundBank,
+                               engine_.texts);
+    engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
+    connect(ui_->SoundBankChoice, &SoundBankChoice::bankChanged, this, [this] {
+        StopPlaying();
+        engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
+    });
     engine_.state.OnProgress = [this](std::int32_t percent) { ScoreProgress(percent); };
     StartWizard();
 }
