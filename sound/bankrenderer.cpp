@@ -26,7 +26,7 @@ constexpr int kFadeMilliseconds = 20;
 // FluidSynth's output level: a single note of a General MIDI bank's piano or flute peaks at a
 // quarter to a half of full scale, near the built-in synthesiser's half; chords reach the limiter.
 constexpr double kBankGain = 2.5;
-constexpr int kPolyphony = 1024;
+constexpr int kPolyphony = 256;
 
 constexpr int kVolumeController = 7;
 
