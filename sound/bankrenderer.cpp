@@ -24,8 +24,10 @@ constexpr int kTailMilliseconds = 1500;
 constexpr int kFadeMilliseconds = 20;
 
 // FluidSynth's output level: a single note of a General MIDI bank's piano or flute peaks at a
-// quarter to a half of full scale, near the built-in synthesiser's half; chords reach the limiter.
-constexpr double kBankGain = 2.5;
+// tenth to a fifth of full scale, so that a melody or a chord of a few notes stays below the
+// limiter's ceiling (which otherwise turns its gain down at once, an audible click); dense chords
+// reach it.
+constexpr double kBankGain = 1.0;
 constexpr int kPolyphony = 256;
 
 constexpr int kVolumeController = 7;
