@@ -173,13 +173,16 @@ class BankRenderer final : public SampleSource {
         if (settings_ == nullptr) {
             return false;
         }
-        // Offline: no driver is ever made, FluidSynth renders on the caller's thread only.
+        // Offline: no driver is ever made, FluidSynth loads and renders on the caller's thread only.
         fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
         fluid_settings_setint(settings_, "synth.cpu-cores", 1);
         fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
         fluid_settings_setint(settings_, "synth.reverb.active", 0);
         fluid_settings_setint(settings_, "synth.chorus.active", 0);
         fluid_settings_setint(settings_, "synth.lock-memory", 0);
+        // Samples are read as a program change asks for them, on this thread: loading the whole
+        // bank at once runs on a pool of OpenMP threads, and reads every instrument's samples.
+        fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
         fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
         fluid_settings_setnum(settings_, "synth.gain", kBankGain);
         synth_ = new_fluid_synth(settings_);

@@ -103,6 +103,25 @@ TEST(SoundBankTest, samples_areTheSameWhateverTheBlocksTheyAreAskedIn) {
     }
 }
 
+// The threads of this process.
+int Threads() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(SoundBankTest, loadingAndRendering_startNoThread) {
+    REQUIRE_BANK();
+    const int before = Threads();
+    FakeNotes notes = Tune();
+    const std::vector<std::int16_t> samples = RenderBank(notes, Timing("16", 240));
+    EXPECT_FALSE(samples.empty());
+    EXPECT_EQ(Threads(), before);
+}
+
 TEST(SoundBankTest, keyAboveThePiano_isPlayedByTheBuiltInSound) {
     REQUIRE_BANK();
     SoundBankKeys keys;
