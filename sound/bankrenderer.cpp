@@ -173,7 +173,7 @@ class BankRenderer final : public SampleSource {
         if (settings_ == nullptr) {
             return false;
         }
-        // Offline: no driver is ever made, FluidSynth loads and renders on the caller's thread only.
+        // Offline: no driver is ever made; FluidSynth loads and renders on the caller's thread.
         fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
         fluid_settings_setint(settings_, "synth.cpu-cores", 1);
         fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
