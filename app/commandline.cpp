@@ -76,6 +76,10 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
                 options.HasScaleOption = true;
                 options.ScaleArg = argument;
                 break;
+            case 'b':
+                options.HasSoundBankOption = true;
+                options.SoundBankArg = SystemToUtf8(argument);
+                break;
             default:
                 break;
         }

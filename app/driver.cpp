@@ -100,6 +100,8 @@ int RunPictone(int argc, char** argv) {
     } else if (settings.WizardMode) {
         status = RunWizard(display, gui, engine, output, dialogs);
     } else {
+        // What a batch run typed in a terminal will not sound as asked is said there.
+        settings.TerminalWarnings = StderrIsTerminal();
         try {
             // The output goes straight into the file as it is made.
             status = WriteOutput(engine) ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "music/tracks.h"
 #include "platform/intreader.h"
 #include "platform/textformat.h"
+#include "sound/bankcheck.h"
 
 namespace pictone {
 
@@ -43,6 +44,10 @@ bool ParseMusicOptions(const CommandLineOptions& options, const EngineContext& e
     if (options.HasVoicesOption && !ParseVoices(options.VoicesArg, music.tracks)) {
         return refuse("--voices", options.VoicesArg);
     }
+    if (options.HasSoundBankOption &&
+        !ChooseSoundBank(engine, options.SoundBankArg, music.soundBank)) {
+        return false;
+    }
     return true;
 }
 
@@ -64,7 +69,8 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
             messages.ReportInfo(FormatText(texts[Res::resiversion], {kVersion, kCopyrightYear}));
         }
         if (options.HasHelpOption) {
-            messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic]);
+            messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
+                                texts[Res::resihelpsoundbank]);
         }
         return false;
     }

@@ -13,8 +13,9 @@ namespace pictone {
 bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
                      const EngineContext& engine);
 
-// Reads the options that shape MIDI and audio files (-k scale, -H hold, -i voices) into music.
-// A value that does not read is reported, naming the option and the value, and answers false.
+// Reads the options that shape MIDI and audio files (-k scale, -H hold, -i voices, -b sound bank)
+// into music. A value that does not read is reported, naming the option and the value (a sound
+// bank that cannot be used, naming the file), and answers false.
 bool ParseMusicOptions(const CommandLineOptions& options, const EngineContext& engine,
                        MusicChoices& music);
 

@@ -1,10 +1,12 @@
 // Rendering benchmark: how many times faster than real time the synthesiser renders, and the peak
 // memory of the process, for made-up scores of any width that are never stored:
 //
-//   sound_bench pixelart COLUMNS [OUT.wav|OUT.flac|OUT.ogg] [program=N] [hold]
+//   sound_bench pixelart COLUMNS [OUT.wav|OUT.flac|OUT.ogg] [program=N] [hold] [bank=FILE.sf2]
 //       four tracks, a few notes a column in blocks of six columns, near the top of the key
 //       range like the pictures of examples/; program=N gives every track General MIDI
-//       instrument N (1..128), whose family's timbre it plays, and hold holds the runs
+//       instrument N (1..128), whose family's timbre it plays, and hold holds the runs; bank=
+//       renders through that SoundFont bank with FluidSynth (loading it counted), the keys it
+//       has no sound for through the synthesiser
 //   sound_bench noise COLUMNS [OUT...]
 //       75 rows and 16 tracks, every pixel a note of a colour picked at random
 //   sound_bench goertzel
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "music/music.h"
 #include "music/scale.h"
 #include "sound/audiofile.h"
+#include "sound/bankrenderer.h"
 #include "sound/synthesiser.h"
 
 namespace {
@@ -155,7 +159,8 @@ int main(int argc, char** argv) {
     }
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: sound_bench pixelart|noise COLUMNS [OUT] [program=N] [hold] | "
+                     "usage: sound_bench pixelart|noise COLUMNS [OUT] [program=N] [hold] "
+                     "[bank=FILE.sf2] | "
                      "goertzel\n");
         return 2;
     }
@@ -164,11 +169,14 @@ int main(int argc, char** argv) {
     MadeUpNotes notes(noise, columns);
     notes.sounds.tracks.resize(static_cast<std::size_t>(notes.Tracks()));
     const char* out = nullptr;
+    std::string bank;
     for (int i = 3; i < argc; ++i) {
         if (std::strncmp(argv[i], "program=", 8) == 0) {
             for (TrackSound& sound : notes.sounds.tracks) {
                 sound.program = std::atoi(argv[i] + 8) - 1;
             }
+        } else if (std::strncmp(argv[i], "bank=", 5) == 0) {
+            bank = argv[i] + 5;
         } else if (std::strcmp(argv[i], "hold") == 0) {
             for (TrackSound& sound : notes.sounds.tracks) {
                 sound.hold = true;
@@ -188,15 +196,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "not an audio file name: %s\n", out);
             return 2;
         }
-        if (WriteAudioFile(out, format, notes, timing, {}, error) !=
+        if (WriteAudioFile(out, format, notes, timing, bank, {}, error) !=
             AudioWriteResult::Written) {
             std::fprintf(stderr, "failed: %s\n", error.c_str());
             return 1;
         }
     } else {
-        Synthesiser synthesiser(notes, timing);
+        const std::unique_ptr<SampleSource> source =
+            MakeSampleSource(notes, timing, kSampleRate, bank);
+        if (!source) {
+            std::fprintf(stderr, "cannot load the sound bank %s\n", bank.c_str());
+            return 1;
+        }
+        samples = source->TotalSamples();
         NullSink sink;
-        RenderMusic(synthesiser, sink, {}, error);
+        RenderMusic(*source, sink, {}, error);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -38,6 +38,7 @@ struct CommandLineOptions {
     bool HasHoldOption = false;            // -H
     bool HasVoicesOption = false;          // -i
     bool HasScaleOption = false;           // -k
+    bool HasSoundBankOption = false;       // -b
     bool HasFileArgument = false;          // at least one file argument
     bool HasTooManyFiles = false;          // more than one file argument
     bool HasOptionError = false;           // the parser reported at least one error
@@ -49,7 +50,8 @@ struct CommandLineOptions {
     std::string NoteTypeArg;
     std::string VoicesArg;
     std::string ScaleArg;
-    std::string FileArg;  // the first file argument, UTF-8
+    std::string SoundBankArg;  // UTF-8
+    std::string FileArg;       // the first file argument, UTF-8
 };
 
 inline constexpr int kMaxRows = 75;          // pitch steps of a score

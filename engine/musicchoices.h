@@ -1,10 +1,12 @@
 // What the user chose for the music that MIDI and audio files play, beyond the score's own
 // settings: the scale and key that the rows climb through, and per track an instrument, a volume,
-// mute and hold. The score text never depends on them. Plain values; the music layer gives them
-// their meaning (names of scales and instruments, keys, timbres).
+// mute and hold; and the sound bank that plays them. The score text never depends on them. Plain
+// values; the music layer gives them their meaning (names of scales and instruments, keys,
+// timbres).
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace pictone {
 
@@ -21,6 +23,7 @@ struct MusicChoices {
     int scale = 0;  // an index into the music layer's scale table; 0 is major
     int tonic = 0;  // the key's pitch class, 0 (C) to 11 (B)
     std::array<TrackChoice, 16> tracks{};  // by track, in the score's order (A to O, Z)
+    std::string soundBank;  // the SoundFont bank that plays audio and Play; empty: built-in
     bool operator==(const MusicChoices&) const = default;
 };
 

@@ -15,6 +15,13 @@ void Messages::ReportWarning(std::string_view text) {
     output_.Show(MessageKind::Warning, "Warning: " + std::string(text));
 }
 
+void Messages::ReportNotice(std::string_view text) {
+    if (!settings_.Verbose && !settings_.TerminalWarnings) {
+        return;
+    }
+    output_.Show(MessageKind::Warning, "Warning: " + std::string(text));
+}
+
 void Messages::ReportInfo(std::string_view text) {
     output_.Show(MessageKind::Information, std::string(text));
 }

@@ -21,6 +21,9 @@ class MessageOutput {
 struct RunSettings {
     bool Verbose = false;     // warnings are shown only when true
     bool WizardMode = false;  // the wizard window is used instead of a batch conversion
+    // Warnings that concern what the user hears are shown also without Verbose: set by the driver
+    // when standard error is a terminal.
+    bool TerminalWarnings = false;
 };
 
 class Messages {
@@ -32,6 +35,9 @@ class Messages {
     void ReportError(std::string_view text);
     // "Warning: " + text, only when Verbose is set; otherwise nothing at all.
     void ReportWarning(std::string_view text);
+    // "Warning: " + text, when Verbose or TerminalWarnings is set: a warning that a user at a
+    // terminal should see even without asking for warnings.
+    void ReportNotice(std::string_view text);
     // The text unchanged.
     void ReportInfo(std::string_view text);
 

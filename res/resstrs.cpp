@@ -35,6 +35,11 @@ constexpr std::string_view kMusicHelpText =
     "                            mixolydian, minor, locrian, harmonic-minor, major-pentatonic,\r\n"
     "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after";
 
+constexpr std::string_view kSoundBankHelpText =
+    "  -b, --sf2-sounds=FILE     audio files and Play through a SoundFont sound bank (.sf2);\r\n"
+    "                            default: the first General MIDI bank in the usual folders,\r\n"
+    "                            such as /usr/share/sounds/sf2";
+
 constexpr std::string_view kVersionText =
     "pictone Version %0:s\r\n"
     "Copyright (C) %1:s the pictone developers";
@@ -175,6 +180,25 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseoctavebelowzeronofit",
      "MusicXML cannot write notes below octave 0, where the lowest rows of the picture fall in "
      "the scale %0:s at every top offset: the picture has too many rows for sheet music."},
+    // A SoundFont sound bank.
+    {"resihelpsoundbank", kSoundBankHelpText},
+    {"resesoundbankmissing", "Sound bank \"%0:s\" not found."},
+    {"resesoundbankunreadable", "Unable to read the sound bank \"%0:s\": %1:s."},
+    {"resesoundbankbroken", "\"%0:s\" is not a SoundFont 2 sound bank that can be played."},
+    {"resenosoundbank",
+     "No General MIDI sound bank was found in %0:s: install one (such as the package "
+     "timgm6mb-soundfont or fluid-soundfont-gm) or name a .sf2 file."},
+    {"reswbankgaps",
+     "The sound bank \"%0:s\" has no sound for the notes of rows %1:s (counted from 1 at the top): "
+     "the built-in sound plays them. A top offset of %2:s fits the bank."},
+    {"reswbankgapsnofit",
+     "The sound bank \"%0:s\" has no sound for the notes of rows %1:s (counted from 1 at the top): "
+     "the built-in sound plays them. No top offset fits the bank."},
+    {"ressoundbanklabelcaption", "S&ound:"},
+    {"resbuiltinsound", "built-in"},
+    {"ressoundbankcomboboxhint",
+     "What plays audio files and Play: the built-in synthesizer, or a SoundFont sound bank found "
+     "on this computer."},
 }};
 
 }  // namespace

@@ -119,9 +119,20 @@ enum class Res : std::size_t {
     resmusicxmlpathsavedialogfilter,
     reseoctavebelowzero,
     reseoctavebelowzeronofit,
+    // A SoundFont sound bank.
+    resihelpsoundbank,
+    resesoundbankmissing,
+    resesoundbankunreadable,
+    resesoundbankbroken,
+    resenosoundbank,
+    reswbankgaps,
+    reswbankgapsnofit,
+    ressoundbanklabelcaption,
+    resbuiltinsound,
+    ressoundbankcomboboxhint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 98;
+inline constexpr std::size_t kResourceStringCount = 108;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -67,14 +67,14 @@ std::string AiffHeader(std::int64_t samples, int sampleRate) {
     return header;
 }
 
-bool WriteAiff(Synthesiser& synthesiser, SaveFileWriter& file, const RenderProgress& progress,
+bool WriteAiff(SampleSource& source, SaveFileWriter& file, const RenderProgress& progress,
                std::string& error) {
-    const std::int64_t samples = synthesiser.TotalSamples() - synthesiser.Position();
-    if (!file.Write(AiffHeader(samples, synthesiser.SampleRate()), error)) {
+    const std::int64_t samples = source.TotalSamples() - source.Position();
+    if (!file.Write(AiffHeader(samples, source.SampleRate()), error)) {
         return false;
     }
     AiffSink sink(file);
-    return RenderMusic(synthesiser, sink, progress, error);
+    return RenderMusic(source, sink, progress, error);
 }
 
 }  // namespace pictone

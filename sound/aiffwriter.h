@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sound/synthesiser.h"
+#include "sound/samplesource.h"
 
 namespace pictone {
 
@@ -17,8 +17,8 @@ constexpr std::int64_t kAiffHeaderBytes = 54;
 // samples at `sampleRate`. The FORM size is 32 bits, like WAV's RIFF size: see WavFits.
 std::string AiffHeader(std::int64_t samples, int sampleRate);
 
-// Writes the header and every remaining sample of `synthesiser` (big-endian) to `file`.
-bool WriteAiff(Synthesiser& synthesiser, SaveFileWriter& file, const RenderProgress& progress,
+// Writes the header and every remaining sample of `source` (big-endian) to `file`.
+bool WriteAiff(SampleSource& source, SaveFileWriter& file, const RenderProgress& progress,
                std::string& error);
 
 }  // namespace pictone

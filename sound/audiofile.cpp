@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "platform/savefile.h"
 #include "sound/aiffwriter.h"
+#include "sound/bankrenderer.h"
 #include "sound/sndfilewriter.h"
 #include "sound/wavwriter.h"
 
@@ -54,9 +56,14 @@ int SampleRateOf(AudioFormat format) {
 }
 
 AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, NoteSource& notes,
-                                const MusicTiming& timing, const RenderProgress& progress,
-                                std::string& error) {
-    Synthesiser synthesiser(notes, timing, SampleRateOf(format));
+                                const MusicTiming& timing, const std::string& bank,
+                                const RenderProgress& progress, std::string& error) {
+    const std::unique_ptr<SampleSource> source =
+        MakeSampleSource(notes, timing, SampleRateOf(format), bank);
+    if (!source) {
+        return AudioWriteResult::BankFailed;
+    }
+    SampleSource& synthesiser = *source;
     const std::int64_t samples = synthesiser.TotalSamples();
     if ((format == AudioFormat::Wav && !WavFits(samples)) ||
         (format == AudioFormat::Aiff && kAiffHeaderBytes + 2 * samples > 0xFFFFFFFF)) {

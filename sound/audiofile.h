@@ -33,13 +33,15 @@ enum class AudioWriteResult {
     Written,
     TooLargeForWav,  // refused before anything was written: the WAV or AIFF would pass 4 GiB
     Failed,          // the file could not be written; the error text names it
+    BankFailed,      // refused before anything was written: FluidSynth cannot load the bank
 };
 
-// Renders the music of `notes` with `timing` into the file at `path` (UTF-8) in `format`,
-// reporting progress as it goes. An existing file is replaced only once the whole render is
-// written. `error` is set when the answer is Failed.
+// Renders the music of `notes` with `timing` into the file at `path` (UTF-8) in `format`, through
+// the sound bank at `bank` (empty: the built-in synthesiser), reporting progress as it goes. An
+// existing file is replaced only once the whole render is written. `error` is set when the answer
+// is Failed.
 AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, NoteSource& notes,
-                                const MusicTiming& timing, const RenderProgress& progress,
-                                std::string& error);
+                                const MusicTiming& timing, const std::string& bank,
+                                const RenderProgress& progress, std::string& error);
 
 }  // namespace pictone

@@ -11,6 +11,7 @@
 #include "platform/savefile.h"
 #include "platform/textformat.h"
 #include "sound/audiofile.h"
+#include "sound/bankcheck.h"
 #include "sound/midifile.h"
 #include "sound/musicxmlfile.h"
 #include "sound/mxlfile.h"
@@ -146,18 +147,24 @@ bool WriteAudio(const EngineContext& engine, bool withProgress) {
     AudioFormatOfPath(engine.state.OutputPath, format);
     WarnIfExists(engine);
     const ColumnWalk walk(engine.state, nullptr, true);
-    WalkNotes notes(walk, ArrangementOf(engine.state.Music, walk.Tracks()));
+    const Arrangement arrangement = ArrangementOf(engine.state.Music, walk.Tracks());
+    WarnBankGaps(engine, walk, arrangement);
+    WalkNotes notes(walk, arrangement);
     RenderProgress progress;
     if (withProgress && engine.state.OnProgress) {
         progress = engine.state.OnProgress;
     }
     std::string error;
-    switch (WriteAudioFile(engine.state.OutputPath, format, notes, timing, progress, error)) {
+    switch (WriteAudioFile(engine.state.OutputPath, format, notes, timing,
+                           engine.state.Music.soundBank, progress, error)) {
         case AudioWriteResult::Written:
             return true;
         case AudioWriteResult::TooLargeForWav:
             engine.messages.ReportError(
                 FormatText(engine.texts[Res::resewavtoolarge], {engine.state.OutputPath}));
+            return false;
+        case AudioWriteResult::BankFailed:
+            ReportBrokenSoundBank(engine, engine.state.Music.soundBank);
             return false;
         case AudioWriteResult::Failed:
             break;

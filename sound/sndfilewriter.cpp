@@ -111,12 +111,12 @@ class SoundFileSink : public SampleSink {
     SoundFileOutput& output_;
 };
 
-bool Encode(Synthesiser& synthesiser, SoundFileKind kind, SeekableTarget& target,
+bool Encode(SampleSource& source, SoundFileKind kind, SeekableTarget& target,
             const RenderProgress& progress, std::string& error) {
     SoundFileOutput output{target, {}};
     SF_VIRTUAL_IO io{FileLength, Seek, Read, Write, Tell};
     SF_INFO info{};
-    info.samplerate = synthesiser.SampleRate();
+    info.samplerate = source.SampleRate();
     info.channels = 1;
     info.format = FormatOf(kind);
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &output);
@@ -125,7 +125,7 @@ bool Encode(Synthesiser& synthesiser, SoundFileKind kind, SeekableTarget& target
         return false;
     }
     SoundFileSink sink(sound, output);
-    const bool rendered = RenderMusic(synthesiser, sink, progress, error);
+    const bool rendered = RenderMusic(source, sink, progress, error);
     const int closed = sf_close(sound);  // writes what the encoder still holds
     if (!rendered) {
         return false;
@@ -139,20 +139,20 @@ bool Encode(Synthesiser& synthesiser, SoundFileKind kind, SeekableTarget& target
 
 }  // namespace
 
-bool WriteSoundFile(Synthesiser& synthesiser, SoundFileKind kind, SaveFileWriter& file,
+bool WriteSoundFile(SampleSource& source, SoundFileKind kind, SaveFileWriter& file,
                     const RenderProgress& progress, std::string& error) {
     // Ogg streams are written front to back; FLAC's and MP3's encoders go back to the header.
     const bool goesBack = kind == SoundFileKind::Flac || kind == SoundFileKind::Mp3;
     if (file.CanPatch() || !goesBack) {
         SaveTarget target(file);
-        return Encode(synthesiser, kind, target, progress, error);
+        return Encode(source, kind, target, progress, error);
     }
     SpoolTarget spool("sound");
     if (!spool.IsOpen()) {
         error = spool.Failure("create");
         return false;
     }
-    return Encode(synthesiser, kind, spool, progress, error) && spool.CopyTo(file, error);
+    return Encode(source, kind, spool, progress, error) && spool.CopyTo(file, error);
 }
 
 }  // namespace pictone

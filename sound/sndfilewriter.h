@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "sound/synthesiser.h"
+#include "sound/samplesource.h"
 
 namespace pictone {
 
@@ -16,8 +16,8 @@ class SaveFileWriter;
 
 enum class SoundFileKind { Flac, OggVorbis, Opus, Mp3 };
 
-// Encodes every remaining sample of `synthesiser` as a mono file of `kind` into `file`.
-bool WriteSoundFile(Synthesiser& synthesiser, SoundFileKind kind, SaveFileWriter& file,
+// Encodes every remaining sample of `source` as a mono file of `kind` into `file`.
+bool WriteSoundFile(SampleSource& source, SoundFileKind kind, SaveFileWriter& file,
                     const RenderProgress& progress, std::string& error);
 
 }  // namespace pictone

@@ -17,14 +17,6 @@ constexpr std::size_t kMixBlock = 1024;
 // power, not their amplitude).
 constexpr float kColumnGain = 0.5f;
 
-// The limiter: the mix's peaks are held to kCeiling of full scale by a gain that drops at once
-// where a peak would pass it and returns towards 1 over about 100 ms. A column of single notes
-// never gets near the ceiling, so its samples are untouched.
-constexpr float kCeiling = 0.9f;
-constexpr double kRecovery = 1.0 / 4410.0;
-// Below this cut the gain counts as back at 1.
-constexpr float kSettled = 1e-4f;
-
 }  // namespace
 
 std::int64_t ShortestColumnSamples(const MusicTiming& timing, int sampleRate) {
@@ -62,10 +54,6 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
       total_(RenderedSamples(timing, notes.Columns(), sampleRate)),
       chipEnvelope_(MusicEnvelope(timing, sampleRate)),
       mix_(kMixBlock) {
-    // Until the largest cut, 1, has shrunk below kSettled.
-    for (double left = 1.0; left >= kSettled; left *= 1.0 - kRecovery) {
-        recovery_.push_back(static_cast<float>(left));
-    }
     const std::int64_t shortest = ShortestColumnSamples(timing, sampleRate);
     for (int family = 0; family < 16; ++family) {
         familyEnvelopes_[static_cast<std::size_t>(family)] =
@@ -142,43 +130,6 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {
     }
 }
 
-void Synthesiser::Level(float* mix, std::size_t count) {
-    // Whether any sample passes the ceiling, as a count that the compiler can vectorise.
-    int over = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        over |= static_cast<int>(std::abs(mix[i]) > kCeiling);
-    }
-    if (peakCut_ == 0.0f && over == 0) {
-        return;
-    }
-    // The gain is 1 - cut, and the cut shrinks by a constant factor a sample: n samples after the
-    // last peak it is that peak's cut times recovery_[n]. So no sample waits for the one before,
-    // and the gain depends only on the peak and n, never on where a block starts.
-    const auto settle = static_cast<std::int64_t>(recovery_.size());
-    float peakCut = peakCut_;
-    std::int64_t peakAt = -sincePeak_;  // the last peak's index in this block
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t n = static_cast<std::int64_t>(i) - peakAt;
-        float cut = n < settle ? peakCut * recovery_[static_cast<std::size_t>(n)] : 0.0f;
-        cut = cut < kSettled ? 0.0f : cut;
-        float level = 1.0f - cut;
-        const float size = std::abs(mix[i]);
-        if (size * level > kCeiling) {
-            level = kCeiling / size;
-            peakCut = 1.0f - level;
-            peakAt = static_cast<std::int64_t>(i);
-        }
-        mix[i] *= level;
-    }
-    sincePeak_ = static_cast<std::int64_t>(count) - peakAt;
-    peakCut_ = peakCut;
-    if (sincePeak_ >= settle ||
-        peakCut * recovery_[static_cast<std::size_t>(sincePeak_)] < kSettled) {
-        peakCut_ = 0.0f;  // settled: the gain is 1 until the next peak
-        sincePeak_ = 0;
-    }
-}
-
 void Synthesiser::StrikeColumnsBefore(std::int64_t end) {
     while (nextColumn_ < columns_ && nextStart_ < end) {
         if (nextColumn_ >= keysFirst_ + keysCount_) {
@@ -202,7 +153,7 @@ std::size_t Synthesiser::Render(std::span<std::int16_t> out) {
         StrikeColumnsBefore(position_ + static_cast<std::int64_t>(count));
         std::fill_n(mix_.begin(), count, 0.0f);
         voices_.Render(position_, static_cast<int>(count), mix_.data());
-        Level(mix_.data(), count);
+        limiter_.Apply(mix_.data(), count);
         MixToSamples(mix_.data(), out.data() + done, count);
         position_ += static_cast<std::int64_t>(count);
         done += count;
@@ -210,15 +161,15 @@ std::size_t Synthesiser::Render(std::span<std::int16_t> out) {
     return done;
 }
 
-bool RenderMusic(Synthesiser& synthesiser, SampleSink& sink, const RenderProgress& progress,
+bool RenderMusic(SampleSource& source, SampleSink& sink, const RenderProgress& progress,
                  std::string& error) {
     std::vector<std::int16_t> block(16384);
-    const std::int64_t total = synthesiser.TotalSamples();
+    const std::int64_t total = source.TotalSamples();
     for (;;) {
         if (progress && total > 0) {
-            progress(static_cast<std::int32_t>(synthesiser.Position() * 100 / total));
+            progress(static_cast<std::int32_t>(source.Position() * 100 / total));
         }
-        const std::size_t count = synthesiser.Render(block);
+        const std::size_t count = source.Render(block);
         if (count == 0) {
             return true;
         }

@@ -18,7 +18,9 @@
 
 #include "music/music.h"
 #include "sound/envelope.h"
+#include "sound/limiter.h"
 #include "sound/oscillator.h"
+#include "sound/samplesource.h"
 #include "sound/voices.h"
 
 namespace pictone {
@@ -40,7 +42,7 @@ std::int64_t RenderedSamples(const MusicTiming& timing, std::int64_t columns, in
 // would be held at the limit, though the synthesiser's mix never gets there.
 void MixToSamples(const float* mix, std::int16_t* samples, std::size_t count);
 
-class Synthesiser {
+class Synthesiser final : public SampleSource {
   public:
     // notes must outlive the synthesiser; columns are read from it in order as they are needed.
     // The notes' arrangement gives each track its timbre (its instrument's family, or a chip-like
@@ -53,20 +55,14 @@ class Synthesiser {
     Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate = kSampleRate,
                 std::int64_t firstColumn = 0);
 
-    int SampleRate() const { return sampleRate_; }
-    std::int64_t TotalSamples() const { return total_; }
-    // The next sample to be rendered, counted from the beginning of the music.
-    std::int64_t Position() const { return position_; }
-
-    // Renders the next samples into `out`, as many as it holds or are left; answers how many
-    // (0 once the whole music has been rendered).
-    std::size_t Render(std::span<std::int16_t> out);
+    int SampleRate() const override { return sampleRate_; }
+    std::int64_t TotalSamples() const override { return total_; }
+    std::int64_t Position() const override { return position_; }
+    std::size_t Render(std::span<std::int16_t> out) override;
 
   private:
     void StrikeColumnsBefore(std::int64_t end);
     void StrikeColumn(std::int64_t column, const KeySet* keys);
-    // Keeps the mix's peaks below full scale.
-    void Level(float* mix, std::size_t count);
 
     struct TrackVoice {
         Timbre timbre = Timbre::Pulse;
@@ -95,30 +91,11 @@ class Synthesiser {
     Envelope chipEnvelope_;
     std::array<Envelope, 16> familyEnvelopes_{};
     std::vector<TrackVoice> trackVoices_;
-    // The limiter: how far its gain fell below 1 at the last peak, and how many samples ago.
-    float peakCut_ = 0.0f;
-    std::int64_t sincePeak_ = 0;
+    Limiter limiter_;  // keeps the mix's peaks below full scale
     std::array<double, 128> frequency_{};
     std::array<int, 128> partials_{};
     VoiceSet voices_;
     std::vector<float> mix_;
-    std::vector<float> recovery_;  // what is left of a cut n samples later
 };
-
-// Where rendered samples go, block by block.
-class SampleSink {
-  public:
-    virtual ~SampleSink() = default;
-    // Takes the next samples; false with `error` set stops the rendering.
-    virtual bool Write(std::span<const std::int16_t> samples, std::string& error) = 0;
-};
-
-// Called with the percentage rendered (0..100) before the first block and after every block (a
-// third of a second of sound), so that a window can keep its events running.
-using RenderProgress = std::function<void(std::int32_t percent)>;
-
-// Renders the rest of the music into `sink`, a block at a time.
-bool RenderMusic(Synthesiser& synthesiser, SampleSink& sink, const RenderProgress& progress,
-                 std::string& error);
 
 }  // namespace pictone

@@ -54,14 +54,14 @@ std::string WavHeader(std::int64_t samples, int sampleRate) {
     return header;
 }
 
-bool WriteWav(Synthesiser& synthesiser, SaveFileWriter& file, const RenderProgress& progress,
+bool WriteWav(SampleSource& source, SaveFileWriter& file, const RenderProgress& progress,
               std::string& error) {
-    const std::int64_t samples = synthesiser.TotalSamples() - synthesiser.Position();
-    if (!file.Write(WavHeader(samples, synthesiser.SampleRate()), error)) {
+    const std::int64_t samples = source.TotalSamples() - source.Position();
+    if (!file.Write(WavHeader(samples, source.SampleRate()), error)) {
         return false;
     }
     WavSink sink(file);
-    return RenderMusic(synthesiser, sink, progress, error);
+    return RenderMusic(source, sink, progress, error);
 }
 
 }  // namespace pictone

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sound/synthesiser.h"
+#include "sound/samplesource.h"
 
 namespace pictone {
 
@@ -17,8 +17,8 @@ constexpr std::int64_t kWavHeaderBytes = 44;
 // (samples must fit: see WavFits).
 std::string WavHeader(std::int64_t samples, int sampleRate);
 
-// Writes the header and every remaining sample of `synthesiser` (little-endian) to `file`.
-bool WriteWav(Synthesiser& synthesiser, SaveFileWriter& file, const RenderProgress& progress,
+// Writes the header and every remaining sample of `source` (little-endian) to `file`.
+bool WriteWav(SampleSource& source, SaveFileWriter& file, const RenderProgress& progress,
               std::string& error);
 
 }  // namespace pictone

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "sound/bankrenderer.h"
 #include "sound/synthesiser.h"
 
 namespace pictone {
@@ -86,6 +87,7 @@ bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& tim
     if (!output_.Available()) {
         return false;
     }
+    // The built-in length until the worker has made its sample source.
     total_ = RenderedSamples(timing, notes->Columns(), kSampleRate);
     first = std::clamp<std::int64_t>(first, 0, notes->Columns());
     startSample_ = ColumnStartSample(timing, first, kSampleRate);
@@ -95,7 +97,7 @@ bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& tim
     stop_ = false;
     playing_ = true;
     worker_ =
-        std::thread(&MusicPlayer::Run, this, std::move(notes), timing, first, output_.Device());
+        std::thread(&MusicPlayer::Run, this, std::move(notes), timing, first, bank_, output_.Device());
     return true;
 }
 
@@ -120,11 +122,20 @@ std::string MusicPlayer::Error() const {
 }
 
 void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std::int64_t first,
-                      int device) {
+                      std::string bank, int device) {
     auto fail = [&](PaError code) {
         std::lock_guard lock(errorMutex_);
         error_ = Pa_GetErrorText(code);
     };
+    const std::unique_ptr<SampleSource> source =
+        MakeSampleSource(*notes, timing, kSampleRate, bank, first);
+    if (!source) {
+        std::lock_guard lock(errorMutex_);
+        error_ = "the sound bank \"" + bank + "\" cannot be loaded";
+        playing_ = false;
+        return;
+    }
+    total_ = source->TotalSamples();
     PaStreamParameters parameters{};
     parameters.device = device;
     parameters.channelCount = 1;
@@ -147,11 +158,10 @@ void MusicPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std
     if (const PaStreamInfo* info = Pa_GetStreamInfo(stream)) {
         latency_ = static_cast<std::int64_t>(info->outputLatency * kSampleRate);
     }
-    Synthesiser synthesiser(*notes, timing, kSampleRate, first);
     std::vector<std::int16_t> block(kPlayBlock);
     bool failed = false;
     while (!stop_ && !failed) {
-        const std::size_t count = synthesiser.Render(block);
+        const std::size_t count = source->Render(block);
         if (count == 0) {
             break;
         }

@@ -2,7 +2,8 @@
 // which desktops with PulseAudio or PipeWire route to their sound server.
 //
 // AudioOutput owns the PortAudio session and finds out, off the window's thread, whether there is
-// an output to play on. MusicPlayer renders the notes with the synthesiser on a worker thread and
+// an output to play on. MusicPlayer renders the notes with the synthesiser (or through a sound
+// bank, the same samples as an audio file of the same notes) on a worker thread and
 // writes them to the device a small block at a time, so that Stop ends the sound at once and the
 // window never waits on the device.
 #pragma once
@@ -61,6 +62,10 @@ class MusicPlayer final : public Player {
     bool Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing) {
         return Play(std::move(notes), timing, 0);
     }
+    // The sound bank that later calls of Play play through (empty: the built-in synthesiser); the
+    // bank is loaded on the worker thread, and a bank that does not load ends playing with an
+    // error. Called while nothing plays.
+    void SetBank(std::string bank) { bank_ = std::move(bank); }
     // Stops playing at once (within a block of samples) and waits for the worker to end.
     void Stop() override;
 
@@ -69,7 +74,7 @@ class MusicPlayer final : public Player {
     // The samples of the music handed to the device so far, counted from the music's beginning
     // (so from the start column's first sample on), and in the whole music.
     std::int64_t PlayedSamples() const { return played_.load(); }
-    std::int64_t TotalSamples() const { return total_; }
+    std::int64_t TotalSamples() const { return total_.load(); }
     // The sample being heard: the samples handed to the device less those it still holds (its
     // output latency), moved on by the time since the last hand-over; never before the sample
     // playing started at, never past what was handed over.
@@ -78,7 +83,8 @@ class MusicPlayer final : public Player {
     std::string Error() const override;
 
   private:
-    void Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std::int64_t first, int device);
+    void Run(std::unique_ptr<NoteSource> notes, MusicTiming timing, std::int64_t first,
+             std::string bank, int device);
 
     AudioOutput& output_;
     std::thread worker_;
@@ -88,7 +94,8 @@ class MusicPlayer final : public Player {
     std::atomic<std::int64_t> startSample_{0};
     std::atomic<std::int64_t> latency_{0};   // samples the device holds before they are heard
     std::atomic<std::int64_t> handedAt_{0};  // steady clock (ns) of the last hand-over
-    std::int64_t total_ = 0;
+    std::atomic<std::int64_t> total_{0};  // known for a bank once the worker has loaded it
+    std::string bank_;
     mutable std::mutex errorMutex_;
     std::string error_;
 };

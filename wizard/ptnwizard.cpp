@@ -31,6 +31,7 @@
 #include "music/walknotes.h"
 #include "platform/textformat.h"
 #include "sound/outputfile.h"
+#include "sound/soundbank.h"
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
@@ -39,6 +40,7 @@
 #include "wizard/picturereload.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
+#include "wizard/soundbankchoice.h"
 #include "wizard/soundsettings.h"
 #include "wizard/transport.h"
 
@@ -277,6 +279,20 @@ void TPtnWizard::BindHandlers() {
 void TPtnWizard::FormCreate() {
     FillNoteTypeComboBox();
     SetCaptions();
+    // What plays audio and Play: the command line's bank, else the one chosen last time.
+    ui_->SoundBankChoice->Fill(FindSoundBanks(SoundBankFolders()), engine_.state.Music.soundBank,
+                               engine_.texts);
+    engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
+    if (ownedPlayer_) {
+        ownedPlayer_->SetBank(engine_.state.Music.soundBank);
+    }
+    connect(ui_->SoundBankChoice, &SoundBankChoice::bankChanged, this, [this] {
+        StopPlaying();
+        engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
+        if (ownedPlayer_) {
+            ownedPlayer_->SetBank(engine_.state.Music.soundBank);
+        }
+    });
     engine_.state.OnProgress = [this](std::int32_t percent) { ScoreProgress(percent); };
     StartWizard();
 }

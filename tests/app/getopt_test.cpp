@@ -133,14 +133,64 @@ constexpr std::array<LongOption, 14> kScoreOnlyOptions = {{
 int Selects(const std::string& piece, std::span<const LongOption> table) {
     std::vector<std::string> words = {"pictone", "--" + piece + "=x"};
     OptionParser parser(words);
-    const int c = parser.Next("c:hl:o:O:p:stTvVwWx:Hi:k:", table);
+    const int c = parser.Next("c:hl:o:O:p:stTvVwWx:Hi:k:b:", table);
     // An option without argument rejects "=x": ask again without it.
     if (c != kOptionError) {
         return c;
     }
     std::vector<std::string> bare = {"pictone", "--" + piece, "x"};
     OptionParser again(bare);
-    return again.Next("c:hl:o:O:p:stTvVwWx:Hi:k:", table);
+    return again.Next("c:hl:o:O:p:stTvVwWx:Hi:k:b:", table);
+}
+
+// The long options before the sound bank option came.
+constexpr std::array<LongOption, 17> kBeforeSoundBankOptions = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+    {"hold", false, 'H'},
+    {"voices", true, 'i'},
+    {"scale", true, 'k'},
+}};
+
+TEST(GetOpt, everyPieceOfEveryLongNameBeforeTheSoundBank_selectsWhatItSelectedBefore) {
+    ASSERT_EQ(std::string_view(kShortOptions).substr(0, 25), "c:hl:o:O:p:stTvVwWx:Hi:k:");
+    int pieces = 0;
+    for (const LongOption& option : kBeforeSoundBankOptions) {
+        const std::string name(option.name);
+        for (std::size_t from = 0; from < name.size(); ++from) {
+            for (std::size_t length = 1; from + length <= name.size(); ++length) {
+                const std::string piece = name.substr(from, length);
+                EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kBeforeSoundBankOptions))
+                    << "--" << piece;
+                ++pieces;
+            }
+        }
+    }
+    EXPECT_GT(pieces, 1000);
+    EXPECT_EQ(Selects("sf2-sounds", kLongOptions), 'b');
+    EXPECT_EQ(Selects("sf2", kLongOptions), 'b');
+    EXPECT_EQ(Selects("sounds", kLongOptions), 'b');
+    // Names the option could not have taken: "b" selects --verbose, "on" --version.
+    for (const std::string_view taken : {"sound-bank", "soundfont"}) {
+        std::array<LongOption, 18> with{};
+        std::copy(kBeforeSoundBankOptions.begin(), kBeforeSoundBankOptions.end(), with.begin());
+        with[17] = {taken, true, 'b'};
+        const std::string piece = taken == "soundfont" ? "on" : "b";
+        EXPECT_NE(Selects(piece, with), Selects(piece, kBeforeSoundBankOptions)) << taken;
+        EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kBeforeSoundBankOptions));
+    }
 }
 
 TEST(GetOpt, everyPieceOfEveryOldLongName_selectsWhatItSelectedBefore) {

@@ -34,7 +34,10 @@ const std::string kHelp =
     "                            MIDI name, vN a volume 0-127, mute, hold)\n"
     "  -k, --scale=[KEY-]SCALE   such as D-dorian: major (default), dorian, phrygian, lydian,\n"
     "                            mixolydian, minor, locrian, harmonic-minor, major-pentatonic,\n"
-    "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after\n";
+    "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after\n"
+    "  -b, --sf2-sounds=FILE     audio files and Play through a SoundFont sound bank (.sf2);\n"
+    "                            default: the first General MIDI bank in the usual folders,\n"
+    "                            such as /usr/share/sounds/sf2\n";
 
 const std::string kVersion =
     "pictone Version 1.0.0\n"

@@ -66,7 +66,12 @@ TEST(CliTranslation, germanHelp) {
         "                            mixolydian, minor, locrian, harmonic-minor, "
         "major-pentatonic,\n"
         "                            minor-pentatonic, blues, chromatic; KEY C bis B, # oder b "
-        "danach\n");
+        "danach\n"
+        "  -b, --sf2-sounds=FILE     Audiodateien und Abspielen über eine SoundFont-Klangbank "
+        "(.sf2);\n"
+        "                            default: die erste General-MIDI-Klangbank in den üblichen "
+        "Ordnern,\n"
+        "                            etwa /usr/share/sounds/sf2\n");
     EXPECT_EQ(result.err, "");
 }
 

@@ -65,7 +65,7 @@ TEST(ManualPage, listsExactlyTheOptionsOfTheTable) {
     // An option entry: ".TP", then "\fB\-x\fR, \fB\-\-note\-type\fR" and maybe "=ARGUMENT".
     const std::vector<std::string> lines = Lines(ReadFile(kDesktopDir + "/pictone.1"));
     ASSERT_FALSE(lines.empty());
-    const std::regex entry(R"(^\\fB\\-(.)\\fR, \\fB\\-\\-([a-z\\-]+)\\fR(=\S+)?$)");
+    const std::regex entry(R"(^\\fB\\-(.)\\fR, \\fB\\-\\-([a-z0-9\\-]+)\\fR(=\S+)?$)");
     std::set<ListedOption> listed;
     int entries = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {

@@ -54,7 +54,7 @@ std::vector<std::int16_t> WavSamples(const std::string& bytes) {
 AudioWriteResult Write(const std::string& path, NoteSource& notes, std::string& error) {
     AudioFormat format = AudioFormat::Wav;
     EXPECT_TRUE(AudioFormatOfPath(path, format)) << path;
-    return WriteAudioFile(path, format, notes, kTiming, {}, error);
+    return WriteAudioFile(path, format, notes, kTiming, "", {}, error);
 }
 
 TEST(AudioFileTest, formatOfPath_followsTheExtensionWhateverItsCase) {
@@ -158,7 +158,7 @@ TEST(AudioFileTest, wavPast4GiB_isRefusedBeforeAnythingIsWritten) {
     // 200,000 whole notes at 60 a minute: 800,000 s.
     EndlessNotes notes(200000);
     std::string error;
-    EXPECT_EQ(WriteAudioFile(path, AudioFormat::Wav, notes, Timing("1", 60), {}, error),
+    EXPECT_EQ(WriteAudioFile(path, AudioFormat::Wav, notes, Timing("1", 60), "", {}, error),
               AudioWriteResult::TooLargeForWav);
     EXPECT_EQ(notes.reads, 0);
     EXPECT_EQ(ReadFile(path), "keep me");
@@ -187,7 +187,7 @@ TEST(AudioFileTest, fullDevice_failsWithTheWriteErrorAndProgressStops) {
         std::string error;
         int lastPercent = -1;
         EXPECT_EQ(WriteAudioFile(
-                      "/dev/full", format, notes, kTiming,
+                      "/dev/full", format, notes, kTiming, "",
                       [&](std::int32_t percent) { lastPercent = percent; }, error),
                   AudioWriteResult::Failed);
         EXPECT_EQ(error, "Unable to write file \"/dev/full\" (No space left on device)");
@@ -203,7 +203,7 @@ TEST(AudioFileTest, progress_countsUpTo100) {
     FakeNotes notes(1, std::vector<std::vector<KeySet>>(40, {Keys({69})}));
     std::string error;
     ASSERT_EQ(WriteAudioFile(
-                  dir.File("p.wav"), AudioFormat::Wav, notes, kTiming,
+                  dir.File("p.wav"), AudioFormat::Wav, notes, kTiming, "",
                   [&](std::int32_t percent) { seen.push_back(percent); }, error),
               AudioWriteResult::Written);
     ASSERT_GE(seen.size(), 10u);

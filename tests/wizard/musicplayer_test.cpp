@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
+#include "sound/audiofile.h"
 #include "sound/synthesiser.h"
 #include "sound_helpers.h"
 #include "temp_dir.h"
@@ -95,6 +98,47 @@ TEST_F(MusicPlayerTest, play_writesToTheDeviceExactlyTheSamplesOfTheRendering) {
     // Anything after the music is silence.
     EXPECT_TRUE(std::all_of(recorded.begin() + static_cast<std::ptrdiff_t>(at + expected.size()),
                             recorded.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+TEST_F(MusicPlayerTest, playThroughASoundBank_writesExactlyTheSamplesOfTheFile) {
+    const std::string bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(bank)) {
+        GTEST_SKIP() << bank << " is not installed (Debian package timgm6mb-soundfont)";
+    }
+    UseFileDevice();
+    AudioOutput output;
+    ASSERT_TRUE(output.Available());
+    MusicPlayer player(output);
+    const MusicTiming timing = Timing("16", 240);
+    // A flute that holds its notes, and a piano, one of whose keys the bank has no sound for.
+    const auto tune = [] {
+        std::vector<std::vector<KeySet>> table;
+        for (int c = 0; c < 24; ++c) {
+            table.push_back({Keys({60 + c / 2 % 12}), c % 3 == 0 ? Keys({72, 127}) : KeySet{}});
+        }
+        FakeNotes notes(2, std::move(table));
+        notes.sounds.tracks = {TrackSound{73, 90, true, false, true}, TrackSound{}};
+        return notes;
+    };
+    player.SetBank(bank);
+    ASSERT_TRUE(player.Play(std::make_unique<FakeNotes>(tune()), timing));
+    ASSERT_TRUE(WaitUntilDone(player));
+    EXPECT_EQ(player.Error(), "");
+    EXPECT_EQ(player.PlayedSamples(), player.TotalSamples());
+
+    // The samples an audio file of the same notes holds.
+    FakeNotes notes = tune();
+    std::string error;
+    const std::string wav = dir.File("file.wav");
+    ASSERT_EQ(WriteAudioFile(wav, AudioFormat::Wav, notes, timing, bank, {}, error),
+              AudioWriteResult::Written);
+    const std::string bytes = ReadFile(wav);
+    std::vector<std::int16_t> expected((bytes.size() - 44) / 2);
+    std::memcpy(expected.data(), bytes.data() + 44, expected.size() * 2);
+    EXPECT_EQ(static_cast<std::int64_t>(expected.size()), player.TotalSamples());
+    const std::vector<std::int16_t> recorded = Recorded();
+    EXPECT_NE(FindAfterSilence(recorded, expected), std::string::npos)
+        << recorded.size() << " samples recorded";
 }
 
 TEST_F(MusicPlayerTest, stop_endsPlayingBeforeTheEndWithWhatWasPlayedSoFar) {

@@ -1,0 +1,164 @@
+#include "sound/bankcheck.h"
+
+#include <cstdlib>
+
+#include "music/scale.h"
+#include "platform/textformat.h"
+#include "sound/bankrenderer.h"
+
+namespace pictone {
+
+namespace {
+
+// Collects the rows a track plays anywhere in the picture.
+struct RowsPlayed {
+    RowSet rows;
+    void Column(const RowSet& column, const RowSet& /*previous*/, int /*x*/) {
+        rows.low |= column.low;
+        rows.high |= column.high;
+    }
+    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
+};
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool ChooseSoundBank(const EngineContext& engine, const std::string& given, std::string& path) {
+    path = given;
+    if (given == "default") {
+        const std::vector<std::string> folders = SoundBankFolders();
+        path = DefaultSoundBank(folders);
+        if (path.empty()) {
+            std::string list;
+            for (const std::string& folder : folders) {
+                list += (list.empty() ? "" : ", ") + folder;
+            }
+            engine.messages.ReportError(FormatText(engine.texts[Res::resenosoundbank], {list}));
+            return false;
+        }
+    }
+    SoundBankKeys keys;
+    std::string reason;
+    switch (ReadSoundBank(path, keys, reason)) {
+        case SoundBankProblem::None:
+            return true;
+        case SoundBankProblem::Missing:
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::resesoundbankmissing], {path}));
+            return false;
+        case SoundBankProblem::Unreadable:
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::resesoundbankunreadable], {path, reason}));
+            return false;
+        case SoundBankProblem::Broken:
+            break;
+    }
+    ReportBrokenSoundBank(engine, path);
+    return false;
+}
+
+void ReportBrokenSoundBank(const EngineContext& engine, const std::string& path) {
+    engine.messages.ReportError(FormatText(engine.texts[Res::resesoundbankbroken], {path}));
+}
+
+BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
+                      const SoundBankKeys& keys, int topOffset, int maxTopOffset) {
+    const int height = std::min(walk.Height(), 128);
+    std::vector<RowSet> played(static_cast<std::size_t>(walk.Tracks()));
+    for (int t = 0; t < walk.Tracks(); ++t) {
+        if (arrangement.Track(t).mute) {
+            continue;
+        }
+        RowsPlayed rows;
+        for (int block = 0; block < walk.BlocksPerTrack(); ++block) {
+            walk.WalkBlock(t, block, rows);
+        }
+        played[static_cast<std::size_t>(t)] = rows.rows;
+    }
+    // The rows that cannot sound at `offset`; with `stopEarly`, only whether there is one.
+    const auto gaps = [&](int offset, bool stopEarly) {
+        RowSet missing;
+        for (int t = 0; t < walk.Tracks(); ++t) {
+            const KeySet& sounds =
+                keys.program[static_cast<std::size_t>(ChannelProgram(arrangement, t))];
+            played[static_cast<std::size_t>(t)].ForEachBottomUp([&](int y) {
+                const int key =
+                    KeyOfStep(arrangement.scale, walk.StepOfRow(y) + topOffset - offset);
+                if (key < 0 || key > 127 || !sounds.Has(key)) {
+                    (y < 64 ? missing.low : missing.high) |= std::uint64_t{1} << (y % 64);
+                }
+            });
+            if (stopEarly && !missing.Empty()) {
+                break;
+            }
+        }
+        return missing;
+    };
+    BankGaps result;
+    const RowSet missing = gaps(topOffset, false);
+    for (int y = 0; y < height; ++y) {
+        if ((y < 64 ? missing.low >> y : missing.high >> (y - 64)) & 1) {
+            result.rows.push_back(y);
+        }
+    }
+    if (result.rows.empty()) {
+        result.fittingOffset = topOffset;
+        return result;
+    }
+    // The nearest offset that fits, the lower on a tie.
+    for (int distance = 1; distance <= maxTopOffset; ++distance) {
+        for (const int offset : {topOffset - distance, topOffset + distance}) {
+            if (offset >= 0 && offset <= maxTopOffset &&
+                RowsFit(arrangement.scale, walk.Height(), offset) && gaps(offset, true).Empty()) {
+                result.fittingOffset = offset;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+std::string RowsText(const std::vector<int>& rows) {
+    std::string text;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) {
+            ++j;
+        }
+        text += (text.empty() ? "" : ", ") + std::to_string(rows[i] + 1);
+        if (j > i) {
+            text += "-" + std::to_string(rows[j] + 1);
+        }
+        i = j + 1;
+    }
+    return text;
+}
+
+void WarnBankGaps(const EngineContext& engine, const ColumnWalk& walk,
+                  const Arrangement& arrangement) {
+    const std::string& bank = engine.state.Music.soundBank;
+    SoundBankKeys keys;
+    std::string reason;
+    if (bank.empty() || ReadSoundBank(bank, keys, reason) != SoundBankProblem::None) {
+        return;
+    }
+    const BankGaps gaps =
+        FindBankGaps(walk, arrangement, keys, engine.state.TopOffset, engine.state.MaxTopOffset);
+    if (gaps.rows.empty()) {
+        return;
+    }
+    if (gaps.fittingOffset < 0) {
+        engine.messages.ReportNotice(FormatText(engine.texts[Res::reswbankgapsnofit],
+                                                {FileNameOf(bank), RowsText(gaps.rows)}));
+    } else {
+        engine.messages.ReportNotice(FormatText(
+            engine.texts[Res::reswbankgaps],
+            {FileNameOf(bank), RowsText(gaps.rows), std::to_string(gaps.fittingOffset)}));
+    }
+}
+
+}  // namespace pictone

@@ -1,0 +1,357 @@
+#include "sound/bankrenderer.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <mutex>
+
+#include "sound/limiter.h"
+#include "sound/synthesiser.h"
+
+namespace pictone {
+
+namespace {
+
+// Columns read from the notes at a time, and samples rendered at a time.
+constexpr std::int64_t kColumnBlock = 256;
+constexpr std::int64_t kRenderBlock = 1024;
+
+// After the last column: time for the bank's releases (a piano's lasts about a second), the last
+// 20 ms faded out so that a release still sounding ends without a click.
+constexpr int kTailMilliseconds = 1500;
+constexpr int kFadeMilliseconds = 20;
+
+// FluidSynth's output level: a single note of a General MIDI bank's piano or flute peaks at a
+// tenth to a fifth of full scale, so that a melody or a chord of a few notes stays below the
+// limiter's ceiling (which otherwise turns its gain down at once, an audible click); dense chords
+// reach it.
+constexpr double kBankGain = 1.0;
+constexpr int kPolyphony = 256;
+
+constexpr int kVolumeController = 7;
+
+KeySet Both(const KeySet& a, const KeySet& b) {
+    return {a.low & b.low, a.high & b.high};
+}
+KeySet Either(const KeySet& a, const KeySet& b) {
+    return {a.low | b.low, a.high | b.high};
+}
+KeySet Without(const KeySet& a, const KeySet& b) {
+    return {a.low & ~b.low, a.high & ~b.high};
+}
+
+// The columns of the notes, read once and handed to two readers in order: the bank's channels
+// (reader 0) and the built-in synthesiser that plays the keys the bank lacks (reader 1). Only the
+// blocks between the two readers are kept.
+class SharedColumns {
+  public:
+    explicit SharedColumns(NoteSource& notes)
+        : notes_(notes), tracks_(notes.Tracks()), columns_(notes.Columns()) {}
+
+    int Tracks() const { return tracks_; }
+    std::int64_t Columns() const { return columns_; }
+    const Arrangement& Sounds() const { return notes_.Sounds(); }
+
+    // The key sets of column c, one a track. A reader asks for its columns in order.
+    const KeySet* Column(int reader, std::int64_t c) {
+        if (tracks_ == 0) {
+            return nullptr;
+        }
+        const std::int64_t block = c / kColumnBlock;
+        at_[static_cast<std::size_t>(reader)] = block;
+        while (first_ + static_cast<std::int64_t>(blocks_.size()) <= block) {
+            const std::int64_t start =
+                (first_ + static_cast<std::int64_t>(blocks_.size())) * kColumnBlock;
+            const auto count = static_cast<int>(std::min(kColumnBlock, columns_ - start));
+            blocks_.emplace_back(static_cast<std::size_t>(count * tracks_));
+            notes_.Read(start, count, blocks_.back().data());
+        }
+        while (first_ < std::min(at_[0], at_[1])) {
+            blocks_.pop_front();
+            ++first_;
+        }
+        return blocks_[static_cast<std::size_t>(block - first_)].data() +
+               (c % kColumnBlock) * tracks_;
+    }
+
+  private:
+    NoteSource& notes_;
+    int tracks_;
+    std::int64_t columns_;
+    std::deque<std::vector<KeySet>> blocks_;
+    std::int64_t first_ = 0;  // the block blocks_.front() holds
+    std::array<std::int64_t, 2> at_{};
+};
+
+// The keys the bank has no sound for, for the built-in synthesiser: each track in the timbre of
+// its channel's instrument family, at its channel's volume.
+class MissingKeys final : public NoteSource {
+  public:
+    MissingKeys(SharedColumns& columns, std::vector<KeySet> sounded)
+        : columns_(columns), sounded_(std::move(sounded)) {
+        const Arrangement& given = columns.Sounds();
+        arrangement_ = given;
+        arrangement_.tracks.resize(static_cast<std::size_t>(columns.Tracks()));
+        for (int t = 0; t < columns.Tracks(); ++t) {
+            TrackSound& sound = arrangement_.tracks[static_cast<std::size_t>(t)];
+            sound = given.Track(t);
+            sound.program = ChannelProgram(given, t);
+            sound.volume = given.Track(t == 15 ? 14 : t).volume;
+        }
+    }
+
+    int Tracks() const override { return columns_.Tracks(); }
+    std::int64_t Columns() const override { return columns_.Columns(); }
+    void Read(std::int64_t first, int count, KeySet* keys) override {
+        const int tracks = Tracks();
+        for (int c = 0; c < count; ++c) {
+            const KeySet* column = columns_.Column(1, first + c);
+            for (int t = 0; t < tracks; ++t) {
+                keys[c * tracks + t] = Without(column[t], sounded_[static_cast<std::size_t>(t)]);
+            }
+        }
+    }
+    const Arrangement& Sounds() const override { return arrangement_; }
+
+  private:
+    SharedColumns& columns_;
+    std::vector<KeySet> sounded_;  // by track: the keys its channel's preset sounds
+    Arrangement arrangement_;
+};
+
+void IgnoreFluidMessage(int, const char*, void*) {}
+
+class BankRenderer final : public SampleSource {
+  public:
+    BankRenderer(NoteSource& notes, const MusicTiming& timing, int sampleRate,
+                 const SoundBankKeys& keys)
+        : timing_(timing),
+          sampleRate_(sampleRate),
+          columns_(notes),
+          settings_(new_fluid_settings()) {
+        const Arrangement& arrangement = notes.Sounds();
+        const int tracks = notes.Tracks();
+        std::vector<KeySet> sounded(static_cast<std::size_t>(tracks));
+        for (int t = 0; t < tracks; ++t) {
+            sounded[static_cast<std::size_t>(t)] =
+                keys.program[static_cast<std::size_t>(ChannelProgram(arrangement, t))];
+            channelOf_.push_back(MidiChannelOfTrack(t));
+        }
+        sounded_ = sounded;
+        last_.resize(static_cast<std::size_t>(tracks));
+        missing_ = std::make_unique<MissingKeys>(columns_, std::move(sounded));
+        synthesiser_ = std::make_unique<Synthesiser>(*missing_, timing, sampleRate);
+        const std::int64_t end = ColumnStartSample(timing, notes.Columns(), sampleRate);
+        total_ =
+            notes.Columns() == 0
+                ? 0
+                : std::max(end + static_cast<std::int64_t>(sampleRate) * kTailMilliseconds / 1000,
+                           synthesiser_->TotalSamples());
+        fade_ = std::max<std::int64_t>(1, sampleRate * kFadeMilliseconds / 1000);
+        nextEvent_ = 0;
+        left_.resize(kRenderBlock);
+        right_.resize(kRenderBlock);
+        built_.resize(kRenderBlock);
+        mix_.resize(kRenderBlock);
+    }
+
+    ~BankRenderer() override {
+        if (synth_ != nullptr) {
+            delete_fluid_synth(synth_);
+        }
+        if (settings_ != nullptr) {
+            delete_fluid_settings(settings_);
+        }
+    }
+    BankRenderer(const BankRenderer&) = delete;
+    BankRenderer& operator=(const BankRenderer&) = delete;
+
+    // Loads the bank and sets up the channels; false when FluidSynth cannot.
+    bool Load(const std::string& path, const Arrangement& arrangement, int tracks) {
+        if (settings_ == nullptr) {
+            return false;
+        }
+        // Offline: no driver is ever made; FluidSynth loads and renders on the caller's thread.
+        fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
+        fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+        fluid_settings_setint(settings_, "synth.reverb.active", 0);
+        fluid_settings_setint(settings_, "synth.chorus.active", 0);
+        fluid_settings_setint(settings_, "synth.lock-memory", 0);
+        // Samples are read as a program change asks for them, on this thread: loading the whole
+        // bank at once runs on a pool of OpenMP threads, and reads every instrument's samples.
+        fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+        fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
+        fluid_settings_setnum(settings_, "synth.gain", kBankGain);
+        synth_ = new_fluid_synth(settings_);
+        if (synth_ == nullptr || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
+            return false;
+        }
+        for (int t = 0; t < tracks; ++t) {
+            // The channel's program and volume are those of its first track.
+            if (t == 15) {
+                continue;
+            }
+            const int channel = channelOf_[static_cast<std::size_t>(t)];
+            fluid_synth_program_change(synth_, channel, ChannelProgram(arrangement, t));
+            const TrackSound sound = arrangement.Track(t);
+            if (sound.volumeChosen) {
+                fluid_synth_cc(synth_, channel, kVolumeController, sound.volume);
+            }
+        }
+        holds_.resize(static_cast<std::size_t>(tracks));
+        for (int t = 0; t < tracks; ++t) {
+            holds_[static_cast<std::size_t>(t)] = arrangement.Track(t).hold;
+        }
+        return true;
+    }
+
+    int SampleRate() const override { return sampleRate_; }
+    std::int64_t TotalSamples() const override { return total_; }
+    std::int64_t Position() const override { return position_; }
+
+    std::size_t Render(std::span<std::int16_t> out) override {
+        std::size_t done = 0;
+        while (done < out.size() && position_ < total_) {
+            while (nextColumn_ <= columns_.Columns() && nextEvent_ == position_) {
+                Events(nextColumn_);
+                ++nextColumn_;
+                nextEvent_ = nextColumn_ <= columns_.Columns()
+                                 ? ColumnStartSample(timing_, nextColumn_, sampleRate_)
+                                 : total_;
+            }
+            const auto count = static_cast<int>(
+                std::min<std::int64_t>({static_cast<std::int64_t>(out.size() - done),
+                                        total_ - position_, kRenderBlock, nextEvent_ - position_}));
+            fluid_synth_write_float(synth_, count, left_.data(), 0, 1, right_.data(), 0, 1);
+            const std::size_t built = synthesiser_->Render(std::span(built_.data(), count));
+            std::fill(built_.begin() + static_cast<std::ptrdiff_t>(built), built_.begin() + count,
+                      std::int16_t{0});
+            for (int i = 0; i < count; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                mix_[k] = (left_[k] + right_[k]) * 0.5f +
+                          static_cast<float>(built_[k]) * (1.0f / 32767.0f);
+            }
+            limiter_.Apply(mix_.data(), static_cast<std::size_t>(count));
+            // The tail's end fades out.
+            for (int i = 0; i < count; ++i) {
+                const std::int64_t left = total_ - (position_ + i);
+                if (left < fade_) {
+                    mix_[static_cast<std::size_t>(i)] *=
+                        static_cast<float>(left) / static_cast<float>(fade_);
+                }
+            }
+            MixToSamples(mix_.data(), out.data() + done, static_cast<std::size_t>(count));
+            position_ += count;
+            done += static_cast<std::size_t>(count);
+        }
+        return done;
+    }
+
+  private:
+    // The note events at the start of column c (c == Columns(): the end, which releases all),
+    // as the MIDI file has them: on each channel, a key struck afresh is released first if it
+    // sounded, a key that stops is released, a held key goes on sounding.
+    void Events(std::int64_t c) {
+        const int tracks = columns_.Tracks();
+        const KeySet* column = c < columns_.Columns() ? columns_.Column(0, c) : nullptr;
+        std::array<KeySet, 16> before{}, now{}, fresh{};
+        for (int t = 0; t < tracks; ++t) {
+            const auto k = static_cast<std::size_t>(t);
+            const KeySet keys = column != nullptr ? Both(column[t], sounded_[k]) : KeySet{};
+            const auto ch = static_cast<std::size_t>(channelOf_[k]);
+            before[ch] = Either(before[ch], last_[k]);
+            now[ch] = Either(now[ch], keys);
+            fresh[ch] = Either(fresh[ch], holds_[k] ? Without(keys, last_[k]) : keys);
+            last_[k] = keys;
+        }
+        for (int channel = 0; channel < 16; ++channel) {
+            const auto ch = static_cast<std::size_t>(channel);
+            const KeySet releases =
+                Either(Both(before[ch], fresh[ch]), Without(before[ch], now[ch]));
+            ForEachKey(releases, [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
+            ForEachKey(fresh[ch],
+                       [&](int key) { fluid_synth_noteon(synth_, channel, key, kNoteVelocity); });
+        }
+    }
+
+    template <class F>
+    static void ForEachKey(const KeySet& keys, F f) {
+        if (keys.Empty()) {
+            return;
+        }
+        for (int key = 0; key < 128; ++key) {
+            if (keys.Has(key)) {
+                f(key);
+            }
+        }
+    }
+
+    MusicTiming timing_;
+    int sampleRate_;
+    SharedColumns columns_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    std::vector<int> channelOf_;   // by track
+    std::vector<KeySet> sounded_;  // by track: the keys its channel's preset sounds
+    std::vector<KeySet> last_;     // by track: the keys of the column before, in the bank
+    std::vector<bool> holds_;      // by track
+    std::unique_ptr<MissingKeys> missing_;
+    std::unique_ptr<Synthesiser> synthesiser_;
+    Limiter limiter_;
+    std::int64_t total_ = 0;
+    std::int64_t fade_ = 1;
+    std::int64_t position_ = 0;
+    std::int64_t nextColumn_ = 0;
+    std::int64_t nextEvent_ = 0;
+    std::vector<float> left_, right_, mix_;
+    std::vector<std::int16_t> built_;
+};
+
+}  // namespace
+
+int ChannelProgram(const Arrangement& arrangement, int track) {
+    return std::max(arrangement.Track(track == 15 ? 14 : track).program, 0);
+}
+
+void SilenceFluidSynth() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level) {
+            fluid_set_log_function(level, IgnoreFluidMessage, nullptr);
+        }
+    });
+}
+
+std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
+                                               int sampleRate, const std::string& bankPath,
+                                               std::int64_t firstColumn) {
+    if (bankPath.empty()) {
+        return std::make_unique<Synthesiser>(notes, timing, sampleRate, firstColumn);
+    }
+    SoundBankKeys keys;
+    std::string reason;
+    if (ReadSoundBank(bankPath, keys, reason) != SoundBankProblem::None) {
+        return nullptr;
+    }
+    SilenceFluidSynth();
+    auto renderer = std::make_unique<BankRenderer>(notes, timing, sampleRate, keys);
+    if (!renderer->Load(bankPath, notes.Sounds(), notes.Tracks())) {
+        return nullptr;
+    }
+    const std::int64_t first = ColumnStartSample(
+        timing, std::clamp<std::int64_t>(firstColumn, 0, notes.Columns()), sampleRate);
+    std::vector<std::int16_t> dropped(4096);
+    while (renderer->Position() < first) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+            first - renderer->Position(), static_cast<std::int64_t>(dropped.size())));
+        if (renderer->Render(std::span<std::int16_t>(dropped.data(), want)) == 0) {
+            break;
+        }
+    }
+    return renderer;
+}
+
+}  // namespace pictone

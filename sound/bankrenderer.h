@@ -1,0 +1,40 @@
+// The music played by a SoundFont sound bank through FluidSynth, offline: no audio driver and no
+// thread of FluidSynth's own, the samples made block by block as they are asked for, so that a
+// file and the player get the same samples.
+//
+// Each colour track plays on its MIDI file's channel with the file's program change, channel
+// volume and notes (velocity 100; a held run one note; the two tracks sharing the last channel
+// sound exactly the keys of both), reverb and chorus off. Keys that the channel's preset has no
+// sound for are played by the built-in synthesiser instead, in the timbre of the instrument's
+// family, and mixed in: every pixel sounds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "music/music.h"
+#include "sound/samplesource.h"
+#include "sound/soundbank.h"
+
+namespace pictone {
+
+// The samples of `notes` with `timing` at `sampleRate`: through the sound bank at `bankPath` when
+// the path is not empty, otherwise through the built-in synthesiser. notes must outlive the
+// answer. Answers null when the bank's tables do not read or FluidSynth cannot load it (the
+// caller names the bank). With firstColumn, the samples start at that column's first sample: the
+// built-in synthesiser starts there; a bank, which FluidSynth cannot start in the middle, renders
+// the columns before it and drops their samples (so the releases of their notes still sound).
+std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
+                                               int sampleRate, const std::string& bankPath,
+                                               std::int64_t firstColumn = 0);
+
+// The General MIDI program that track t's channel plays in the MIDI file: the chosen instrument
+// of the channel's first track, program 0 (a piano) when none is chosen.
+int ChannelProgram(const Arrangement& arrangement, int track);
+
+// Keeps FluidSynth's own log messages off the console. Called before any other use of FluidSynth.
+void SilenceFluidSynth();
+
+}  // namespace pictone

@@ -1,0 +1,216 @@
+// Rendering through a SoundFont bank with FluidSynth, and reading banks' tables. The tests that
+// play need timgm6mb-soundfont (.ci/setup installs it); without it they are skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "sound/bankcheck.h"
+#include "sound/bankrenderer.h"
+#include "sound/soundbank.h"
+#include "sound_helpers.h"
+#include "temp_dir.h"
+
+namespace pictone::test {
+namespace {
+
+const std::string kBank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr int kPiano = 0;
+constexpr int kFlute = 73;
+
+#define REQUIRE_BANK()                                                                    \
+    if (!std::filesystem::exists(kBank)) {                                                \
+        GTEST_SKIP() << kBank << " is not installed (Debian package timgm6mb-soundfont)"; \
+    }
+
+// One track striking `key` for a second in `program`.
+FakeNotes OneNote(int key, int program) {
+    FakeNotes notes(1, {{Keys({key})}});
+    notes.sounds.tracks = {TrackSound{program, 100, false, false, false}};
+    return notes;
+}
+
+std::vector<std::int16_t> RenderBank(NoteSource& notes, const MusicTiming& timing,
+                                     std::size_t block = 4096) {
+    const std::unique_ptr<SampleSource> source =
+        MakeSampleSource(notes, timing, kSampleRate, kBank);
+    EXPECT_TRUE(source);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(source->TotalSamples()));
+    for (std::size_t done = 0; done < samples.size();) {
+        const std::size_t n = source->Render(
+            std::span(samples.data() + done, std::min(block, samples.size() - done)));
+        EXPECT_GT(n, 0u);
+        if (n == 0) {
+            break;
+        }
+        done += n;
+    }
+    return samples;
+}
+
+TEST(SoundBankTest, a4WithFluteAndWithPiano_peaksAt440_andTheTwoSoundDifferent) {
+    REQUIRE_BANK();
+    std::vector<double> harmonics[2];
+    for (const int program : {kPiano, kFlute}) {
+        SCOPED_TRACE(program);
+        FakeNotes notes = OneNote(69, program);
+        const std::vector<std::int16_t> samples = RenderBank(notes, Timing("4", 60));
+        ASSERT_GT(samples.size(), 44100u);
+        const double a4 = GoertzelPower(samples, 2000, 16384, 440.0);
+        EXPECT_GT(a4, 1e-4);
+        for (const double f : {220.0, 415.3, 466.2, 330.0, 550.0}) {
+            EXPECT_LT(GoertzelPower(samples, 2000, 16384, f), a4 / 10) << f << " Hz";
+        }
+        for (int h = 2; h <= 5; ++h) {
+            harmonics[program == kFlute].push_back(GoertzelPower(samples, 2000, 16384, 440.0 * h) /
+                                                   a4);
+        }
+    }
+    // Some harmonic stands at least 10 dB apart between the two instruments.
+    double widest = 0.0;
+    for (std::size_t h = 0; h < harmonics[0].size(); ++h) {
+        widest = std::max(
+            widest, std::abs(std::log10((harmonics[0][h] + 1e-12) / (harmonics[1][h] + 1e-12))));
+    }
+    EXPECT_GT(widest, 1.0);
+}
+
+// Two tracks, the first holding, with a chosen volume, striking and holding keys in turn.
+FakeNotes Tune() {
+    std::vector<std::vector<KeySet>> columns;
+    for (int c = 0; c < 24; ++c) {
+        columns.push_back({Keys({60 + c / 3 % 5}), c % 4 < 2 ? Keys({72, 76}) : KeySet{}});
+    }
+    FakeNotes notes(2, std::move(columns));
+    notes.sounds.tracks = {TrackSound{kFlute, 90, true, false, true},
+                           TrackSound{kPiano, 100, false, false, false}};
+    return notes;
+}
+
+TEST(SoundBankTest, samples_areTheSameWhateverTheBlocksTheyAreAskedIn) {
+    REQUIRE_BANK();
+    const MusicTiming timing = Timing("16", 240);
+    FakeNotes once = Tune();
+    const std::vector<std::int16_t> whole = RenderBank(once, timing, 1 << 20);
+    EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](std::int16_t s) { return s > 1000; }));
+    for (const std::size_t block : {1u, 333u, 1024u}) {
+        SCOPED_TRACE(block);
+        FakeNotes notes = Tune();
+        EXPECT_EQ(RenderBank(notes, timing, block), whole);
+        EXPECT_TRUE(notes.ReadInOrder());
+    }
+}
+
+// The threads of this process.
+int Threads() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(SoundBankTest, loadingAndRendering_startNoThread) {
+    REQUIRE_BANK();
+    const int before = Threads();
+    FakeNotes notes = Tune();
+    const std::vector<std::int16_t> samples = RenderBank(notes, Timing("16", 240));
+    EXPECT_FALSE(samples.empty());
+    EXPECT_EQ(Threads(), before);
+}
+
+TEST(SoundBankTest, keyAboveThePiano_isPlayedByTheBuiltInSound) {
+    REQUIRE_BANK();
+    SoundBankKeys keys;
+    std::string reason;
+    ASSERT_EQ(ReadSoundBank(kBank, keys, reason), SoundBankProblem::None);
+    EXPECT_EQ(keys.presets, 128);
+    ASSERT_TRUE(keys.program[kPiano].Has(69));
+    ASSERT_FALSE(keys.program[kPiano].Has(127));
+
+    FakeNotes notes = OneNote(127, kPiano);
+    const std::vector<std::int16_t> samples = RenderBank(notes, Timing("4", 60));
+    EXPECT_GT(GoertzelPower(samples, 2000, 16384, KeyFrequency(127)), 1e-3);
+
+    // Just above the piano's top key FluidSynth is silent, as the tables say: what sounds is the
+    // built-in piano alone, sample for sample. At the top key it is the bank.
+    int top = 127;
+    while (!keys.program[kPiano].Has(top)) {
+        --top;
+    }
+    for (const int key : {top, top + 1}) {
+        SCOPED_TRACE(key);
+        FakeNotes bank = OneNote(key, kPiano);
+        FakeNotes builtIn = OneNote(key, kPiano);
+        const std::vector<std::int16_t> fromBank = RenderBank(bank, Timing("4", 60));
+        const std::vector<std::int16_t> fromSynthesiser = RenderAll(builtIn, Timing("4", 60));
+        ASSERT_GT(fromBank.size(), 40000u);
+        EXPECT_EQ(std::equal(fromBank.begin(), fromBank.begin() + 40000, fromSynthesiser.begin()),
+                  key > top);
+    }
+}
+
+TEST(SoundBankTest, missingUnreadableAndBrokenBanks_areRefused) {
+    TempDir dir;
+    std::string riffOnly("RIFF\x04\0\0\0sfbk", 12);
+    const struct {
+        const char* name;
+        std::string path;
+        SoundBankProblem problem;
+    } cases[] = {
+        {"missing", dir.File("none.sf2"), SoundBankProblem::Missing},
+        {"a folder", dir.path().string(), SoundBankProblem::Unreadable},
+        {"text", dir.Write("text.sf2", "not a sound bank\n"), SoundBankProblem::Broken},
+        {"a WAV file", dir.Write("wave.sf2", std::string("RIFF\x24\0\0\0WAVEfmt ", 16)),
+         SoundBankProblem::Broken},
+        {"no tables", dir.Write("empty.sf2", riffOnly), SoundBankProblem::Broken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundBankKeys keys;
+        std::string reason;
+        EXPECT_EQ(ReadSoundBank(c.path, keys, reason), c.problem);
+        FakeNotes notes = OneNote(69, kPiano);
+        EXPECT_FALSE(MakeSampleSource(notes, Timing("4", 60), kSampleRate, c.path));
+    }
+    if (std::filesystem::exists(kBank)) {
+        // A real bank cut short loses its tables, which come last.
+        std::ifstream in(kBank, std::ios::binary);
+        std::string head(1 << 20, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        SoundBankKeys keys;
+        std::string reason;
+        EXPECT_EQ(ReadSoundBank(dir.Write("cut.sf2", head), keys, reason),
+                  SoundBankProblem::Broken);
+    }
+}
+
+TEST(SoundBankTest, banksInTheUsualFolders_defaultGmFirstAndEachOnce) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("a"));
+    std::filesystem::create_directories(dir.File("b"));
+    dir.Write("a/readme.txt", "");
+    dir.Write("a/broken.sf2", "nothing");
+    if (!std::filesystem::exists(kBank)) {
+        EXPECT_TRUE(FindSoundBanks({dir.File("a"), dir.File("none")}).empty());
+        return;
+    }
+    std::filesystem::copy_file(kBank, dir.File("a/Small.sf2"));
+    std::filesystem::create_symlink(dir.File("a/Small.sf2"), dir.File("a/default-GM.sf2"));
+    std::filesystem::copy_file(kBank, dir.File("b/Other.sf2"));
+    EXPECT_EQ(FindSoundBanks({dir.File("a"), dir.File("none"), dir.File("b")}),
+              (std::vector<std::string>{dir.File("a/default-GM.sf2"), dir.File("b/Other.sf2")}));
+    EXPECT_EQ(DefaultSoundBank({dir.File("b"), dir.File("a")}), dir.File("b/Other.sf2"));
+}
+
+TEST(SoundBankTest, rowsText_countsFromOneAndJoinsRuns) {
+    EXPECT_EQ(RowsText({}), "");
+    EXPECT_EQ(RowsText({0}), "1");
+    EXPECT_EQ(RowsText({0, 1, 2, 6, 8, 9}), "1-3, 7, 9-10");
+}
+
+}  // namespace
+}  // namespace pictone::test

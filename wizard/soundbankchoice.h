@@ -1,0 +1,45 @@
+// What plays audio files and Play in the wizard: "built-in" (the synthesiser) or one of the
+// SoundFont banks found on this computer. A label and a drop-down list; the choice the user makes
+// is remembered for the next window (QSettings of organisation and application "pictone", key
+// "sound/bank").
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "res/resstrs.h"
+
+class QComboBox;
+class QLabel;
+
+namespace pictone {
+
+class SoundBankChoice : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit SoundBankChoice(QWidget* parent = nullptr);
+
+    // Lists "built-in" and `banks` (paths, shown by file name with the path as tooltip) with the
+    // current texts, and selects `chosen` (the command line's -b, added when it is not among the
+    // banks); without one, the choice remembered from an earlier window, when it is still listed.
+    void Fill(const std::vector<std::string>& banks, const std::string& chosen,
+              const ResStrs& texts);
+
+    // The chosen bank's path; empty for built-in.
+    std::string Bank() const;
+
+  signals:
+    // The user chose another entry.
+    void bankChanged();
+
+  private:
+    QLabel* label_;
+    QComboBox* list_;
+};
+
+// The settings key the choice is remembered under.
+inline constexpr const char* kSoundBankSetting = "sound/bank";
+
+}  // namespace pictone
