@@ -1037,7 +1037,7 @@ void TPtnWizard::LayoutPage(QWidget* page) {
     constexpr int kMargin = 16;
     constexpr int kGap = 8;
     const int width = page->width() - 2 * kMargin - 2;
-    const int bottom = page->height() - kGap;
+    int bottom = page->height() - kGap;
     QWidget* panel = ui_->PreviewPanel;
     if (page == ui_->BitmapPathPage) {
         panel->setGeometry(kMargin, 96, width, bottom - 96);
@@ -1050,7 +1050,17 @@ void TPtnWizard::LayoutPage(QWidget* page) {
         const int top = ui_->OffsetInfoLabel->geometry().bottom() + kGap;
         panel->setGeometry(kMargin, top, width, bottom - top);
     } else if (page == ui_->MusPathPage) {
-        // Side by side when the window is wide, the picture above the score otherwise.
+        // The command line and its Copy button along the bottom; above them, side by side when
+        // the window is wide, the picture and the score, otherwise the picture above the score.
+        auto* commandLine = page->findChild<QWidget*>(QStringLiteral("CommandLineEdit"));
+        auto* copy = page->findChild<QWidget*>(QStringLiteral("CopyCommandButton"));
+        if (commandLine != nullptr && copy != nullptr) {
+            const int row = bottom - commandLine->height();
+            const int copyWidth = copy->width();
+            commandLine->setGeometry(kMargin, row, width - copyWidth - 6, commandLine->height());
+            copy->setGeometry(kMargin + width - copyWidth, row, copyWidth, copy->height());
+            bottom = row - kGap;
+        }
         if (page->width() >= 720) {
             const int half = (width - kGap) / 2;
             panel->setGeometry(kMargin, 96, half, bottom - 96);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -135,7 +136,8 @@ void ShowUsersCommandLine(QWidget& window, const std::string& picture) {
     const QString program =
         QString::fromStdString(ShellQuote(SoundSettings::ProgramName().toStdString()));
     shown.replace(0, program.size(), QStringLiteral("pictone"));
-    shown.replace(QString::fromStdString(ShellQuote(picture)),
+    shown.replace(QString::fromStdString(ShellQuote(
+                      QFileInfo(QString::fromStdString(picture)).absoluteFilePath().toStdString())),
                   QStringLiteral("/home/user/Pictures/") +
                       QString::fromStdString(picture.substr(picture.rfind('/') + 1)));
     line->setText(shown);
@@ -246,6 +248,7 @@ int main(int argc, char** argv) {
     ClickPrev(window);
     ClickNext(window);
     window.resize(900, 560);
+    ShowUsersCommandLine(window, state.BitmapPath);
     PlayAt(window, player, 7);
     ok = ok && Save(window, directory, prefix, 11, "output-wide");
     window.PlayTransport().Stop();

@@ -24,12 +24,15 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Places a control at its design geometry with the edges it keeps to.
+// Places a control at its design geometry with the edges it keeps to (none: the window lays it
+// out itself).
 template <typename T>
 T* Place(T* control, const char* name, QRect geometry, const char* anchors) {
     control->setObjectName(QLatin1String(name));
     control->setGeometry(geometry);
-    control->setProperty("anchors", QString::fromLatin1(anchors));
+    if (anchors != nullptr) {
+        control->setProperty("anchors", QString::fromLatin1(anchors));
+    }
     return control;
 }
 
@@ -113,14 +116,14 @@ SoundSettings::SoundSettings(QWidget* window, const EngineContext& engine, const
         button->setToolTip(FromUtf8(texts[Res::ressoundbuttonhint]));
     }
 
-    // The last page: the score makes room for the command line below it.
-    pages.scoreView->setGeometry(16, 96, 366, 100);
-    commandLine_ = Place(new QLineEdit(pages.lastPage), "CommandLineEdit", QRect(16, 204, 286, 26),
-                         "left,right,bottom");
+    // The last page: the command line and Copy along its bottom, where the window's layout of the
+    // page puts them.
+    commandLine_ =
+        Place(new QLineEdit(pages.lastPage), "CommandLineEdit", QRect(16, 204, 286, 26), nullptr);
     commandLine_->setReadOnly(true);
     commandLine_->setToolTip(FromUtf8(texts[Res::rescommandlineedithint]));
     auto* copy = Place(new QPushButton(FromUtf8(texts[Res::rescopybuttoncaption]), pages.lastPage),
-                       "CopyCommandButton", QRect(308, 204, 74, 26), "right,bottom");
+                       "CopyCommandButton", QRect(308, 204, 74, 26), nullptr);
     copy->setAutoDefault(false);
     copy->setToolTip(FromUtf8(texts[Res::rescopybuttonhint]));
     connect(copy, &QPushButton::clicked, this,

@@ -439,8 +439,9 @@ void SoundTest::newControlsKeepToTheirEdges() {
     QCOMPARE(h.Find<QComboBox>("KeyComboBox")->geometry(), QRect(434, 48, 68, 26));
     QCOMPARE(h.Find<QPushButton>("NoteSoundButton")->geometry(), QRect(382, 98, 120, 30));
     h.WalkTo("MusPathPage");
-    QCOMPARE(h.Find<QLineEdit>("CommandLineEdit")->geometry(), QRect(16, 284, 406, 26));
-    QCOMPARE(h.Find<QPushButton>("CopyCommandButton")->geometry(), QRect(428, 284, 74, 26));
+    // Along the page's bottom, below the picture and the score.
+    QCOMPARE(h.Find<QLineEdit>("CommandLineEdit")->geometry(), QRect(16, 318, 406, 26));
+    QCOMPARE(h.Find<QPushButton>("CopyCommandButton")->geometry(), QRect(428, 318, 74, 26));
 }
 
 void SoundTest::typedInstrumentsReadAsTheOptionReadsThem() {

@@ -1180,9 +1180,9 @@ void WizardTest::controlsKeepToTheirEdgesWhenTheWindowGrows() {
     h.Next();
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
-    // The picture above the score, sharing the page's room.
+    // The picture above the score, sharing the page's room above the command line.
     QCOMPARE(h.Find<QWidget>("PreviewPanel")->geometry(), QRect(16, 96, 486, 100));
-    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(), QRect(16, 204, 486, 140));
+    QCOMPARE(h.Find<QWidget>("MusMemo")->geometry(), QRect(16, 204, 486, 106));
     h.Prev();
     QCOMPARE(h.Find<Spinner>("TempoUpDown")->geometry(), QRect(16, 224, 487, 26));
 }
