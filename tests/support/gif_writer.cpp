@@ -72,6 +72,12 @@ std::string MakeGif(const GifFields& fields) {
                 static_cast<GifByteType>(std::max(f.transparent, 0))};
             Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK, "control");
         }
+        // giflib keeps a copy of the previous frame's local table and, when the next frame has
+        // none, drops it without freeing it.
+        if (gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         ColorMapObject* local = MakeMap(f.localTable);
         const bool placed =
             EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local) == GIF_OK;
