@@ -96,8 +96,8 @@ bool MusicPlayer::Play(std::unique_ptr<NoteSource> notes, const MusicTiming& tim
     handedAt_ = SteadyNanoseconds();
     stop_ = false;
     playing_ = true;
-    worker_ =
-        std::thread(&MusicPlayer::Run, this, std::move(notes), timing, first, bank_, output_.Device());
+    worker_ = std::thread(&MusicPlayer::Run, this, std::move(notes), timing, first, bank_,
+                          output_.Device());
     return true;
 }
 

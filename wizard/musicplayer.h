@@ -94,7 +94,7 @@ class MusicPlayer final : public Player {
     std::atomic<std::int64_t> startSample_{0};
     std::atomic<std::int64_t> latency_{0};   // samples the device holds before they are heard
     std::atomic<std::int64_t> handedAt_{0};  // steady clock (ns) of the last hand-over
-    std::atomic<std::int64_t> total_{0};  // known for a bank once the worker has loaded it
+    std::atomic<std::int64_t> total_{0};     // known for a bank once the worker has loaded it
     std::string bank_;
     mutable std::mutex errorMutex_;
     std::string error_;
