@@ -103,6 +103,25 @@ TEST(SoundBankTest, samples_areTheSameWhateverTheBlocksTheyAreAskedIn) {
     }
 }
 
+TEST(SoundBankTest, startingAtAColumn_givesTheWholeRenderingFromThatColumnsFirstSample) {
+    REQUIRE_BANK();
+    const MusicTiming timing = Timing("16", 240);
+    FakeNotes once = Tune();
+    const std::vector<std::int16_t> whole = RenderBank(once, timing);
+    for (const std::int64_t column : {std::int64_t{1}, std::int64_t{7}}) {
+        SCOPED_TRACE(column);
+        FakeNotes notes = Tune();
+        const std::unique_ptr<SampleSource> source =
+            MakeSampleSource(notes, timing, kSampleRate, kBank, column);
+        ASSERT_TRUE(source);
+        const std::int64_t first = ColumnStartSample(timing, column, kSampleRate);
+        EXPECT_EQ(source->Position(), first);
+        std::vector<std::int16_t> rest(whole.size() - static_cast<std::size_t>(first));
+        EXPECT_EQ(source->Render(rest), rest.size());
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), whole.begin() + first));
+    }
+}
+
 // The threads of this process.
 int Threads() {
     int count = 0;
