@@ -1734,8 +1734,8 @@ void WizardTest::playIsOnEveryPageThatShowsThePicture() {
 }
 
 void WizardTest::colourLegendNamesTracksSilenceAndNotes() {
+    FakePlayer player;  // outlives the window that plays on it
     Harness h;
-    FakePlayer player;
     // A 4 × 2 picture: white, red, red, black on top; white, white, blue, red below. Palette
     // order (column by column): white, red, blue, black.
     const std::vector<Colour> pixels = {0xFFFFFF, 0x0000FF, 0x0000FF, 0x000000,
@@ -1792,8 +1792,8 @@ void WizardTest::colourLegendNamesTracksSilenceAndNotes() {
 }
 
 void WizardTest::offsetPageNamesTheNotesOfItsRows() {
+    FakePlayer player;  // outlives the window that plays on it
     Harness h;
-    FakePlayer player;
     // Nine rows, as the heart: at offset 0 it plays G9 down to F8.
     OpenWithFakePlayer(h, player, WriteStripes(dir_, "offset.bmp", 11, 9));
     h.Next();
@@ -1835,8 +1835,8 @@ std::string Bmp(std::vector<Colour> pixels, int width = 4, int height = 2) {
 }  // namespace
 
 void WizardTest::savedPictureIsReloadedKeepingSettingsThatStillApply() {
+    FakePlayer player;  // outlives the window that plays on it
     Harness h;
-    FakePlayer player;
     const std::vector<Colour> first = {0xFFFFFF, 0x0000FF, 0x0000FF, 0x000000,
                                        0xFFFFFF, 0xFFFFFF, 0xFF0000, 0x0000FF};
     const std::string pic = dir_.Write("reload.bmp", Bmp(first));
@@ -1894,8 +1894,8 @@ void WizardTest::savedPictureIsReloadedKeepingSettingsThatStillApply() {
 }
 
 void WizardTest::brokenSaveKeepsTheLastPictureAndSaysWhy() {
+    FakePlayer player;  // outlives the window that plays on it
     Harness h;
-    FakePlayer player;
     const std::string pic = dir_.Write("broken.bmp", Bmp({1, 2, 3, 4, 5, 6, 7, 8}));
     OpenWithFakePlayer(h, player, pic, {"-o", dir_.File("broken.mus")});
     QSignalSpy reloaded(h.window.get(), &TPtnWizard::pictureReloaded);
@@ -1926,8 +1926,8 @@ void WizardTest::brokenSaveKeepsTheLastPictureAndSaysWhy() {
 }
 
 void WizardTest::exportWritesTheBatchFileAndTheWindowStays() {
+    FakePlayer player;  // outlives the window that plays on it
     Harness h;
-    FakePlayer player;
     const std::string pic = WritePicture(dir_, "export.bmp", 12, 5, 3);
     OpenWithFakePlayer(h, player, pic, {"-T", "-o", dir_.File("export.mus")});
     WalkToLastPage(h);
