@@ -194,7 +194,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reswbankgapsnofit",
      "The sound bank \"%0:s\" has no sound for the notes of rows %1:s (counted from 1 at the top): "
      "the built-in sound plays them. No top offset fits the bank."},
-    {"ressoundbanklabelcaption", "S&ound:"},
+    {"ressoundbanklabelcaption", "Soun&d:"},
     {"resbuiltinsound", "built-in"},
     {"ressoundbankcomboboxhint",
      "What plays audio files and Play: the built-in synthesizer, or a SoundFont sound bank found "
