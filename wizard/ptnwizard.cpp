@@ -43,6 +43,7 @@
 #include "wizard/soundbankchoice.h"
 #include "wizard/soundsettings.h"
 #include "wizard/transport.h"
+#include "wizard/voicedialog.h"
 
 namespace pictone {
 
@@ -57,29 +58,7 @@ std::string ToUtf8(const QString& text) {
 }
 
 // "R:FF G:80 B:00" for red 255, green 128, blue 0.
-QString ColourText(Colour colour) {
-    return QString::asprintf("R:%.2X G:%.2X B:%.2X", colour & 0xFF, (colour >> 8) & 0xFF,
-                             (colour >> 16) & 0xFF);
-}
-
 constexpr QSize kSwatchSize(24, 14);
-
-// A swatch of the colour with a black frame. It is the same picture in every mode: the list shows
-// the selection by the row, and the colour being chosen must never be shown tinted by it.
-QIcon Swatch(Colour colour) {
-    QPixmap swatch(kSwatchSize);
-    swatch.fill(QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                       static_cast<int>((colour >> 16) & 0xFF)));
-    QPainter painter(&swatch);
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
-    painter.end();
-    QIcon icon;
-    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected}) {
-        icon.addPixmap(swatch, mode);
-    }
-    return icon;
-}
 
 // "x1  c d e f g a b": the note type's id and the seven note names it writes.
 QString NoteTypeEntry(std::size_t type) {
@@ -448,7 +427,7 @@ void TPtnWizard::ShowTransparentColorPage() {
     list->setIconSize(kSwatchSize);
     for (std::int32_t i = 0; i < state.PaletteCount && i < kPaletteCapacity; ++i) {
         const Colour colour = state.Palette[static_cast<std::size_t>(i)];
-        auto* item = new QListWidgetItem(Swatch(colour), ColourText(colour), list);
+        auto* item = new QListWidgetItem(ColourSwatch(colour), ColourText(colour), list);
         item->setData(Qt::UserRole, colour);
     }
     list->setCurrentRow(state.TransparentIndex);
