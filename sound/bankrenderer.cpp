@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 #include "sound/limiter.h"
 #include "sound/synthesiser.h"
@@ -31,6 +32,18 @@ constexpr double kBankGain = 1.0;
 constexpr int kPolyphony = 256;
 
 constexpr int kVolumeController = 7;
+
+// FluidSynth renders in blocks of this many samples and starts and stops notes only at their
+// starts: an event given at sample p takes effect at the first block start at or after p.
+constexpr std::int64_t kFluidBlock = 64;
+
+// A note played once alone is kept for its repeats only up to this length (its sounding part
+// and its release); a note still sounding then, or a longer one, is played live.
+constexpr std::int64_t kLongestKeptNoteSeconds = 10;
+
+std::int64_t FluidBlockStart(std::int64_t sample) {
+    return (sample + kFluidBlock - 1) / kFluidBlock * kFluidBlock;
+}
 
 KeySet Both(const KeySet& a, const KeySet& b) {
     return {a.low & b.low, a.high & b.high};
@@ -121,6 +134,123 @@ class MissingKeys final : public NoteSource {
     Arrangement arrangement_;
 };
 
+// Makes a synthesiser that renders the bank offline (no driver; loading and rendering on the
+// caller's thread) with each track's channel set up as the MIDI file has it. Null when FluidSynth
+// cannot load the bank.
+fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const std::string& path,
+                            const Arrangement& arrangement, int tracks) {
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    if (synth == nullptr) {
+        return nullptr;
+    }
+    if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
+        delete_fluid_synth(synth);
+        return nullptr;
+    }
+    for (int t = 0; t < tracks; ++t) {
+        // The channel's program and volume are those of its first track.
+        if (t == 15) {
+            continue;
+        }
+        const int channel = MidiChannelOfTrack(t);
+        fluid_synth_program_change(synth, channel, ChannelProgram(arrangement, t));
+        const TrackSound sound = arrangement.Track(t);
+        if (sound.volumeChosen) {
+            fluid_synth_cc(synth, channel, kVolumeController, sound.volume);
+        }
+    }
+    return synth;
+}
+
+// The notes of the bank, each played once alone and kept: a picture repeats the same few notes
+// (a channel, a key, a length) many times, and FluidSynth's cost grows with the voices sounding at
+// once, which a piano's long releases make many. Without reverb and chorus every voice sounds on
+// its own, so the music is the sum of its notes played alone, each placed at the block where
+// FluidSynth would start it. The notes kept take at most `budget` bytes; the notes past it are
+// played live. Which notes are kept depends only on the notes before, so the same music gives the
+// same samples however it is asked for.
+class NoteCache {
+  public:
+    NoteCache(fluid_synth_t* solo, int sampleRate, std::size_t budget)
+        : solo_(solo),
+          budget_(budget),
+          longest_(kLongestKeptNoteSeconds * sampleRate),
+          left_(kRenderBlock),
+          right_(kRenderBlock) {}
+
+    // The samples of `key` struck on `channel` for `blocks` of FluidSynth's blocks and then
+    // released, to its release's end; null when the note is to be played live.
+    const std::vector<float>* Note(int channel, int key, std::int64_t blocks) {
+        if (solo_ == nullptr || blocks * kFluidBlock >= longest_) {
+            return nullptr;
+        }
+        const std::uint64_t id = static_cast<std::uint64_t>(blocks) << 11 |
+                                 static_cast<std::uint64_t>(channel) << 7 |
+                                 static_cast<std::uint64_t>(key);
+        const auto found = notes_.find(id);
+        if (found != notes_.end()) {
+            return found->second.empty() ? nullptr : &found->second;
+        }
+        if (used_ >= budget_) {
+            return nullptr;
+        }
+        std::vector<float>& samples = notes_[id];
+        if (PlayAlone(channel, key, blocks, samples)) {
+            used_ += samples.capacity() * sizeof(float);
+        } else {
+            samples = {};
+        }
+        return samples.empty() ? nullptr : &samples;
+    }
+
+  private:
+    // Renders the note on the solo synthesiser, which always stands at a block start and sounds
+    // nothing between notes. False when it still sounds after the longest kept length.
+    bool PlayAlone(int channel, int key, std::int64_t blocks, std::vector<float>& samples) {
+        fluid_synth_noteon(solo_, channel, key, kNoteVelocity);
+        std::int64_t left = blocks * kFluidBlock;
+        bool released = false;
+        while (true) {
+            if (left == 0 && !released) {
+                fluid_synth_noteoff(solo_, channel, key);
+                released = true;
+            }
+            if (released && fluid_synth_get_active_voice_count(solo_) == 0) {
+                break;
+            }
+            if (static_cast<std::int64_t>(samples.size()) >= longest_) {
+                // Silence it, and let it end, before the next note.
+                fluid_synth_all_sounds_off(solo_, channel);
+                for (int i = 0; i < 16 && fluid_synth_get_active_voice_count(solo_) > 0; ++i) {
+                    fluid_synth_write_float(solo_, kFluidBlock, left_.data(), 0, 1, right_.data(),
+                                            0, 1);
+                }
+                return false;
+            }
+            const auto count = static_cast<int>(
+                released ? kRenderBlock : std::min<std::int64_t>(left, kRenderBlock));
+            fluid_synth_write_float(solo_, count, left_.data(), 0, 1, right_.data(), 0, 1);
+            for (int i = 0; i < count; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                samples.push_back((left_[k] + right_[k]) * 0.5f);
+            }
+            left -= released ? 0 : count;
+        }
+        while (!samples.empty() && samples.back() == 0.0f) {
+            samples.pop_back();
+        }
+        samples.shrink_to_fit();
+        return true;
+    }
+
+    fluid_synth_t* solo_;
+    std::size_t budget_;
+    std::int64_t longest_;
+    std::size_t used_ = 0;
+    std::unordered_map<std::uint64_t, std::vector<float>> notes_;
+    std::vector<float> left_, right_;
+};
+
 void IgnoreFluidMessage(int, const char*, void*) {}
 
 class BankRenderer final : public SampleSource {
@@ -158,6 +288,9 @@ class BankRenderer final : public SampleSource {
     }
 
     ~BankRenderer() override {
+        if (solo_ != nullptr) {
+            delete_fluid_synth(solo_);
+        }
         if (synth_ != nullptr) {
             delete_fluid_synth(synth_);
         }
@@ -168,8 +301,10 @@ class BankRenderer final : public SampleSource {
     BankRenderer(const BankRenderer&) = delete;
     BankRenderer& operator=(const BankRenderer&) = delete;
 
-    // Loads the bank and sets up the channels; false when FluidSynth cannot.
-    bool Load(const std::string& path, const Arrangement& arrangement, int tracks) {
+    // Loads the bank and sets up the channels; false when FluidSynth cannot. Notes are kept for
+    // their repeats in at most noteCacheBytes.
+    bool Load(const std::string& path, const Arrangement& arrangement, int tracks,
+              std::size_t noteCacheBytes) {
         if (settings_ == nullptr) {
             return false;
         }
@@ -185,26 +320,29 @@ class BankRenderer final : public SampleSource {
         fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
         fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
         fluid_settings_setnum(settings_, "synth.gain", kBankGain);
-        synth_ = new_fluid_synth(settings_);
-        if (synth_ == nullptr || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
+        synth_ = NewBankSynth(settings_, path, arrangement, tracks);
+        if (synth_ == nullptr) {
             return false;
-        }
-        for (int t = 0; t < tracks; ++t) {
-            // The channel's program and volume are those of its first track.
-            if (t == 15) {
-                continue;
-            }
-            const int channel = channelOf_[static_cast<std::size_t>(t)];
-            fluid_synth_program_change(synth_, channel, ChannelProgram(arrangement, t));
-            const TrackSound sound = arrangement.Track(t);
-            if (sound.volumeChosen) {
-                fluid_synth_cc(synth_, channel, kVolumeController, sound.volume);
-            }
         }
         holds_.resize(static_cast<std::size_t>(tracks));
         for (int t = 0; t < tracks; ++t) {
             holds_[static_cast<std::size_t>(t)] = arrangement.Track(t).hold;
         }
+        // A channel whose tracks do not hold strikes every note for one column: its notes are
+        // known when they start, and kept.
+        bool anyKept = false;
+        for (int t = 0; t < tracks; ++t) {
+            const auto ch = static_cast<std::size_t>(channelOf_[static_cast<std::size_t>(t)]);
+            kept_[ch] = (t == 15 ? kept_[ch] : true) && !holds_[static_cast<std::size_t>(t)];
+            anyKept = anyKept || kept_[ch];
+        }
+        if (anyKept && noteCacheBytes > 0) {
+            solo_ = NewBankSynth(settings_, path, arrangement, tracks);
+            if (solo_ == nullptr) {
+                return false;
+            }
+        }
+        cache_ = std::make_unique<NoteCache>(solo_, sampleRate_, noteCacheBytes);
         return true;
     }
 
@@ -234,6 +372,7 @@ class BankRenderer final : public SampleSource {
                 mix_[k] = (left_[k] + right_[k]) * 0.5f +
                           static_cast<float>(built_[k]) * (1.0f / 32767.0f);
             }
+            AddKeptNotes(count);
             limiter_.Apply(mix_.data(), static_cast<std::size_t>(count));
             // The tail's end fades out.
             for (int i = 0; i < count; ++i) {
@@ -267,14 +406,58 @@ class BankRenderer final : public SampleSource {
             fresh[ch] = Either(fresh[ch], holds_[k] ? Without(keys, last_[k]) : keys);
             last_[k] = keys;
         }
+        // A kept channel's notes all end at the next column's start.
+        const std::int64_t start = FluidBlockStart(ColumnStartSample(timing_, c, sampleRate_));
+        const std::int64_t blocks =
+            c < columns_.Columns()
+                ? (FluidBlockStart(ColumnStartSample(timing_, c + 1, sampleRate_)) - start) /
+                      kFluidBlock
+                : 0;
         for (int channel = 0; channel < 16; ++channel) {
             const auto ch = static_cast<std::size_t>(channel);
             const KeySet releases =
                 Either(Both(before[ch], fresh[ch]), Without(before[ch], now[ch]));
-            ForEachKey(releases, [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
-            ForEachKey(fresh[ch],
-                       [&](int key) { fluid_synth_noteon(synth_, channel, key, kNoteVelocity); });
+            if (!kept_[ch]) {
+                ForEachKey(releases, [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
+                ForEachKey(fresh[ch], [&](int key) {
+                    fluid_synth_noteon(synth_, channel, key, kNoteVelocity);
+                });
+                continue;
+            }
+            ForEachKey(Both(releases, live_[ch]),
+                       [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
+            live_[ch] = Without(live_[ch], releases);
+            ForEachKey(fresh[ch], [&](int key) {
+                const std::vector<float>* note = cache_->Note(channel, key, blocks);
+                if (note != nullptr) {
+                    placed_.push_back(
+                        {note->data(), start, static_cast<std::int64_t>(note->size())});
+                } else {
+                    fluid_synth_noteon(synth_, channel, key, kNoteVelocity);
+                    (key < 64 ? live_[ch].low : live_[ch].high) |= std::uint64_t{1} << (key % 64);
+                }
+            });
         }
+    }
+
+    // Adds the kept notes sounding in the next `count` samples to mix_, in the order they were
+    // struck, and forgets those that have ended.
+    void AddKeptNotes(int count) {
+        const std::int64_t end = position_ + count;
+        for (const Placed& note : placed_) {
+            const std::int64_t from = std::max(note.start, position_);
+            const std::int64_t to = std::min(note.start + note.length, end);
+            if (from >= to) {
+                continue;
+            }
+            float* mix = mix_.data() + (from - position_);
+            const float* samples = note.samples + (from - note.start);
+            for (std::int64_t i = 0; i < to - from; ++i) {
+                mix[i] += samples[i];
+            }
+        }
+        std::erase_if(placed_,
+                      [end](const Placed& note) { return note.start + note.length <= end; });
     }
 
     template <class F>
@@ -294,10 +477,20 @@ class BankRenderer final : public SampleSource {
     SharedColumns columns_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
-    std::vector<int> channelOf_;   // by track
-    std::vector<KeySet> sounded_;  // by track: the keys its channel's preset sounds
-    std::vector<KeySet> last_;     // by track: the keys of the column before, in the bank
-    std::vector<bool> holds_;      // by track
+    fluid_synth_t* solo_ = nullptr;  // plays the kept notes alone, once each
+    std::unique_ptr<NoteCache> cache_;
+    struct Placed {
+        const float* samples;
+        std::int64_t start;
+        std::int64_t length;
+    };
+    std::vector<Placed> placed_;     // the kept notes struck and still sounding
+    std::array<bool, 16> kept_{};    // by channel: its notes are kept
+    std::array<KeySet, 16> live_{};  // by channel: the kept channel's keys that sound live
+    std::vector<int> channelOf_;     // by track
+    std::vector<KeySet> sounded_;    // by track: the keys its channel's preset sounds
+    std::vector<KeySet> last_;       // by track: the keys of the column before, in the bank
+    std::vector<bool> holds_;        // by track
     std::unique_ptr<MissingKeys> missing_;
     std::unique_ptr<Synthesiser> synthesiser_;
     Limiter limiter_;
@@ -327,7 +520,8 @@ void SilenceFluidSynth() {
 
 std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                int sampleRate, const std::string& bankPath,
-                                               std::int64_t firstColumn) {
+                                               std::int64_t firstColumn,
+                                               std::size_t noteCacheBytes) {
     if (bankPath.empty()) {
         return std::make_unique<Synthesiser>(notes, timing, sampleRate, firstColumn);
     }
@@ -338,7 +532,7 @@ std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTim
     }
     SilenceFluidSynth();
     auto renderer = std::make_unique<BankRenderer>(notes, timing, sampleRate, keys);
-    if (!renderer->Load(bankPath, notes.Sounds(), notes.Tracks())) {
+    if (!renderer->Load(bankPath, notes.Sounds(), notes.Tracks(), noteCacheBytes)) {
         return nullptr;
     }
     const std::int64_t first = ColumnStartSample(

@@ -20,15 +20,23 @@
 
 namespace pictone {
 
+// The memory a bank renderer keeps notes in for their repeats: a picture's few hundred notes of a
+// second and a half or so.
+constexpr std::size_t kNoteCacheBytes = std::size_t{64} << 20;
+
 // The samples of `notes` with `timing` at `sampleRate`: through the sound bank at `bankPath` when
 // the path is not empty, otherwise through the built-in synthesiser. notes must outlive the
 // answer. Answers null when the bank's tables do not read or FluidSynth cannot load it (the
 // caller names the bank). With firstColumn, the samples start at that column's first sample: the
 // built-in synthesiser starts there; a bank, which FluidSynth cannot start in the middle, renders
 // the columns before it and drops their samples (so the releases of their notes still sound).
+// A bank renderer plays each note that repeats alone once and keeps its samples, in at most
+// noteCacheBytes; the rest play live. The samples are the same either way but for the rounding
+// of their sum.
 std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                int sampleRate, const std::string& bankPath,
-                                               std::int64_t firstColumn = 0);
+                                               std::int64_t firstColumn = 0,
+                                               std::size_t noteCacheBytes = kNoteCacheBytes);
 
 // The General MIDI program that track t's channel plays in the MIDI file: the chosen instrument
 // of the channel's first track, program 0 (a piano) when none is chosen.

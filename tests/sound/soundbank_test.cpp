@@ -33,9 +33,10 @@ FakeNotes OneNote(int key, int program) {
 }
 
 std::vector<std::int16_t> RenderBank(NoteSource& notes, const MusicTiming& timing,
-                                     std::size_t block = 4096) {
+                                     std::size_t block = 4096,
+                                     std::size_t noteCacheBytes = kNoteCacheBytes) {
     const std::unique_ptr<SampleSource> source =
-        MakeSampleSource(notes, timing, kSampleRate, kBank);
+        MakeSampleSource(notes, timing, kSampleRate, kBank, 0, noteCacheBytes);
     EXPECT_TRUE(source);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(source->TotalSamples()));
     for (std::size_t done = 0; done < samples.size();) {
@@ -119,6 +120,55 @@ TEST(SoundBankTest, startingAtAColumn_givesTheWholeRenderingFromThatColumnsFirst
         std::vector<std::int16_t> rest(whole.size() - static_cast<std::size_t>(first));
         EXPECT_EQ(source->Render(rest), rest.size());
         EXPECT_TRUE(std::equal(rest.begin(), rest.end(), whole.begin() + first));
+    }
+}
+
+// Pixel art: three tracks repeating a few short notes, two pianos and a flute, and a held
+// organ, at a column length that is no whole number of FluidSynth's blocks.
+FakeNotes PixelArt() {
+    std::vector<std::vector<KeySet>> columns;
+    for (int c = 0; c < 60; ++c) {
+        columns.push_back({c % 3 == 0 ? Keys({72 + c / 3 % 4 * 2}) : KeySet{},
+                           c % 4 == 1 ? Keys({60, 64, 67}) : KeySet{},
+                           c % 5 < 2 ? Keys({84 + c % 2 * 5}) : KeySet{},
+                           c / 8 % 2 == 0 ? Keys({48}) : KeySet{}});
+    }
+    FakeNotes notes(4, std::move(columns));
+    notes.sounds.tracks = {
+        TrackSound{kPiano, 100, false, false, false}, TrackSound{kPiano, 80, true, false, false},
+        TrackSound{kFlute, 100, false, false, false}, TrackSound{16, 100, false, false, true}};
+    return notes;
+}
+
+// FluidSynth 2.3 starts a voice that reuses an earlier voice's slot without the gain ramp of its
+// first block (64 samples), so a note played live and the same note played alone differ there,
+// as two live notes do. Everything after that block is the same.
+TEST(SoundBankTest, notesKeptForTheirRepeats_soundAsThoughPlayedLive) {
+    REQUIRE_BANK();
+    const MusicTiming timing = Timing("16", 240);
+    ASSERT_NE(ColumnStartSample(timing, 1, kSampleRate) % 64, 0);
+    std::vector<bool> onset;
+    for (std::int64_t c = 0; c < 60; ++c) {
+        const std::int64_t start = (ColumnStartSample(timing, c, kSampleRate) + 63) / 64 * 64;
+        onset.resize(static_cast<std::size_t>(start + 64));
+        std::fill(onset.begin() + start, onset.end(), true);
+    }
+    FakeNotes liveNotes = PixelArt();
+    const std::vector<std::int16_t> live = RenderBank(liveNotes, timing, 4096, 0);
+    ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](std::int16_t s) { return s > 1000; }));
+    // Every note kept; and a budget that keeps only the first few, the rest played live.
+    for (const std::size_t budget : {kNoteCacheBytes, std::size_t{400000}}) {
+        SCOPED_TRACE(budget);
+        FakeNotes notes = PixelArt();
+        const std::vector<std::int16_t> kept = RenderBank(notes, timing, 1000, budget);
+        ASSERT_EQ(kept.size(), live.size());
+        int widest = 0, widestOnset = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            int& worst = i < onset.size() && onset[i] ? widestOnset : widest;
+            worst = std::max(worst, std::abs(kept[i] - live[i]));
+        }
+        EXPECT_LE(widest, 1);
+        EXPECT_LT(widestOnset, 1500);
     }
 }
 
