@@ -6,7 +6,8 @@
 //       range like the pictures of examples/; program=N gives every track General MIDI
 //       instrument N (1..128), whose family's timbre it plays, and hold holds the runs; bank=
 //       renders through that SoundFont bank with FluidSynth (loading it counted), the keys it
-//       has no sound for through the synthesiser
+//       has no sound for through the synthesiser; notecache=MB sets the memory kept for the
+//       notes a bank renderer plays once and repeats (0: every note played live)
 //   sound_bench noise COLUMNS [OUT...]
 //       75 rows and 16 tracks, every pixel a note of a colour picked at random
 //   sound_bench goertzel
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: sound_bench pixelart|noise COLUMNS [OUT] [program=N] [hold] "
-                     "[bank=FILE.sf2] | "
+                     "[bank=FILE.sf2] [notecache=MB] | "
                      "goertzel\n");
         return 2;
     }
@@ -170,11 +171,14 @@ int main(int argc, char** argv) {
     notes.sounds.tracks.resize(static_cast<std::size_t>(notes.Tracks()));
     const char* out = nullptr;
     std::string bank;
+    std::size_t noteCache = kNoteCacheBytes;
     for (int i = 3; i < argc; ++i) {
         if (std::strncmp(argv[i], "program=", 8) == 0) {
             for (TrackSound& sound : notes.sounds.tracks) {
                 sound.program = std::atoi(argv[i] + 8) - 1;
             }
+        } else if (std::strncmp(argv[i], "notecache=", 10) == 0) {
+            noteCache = static_cast<std::size_t>(std::atoll(argv[i] + 10)) << 20;
         } else if (std::strncmp(argv[i], "bank=", 5) == 0) {
             bank = argv[i] + 5;
         } else if (std::strcmp(argv[i], "hold") == 0) {
@@ -203,7 +207,7 @@ int main(int argc, char** argv) {
         }
     } else {
         const std::unique_ptr<SampleSource> source =
-            MakeSampleSource(notes, timing, kSampleRate, bank);
+            MakeSampleSource(notes, timing, kSampleRate, bank, 0, noteCache);
         if (!source) {
             std::fprintf(stderr, "cannot load the sound bank %s\n", bank.c_str());
             return 1;

@@ -129,9 +129,13 @@ std::string RowsText(const std::vector<int>& rows) {
         while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) {
             ++j;
         }
-        text += (text.empty() ? "" : ", ") + std::to_string(rows[i] + 1);
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += std::to_string(rows[i] + 1);
         if (j > i) {
-            text += "-" + std::to_string(rows[j] + 1);
+            text += '-';
+            text += std::to_string(rows[j] + 1);
         }
         i = j + 1;
     }

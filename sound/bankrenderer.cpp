@@ -406,6 +406,9 @@ class BankRenderer final : public SampleSource {
             fresh[ch] = Either(fresh[ch], holds_[k] ? Without(keys, last_[k]) : keys);
             last_[k] = keys;
         }
+        // The kept notes that have ended by now.
+        std::erase_if(placed_,
+                      [this](const Placed& note) { return note.start + note.length <= position_; });
         // A kept channel's notes all end at the next column's start.
         const std::int64_t start = FluidBlockStart(ColumnStartSample(timing_, c, sampleRate_));
         const std::int64_t blocks =
@@ -428,7 +431,12 @@ class BankRenderer final : public SampleSource {
                        [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
             live_[ch] = Without(live_[ch], releases);
             ForEachKey(fresh[ch], [&](int key) {
-                const std::vector<float>* note = cache_->Note(channel, key, blocks);
+                // As many kept notes sound at once as FluidSynth has voices; more go live,
+                // where the quietest give way.
+                const std::vector<float>* note =
+                    placed_.size() < static_cast<std::size_t>(kPolyphony)
+                        ? cache_->Note(channel, key, blocks)
+                        : nullptr;
                 if (note != nullptr) {
                     placed_.push_back(
                         {note->data(), start, static_cast<std::int64_t>(note->size())});
