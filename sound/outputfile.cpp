@@ -244,7 +244,12 @@ bool CanMakeOutput(const EngineContext& engine) {
     return (kind != OutputKind::MusicXml && kind != OutputKind::Mxl) || MusicXmlWritable(engine);
 }
 
-bool WriteOutput(const EngineContext& engine) {
+namespace {
+
+// Writes the output of the kind its name says. The wizard (`fromWizard`) saves the score it has
+// built and shows an audio render's progress; the batch conversion writes the score straight
+// from the picture.
+bool MakeOutput(const EngineContext& engine, bool fromWizard) {
     if (!CanMakeOutput(engine)) {
         return false;
     }
@@ -252,7 +257,7 @@ bool WriteOutput(const EngineContext& engine) {
         case OutputKind::Midi:
             return WriteMidiFile(engine);
         case OutputKind::Audio:
-            return WriteAudio(engine, false);
+            return WriteAudio(engine, fromWizard);
         case OutputKind::MusicXml:
             return WriteMusicXmlFile(engine, false);
         case OutputKind::Mxl:
@@ -261,27 +266,17 @@ bool WriteOutput(const EngineContext& engine) {
         case OutputKind::Unwritable:
             break;
     }
-    return WriteScore(engine);
+    return fromWizard ? SaveScore(engine) : WriteScore(engine);
+}
+
+}  // namespace
+
+bool WriteOutput(const EngineContext& engine) {
+    return MakeOutput(engine, false);
 }
 
 bool SaveOutput(const EngineContext& engine) {
-    if (!CanMakeOutput(engine)) {
-        return false;
-    }
-    switch (OutputKindOf(engine.state.OutputPath)) {
-        case OutputKind::Midi:
-            return WriteMidiFile(engine);
-        case OutputKind::Audio:
-            return WriteAudio(engine, true);
-        case OutputKind::MusicXml:
-            return WriteMusicXmlFile(engine, false);
-        case OutputKind::Mxl:
-            return WriteMusicXmlFile(engine, true);
-        case OutputKind::MuseScore:
-        case OutputKind::Unwritable:
-            break;
-    }
-    return SaveScore(engine);
+    return MakeOutput(engine, true);
 }
 
 }  // namespace pictone
