@@ -164,21 +164,26 @@ constexpr std::array<LongOption, 17> kBeforeSoundBankOptions = {{
     {"scale", true, 'k'},
 }};
 
-TEST(GetOpt, everyPieceOfEveryLongNameBeforeTheSoundBank_selectsWhatItSelectedBefore) {
-    ASSERT_EQ(std::string_view(kShortOptions).substr(0, 25), "c:hl:o:O:p:stTvVwWx:Hi:k:");
+// Every piece of every name in `before` selects with today's options what it selected with
+// `before`.
+void ExpectEveryPieceSelectsAsBefore(std::span<const LongOption> before) {
     int pieces = 0;
-    for (const LongOption& option : kBeforeSoundBankOptions) {
+    for (const LongOption& option : before) {
         const std::string name(option.name);
         for (std::size_t from = 0; from < name.size(); ++from) {
             for (std::size_t length = 1; from + length <= name.size(); ++length) {
                 const std::string piece = name.substr(from, length);
-                EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kBeforeSoundBankOptions))
-                    << "--" << piece;
+                EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, before)) << "--" << piece;
                 ++pieces;
             }
         }
     }
     EXPECT_GT(pieces, 1000);
+}
+
+TEST(GetOpt, everyPieceOfEveryLongNameBeforeTheSoundBank_selectsWhatItSelectedBefore) {
+    ASSERT_EQ(std::string_view(kShortOptions).substr(0, 25), "c:hl:o:O:p:stTvVwWx:Hi:k:");
+    ExpectEveryPieceSelectsAsBefore(kBeforeSoundBankOptions);
     EXPECT_EQ(Selects("sf2-sounds", kLongOptions), 'b');
     EXPECT_EQ(Selects("sf2", kLongOptions), 'b');
     EXPECT_EQ(Selects("sounds", kLongOptions), 'b');
@@ -195,19 +200,7 @@ TEST(GetOpt, everyPieceOfEveryLongNameBeforeTheSoundBank_selectsWhatItSelectedBe
 
 TEST(GetOpt, everyPieceOfEveryOldLongName_selectsWhatItSelectedBefore) {
     ASSERT_EQ(std::string_view(kShortOptions).substr(0, 20), "c:hl:o:O:p:stTvVwWx:");
-    int pieces = 0;
-    for (const LongOption& option : kScoreOnlyOptions) {
-        const std::string name(option.name);
-        for (std::size_t from = 0; from < name.size(); ++from) {
-            for (std::size_t length = 1; from + length <= name.size(); ++length) {
-                const std::string piece = name.substr(from, length);
-                EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kScoreOnlyOptions))
-                    << "--" << piece;
-                ++pieces;
-            }
-        }
-    }
-    EXPECT_GT(pieces, 1000);
+    ExpectEveryPieceSelectsAsBefore(kScoreOnlyOptions);
     // The new names, and pieces of them that no old name contains, select the new options.
     EXPECT_EQ(Selects("hold", kLongOptions), 'H');
     EXPECT_EQ(Selects("voices", kLongOptions), 'i');
