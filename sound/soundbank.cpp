@@ -167,7 +167,8 @@ bool ReadTables(std::FILE* file, Tables& tables) {
             }
             return true;
         }
-        at += 8 + size + (size & 1);
+        // In 64 bits: a size near 4 GiB must not wrap round to a step of nothing.
+        at += 8 + static_cast<std::int64_t>(size) + (size & 1);
     }
     return false;
 }

@@ -236,6 +236,12 @@ TEST(SoundBankTest, missingUnreadableAndBrokenBanks_areRefused) {
         {"a WAV file", dir.Write("wave.sf2", std::string("RIFF\x24\0\0\0WAVEfmt ", 16)),
          SoundBankProblem::Broken},
         {"no tables", dir.Write("empty.sf2", riffOnly), SoundBankProblem::Broken},
+        // A chunk of 4 GiB less 8 bytes: its step to the next chunk once wrapped round to nothing,
+        // and the reading never ended.
+        {"a chunk of nearly 4 GiB",
+         dir.Write("huge.sf2", std::string("RIFF\x20\0\0\0sfbkJUNK\xf8\xff\xff\xff", 20) +
+                                   std::string(16, '\0')),
+         SoundBankProblem::Broken},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
