@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of the "fuzz" preset for a bounded time over its seed corpus:
-#   fuzz/run.sh picture|catalogue|options SECONDS [more libFuzzer options]
+#   fuzz/run.sh picture|catalogue|options|soundbank SECONDS [more libFuzzer options]
 # New inputs go to build/fuzz/corpus/TARGET (kept between runs), crashes and slow inputs to
 # build/fuzz/artifacts/TARGET; the seeds in the repository are only read. The exit status is
 # libFuzzer's: not 0 when it found something.
@@ -22,8 +22,11 @@ case "$target" in
     options)
         seeds=("$root/fuzz/corpus/options")
         options=(-max_len=512) ;;
+    soundbank)
+        seeds=("$root/fuzz/corpus/soundbank")
+        options=(-max_len=4096) ;;
     *)
-        echo "unknown fuzz target: $target (picture, catalogue or options)" >&2
+        echo "unknown fuzz target: $target (picture, catalogue, options or soundbank)" >&2
         exit 2 ;;
 esac
 
