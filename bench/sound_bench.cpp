@@ -7,7 +7,9 @@
 //       instrument N (1..128), whose family's timbre it plays, and hold holds the runs; bank=
 //       renders through that SoundFont bank with FluidSynth (loading it counted), the keys it
 //       has no sound for through the synthesiser; notecache=MB sets the memory kept for the
-//       notes a bank renderer plays once and repeats (0: every note played live)
+//       notes a bank renderer plays once and repeats (0: every note played live); from=COLUMN
+//       measures instead how long the source takes to be ready at that column, as Play started
+//       there needs (a bank renders the columns before it)
 //   sound_bench noise COLUMNS [OUT...]
 //       75 rows and 16 tracks, every pixel a note of a colour picked at random
 //   sound_bench goertzel
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: sound_bench pixelart|noise COLUMNS [OUT] [program=N] [hold] "
-                     "[bank=FILE.sf2] [notecache=MB] | "
+                     "[bank=FILE.sf2] [notecache=MB] [from=COLUMN] | "
                      "goertzel\n");
         return 2;
     }
@@ -172,11 +174,14 @@ int main(int argc, char** argv) {
     const char* out = nullptr;
     std::string bank;
     std::size_t noteCache = kNoteCacheBytes;
+    std::int64_t from = -1;
     for (int i = 3; i < argc; ++i) {
         if (std::strncmp(argv[i], "program=", 8) == 0) {
             for (TrackSound& sound : notes.sounds.tracks) {
                 sound.program = std::atoi(argv[i] + 8) - 1;
             }
+        } else if (std::strncmp(argv[i], "from=", 5) == 0) {
+            from = std::atoll(argv[i] + 5);
         } else if (std::strncmp(argv[i], "notecache=", 10) == 0) {
             noteCache = static_cast<std::size_t>(std::atoll(argv[i] + 10)) << 20;
         } else if (std::strncmp(argv[i], "bank=", 5) == 0) {
@@ -191,6 +196,15 @@ int main(int argc, char** argv) {
     }
     MusicTiming timing;  // -l 32 -p 125
     const auto start = std::chrono::steady_clock::now();
+    if (from >= 0) {
+        const std::unique_ptr<SampleSource> source =
+            MakeSampleSource(notes, timing, kSampleRate, bank, from, noteCache);
+        std::printf(
+            "%s %lld columns: ready at column %lld in %.3f s\n", argv[1],
+            static_cast<long long>(columns), static_cast<long long>(from),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return source ? 0 : 1;
+    }
     const double processorStart = ProcessorSeconds();
     std::int64_t samples = RenderedSamples(timing, columns, kSampleRate);
     std::string error;
