@@ -123,7 +123,8 @@ bool ForEachZone(const Table& headers, std::size_t bagAt, std::size_t index, con
     return true;
 }
 
-bool ReadTables(std::FILE* file, Tables& tables) {
+// Reads the tables of the bank in `file` of `fileSize` bytes.
+bool ReadTables(std::FILE* file, std::int64_t fileSize, Tables& tables) {
     unsigned char head[12];
     if (std::fread(head, 1, 12, file) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "sfbk", 4) != 0) {
@@ -138,7 +139,9 @@ bool ReadTables(std::FILE* file, Tables& tables) {
         }
         const std::uint32_t size = Little32(chunk + 4);
         if (std::memcmp(chunk, "LIST", 4) == 0 && std::memcmp(chunk + 8, "pdta", 4) == 0) {
-            if (size < 4 || size > kMaxTables || at + 8 + size > riffEnd) {
+            // A list longer than the file is cut short: refused before anything is allocated.
+            if (size < 4 || size > kMaxTables || at + 8 + size > riffEnd ||
+                at + 8 + size > fileSize) {
                 return false;
             }
             std::string list(size - 4, '\0');
@@ -192,7 +195,7 @@ SoundBankProblem ReadSoundBank(const std::string& path, SoundBankKeys& keys, std
         return SoundBankProblem::Unreadable;
     }
     Tables tables;
-    if (!ReadTables(file.get(), tables)) {
+    if (!ReadTables(file.get(), static_cast<std::int64_t>(info.st_size), tables)) {
         return SoundBankProblem::Broken;
     }
     keys = SoundBankKeys{};
