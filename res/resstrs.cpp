@@ -199,6 +199,12 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"ressoundbankcomboboxhint",
      "What plays audio files and Play: the built-in synthesizer, or a SoundFont sound bank found "
      "on this computer."},
+    {"resoffsetbankgaps",
+     "The sound bank has no sound for rows %0:s; the built-in sound plays them. A top offset of "
+     "%1:s fits the bank."},
+    {"resoffsetbankgapsnofit",
+     "The sound bank has no sound for rows %0:s; the built-in sound plays them. No top offset "
+     "fits the bank."},
 }};
 
 }  // namespace

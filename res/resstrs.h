@@ -130,9 +130,11 @@ enum class Res : std::size_t {
     ressoundbanklabelcaption,
     resbuiltinsound,
     ressoundbankcomboboxhint,
+    resoffsetbankgaps,
+    resoffsetbankgapsnofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 108;
+inline constexpr std::size_t kResourceStringCount = 110;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

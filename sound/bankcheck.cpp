@@ -65,29 +65,33 @@ void ReportBrokenSoundBank(const EngineContext& engine, const std::string& path)
     engine.messages.ReportError(FormatText(engine.texts[Res::resesoundbankbroken], {path}));
 }
 
-BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
-                      const SoundBankKeys& keys, int topOffset, int maxTopOffset) {
-    const int height = std::min(walk.Height(), 128);
+std::vector<RowSet> PlayedRows(const ColumnWalk& walk) {
     std::vector<RowSet> played(static_cast<std::size_t>(walk.Tracks()));
     for (int t = 0; t < walk.Tracks(); ++t) {
-        if (arrangement.Track(t).mute) {
-            continue;
-        }
         RowsPlayed rows;
         for (int block = 0; block < walk.BlocksPerTrack(); ++block) {
             walk.WalkBlock(t, block, rows);
         }
         played[static_cast<std::size_t>(t)] = rows.rows;
     }
+    return played;
+}
+
+BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
+                        const Arrangement& arrangement, const SoundBankKeys& keys, int topOffset,
+                        int maxTopOffset) {
     // The rows that cannot sound at `offset`; with `stopEarly`, only whether there is one.
     const auto gaps = [&](int offset, bool stopEarly) {
         RowSet missing;
-        for (int t = 0; t < walk.Tracks(); ++t) {
-            const KeySet& sounds =
-                keys.program[static_cast<std::size_t>(ChannelProgram(arrangement, t))];
-            played[static_cast<std::size_t>(t)].ForEachBottomUp([&](int y) {
-                const int key =
-                    KeyOfStep(arrangement.scale, walk.StepOfRow(y) + topOffset - offset);
+        for (std::size_t t = 0; t < played.size(); ++t) {
+            const TrackSound sound = arrangement.Track(static_cast<int>(t));
+            if (sound.mute) {
+                continue;
+            }
+            const KeySet& sounds = keys.program[static_cast<std::size_t>(
+                ChannelProgram(arrangement, static_cast<int>(t)))];
+            played[t].ForEachBottomUp([&](int y) {
+                const int key = KeyOfStep(arrangement.scale, kPitchSteps - 1 - offset - y);
                 if (key < 0 || key > 127 || !sounds.Has(key)) {
                     (y < 64 ? missing.low : missing.high) |= std::uint64_t{1} << (y % 64);
                 }
@@ -100,7 +104,7 @@ BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
     };
     BankGaps result;
     const RowSet missing = gaps(topOffset, false);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < std::min(height, 128); ++y) {
         if ((y < 64 ? missing.low >> y : missing.high >> (y - 64)) & 1) {
             result.rows.push_back(y);
         }
@@ -113,13 +117,19 @@ BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
     for (int distance = 1; distance <= maxTopOffset; ++distance) {
         for (const int offset : {topOffset - distance, topOffset + distance}) {
             if (offset >= 0 && offset <= maxTopOffset &&
-                RowsFit(arrangement.scale, walk.Height(), offset) && gaps(offset, true).Empty()) {
+                RowsFit(arrangement.scale, height, offset) && gaps(offset, true).Empty()) {
                 result.fittingOffset = offset;
                 return result;
             }
         }
     }
     return result;
+}
+
+BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
+                      const SoundBankKeys& keys, int topOffset, int maxTopOffset) {
+    return BankGapsOfRows(PlayedRows(walk), walk.Height(), arrangement, keys, topOffset,
+                          maxTopOffset);
 }
 
 std::string RowsText(const std::vector<int>& rows) {

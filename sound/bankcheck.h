@@ -28,9 +28,19 @@ struct BankGaps {
                              // sounds in the bank (and every row in a MIDI key); -1 when none
 };
 
-// The rows of walk's picture, at `topOffset`, that the bank cannot sound for the tracks of
-// `arrangement` (muted tracks play nothing), and the offset between 0 and maxTopOffset that
-// fits.
+// The rows each track of walk's picture plays anywhere in it, by track. This walks every column:
+// it is the costly part of the check, and depends only on the picture and its tracks (which
+// colour is silent), not on the offset, the scale or the bank.
+std::vector<RowSet> PlayedRows(const ColumnWalk& walk);
+
+// The gaps of tracks that play the rows `played` (as PlayedRows gives them) of a picture `height`
+// rows high, at `topOffset`: the rows the bank cannot sound for the tracks of `arrangement`
+// (muted tracks play nothing), and the offset between 0 and maxTopOffset that fits.
+BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
+                        const Arrangement& arrangement, const SoundBankKeys& keys, int topOffset,
+                        int maxTopOffset);
+
+// Both in one: the gaps of walk's picture at `topOffset`.
 BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
                       const SoundBankKeys& keys, int topOffset, int maxTopOffset);
 

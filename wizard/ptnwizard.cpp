@@ -271,6 +271,9 @@ void TPtnWizard::FormCreate() {
         if (ownedPlayer_) {
             ownedPlayer_->SetBank(engine_.state.Music.soundBank);
         }
+        if (CurrentPage() == ui_->OffsetPage) {
+            ShowOffsetInfo();
+        }
     });
     engine_.state.OnProgress = [this](std::int32_t percent) { ScoreProgress(percent); };
     StartWizard();
@@ -752,6 +755,7 @@ void TPtnWizard::BitmapPathEditChange() {
     }
     preview_->ClearPicture();
     ui_->NextButton->setEnabled(false);
+    bankGaps_.PictureChanged();
     if (LoadBitmap(engine_, path)) {
         // A file read now is the one a later change is compared with (the same path is not read
         // again: a change not yet reloaded stays pending).
@@ -837,6 +841,7 @@ void TPtnWizard::FormDropFiles(const QStringList& files) {
         engine_.messages.ReportWarning(engine_.texts[Res::reswtoomuchfiles]);
     }
     engine_.state.TransparentIndex = 0;
+    bankGaps_.PictureChanged();
     LoadBitmap(engine_, ToUtf8(files.first()));
     ShowBitmapPathPage();
 }
@@ -1026,7 +1031,13 @@ void TPtnWizard::LayoutPage(QWidget* page) {
         const int top = 48 + list + kGap;
         panel->setGeometry(kMargin, top, width, bottom - top);
     } else if (page == ui_->OffsetPage) {
-        const int top = ui_->OffsetInfoLabel->geometry().bottom() + kGap;
+        // The lines on the notes take the height their text needs, two lines at least, so that
+        // the picture does not move with every step of the offset.
+        constexpr int kInfoMinHeight = 40;
+        QLabel* info = ui_->OffsetInfoLabel;
+        info->setGeometry(kMargin, info->y(), width,
+                          std::max(kInfoMinHeight, info->heightForWidth(width)));
+        const int top = info->geometry().bottom() + kGap;
         panel->setGeometry(kMargin, top, width, bottom - top);
     } else if (page == ui_->MusPathPage) {
         // The command line and its Copy button along the bottom; above them, side by side when
@@ -1107,8 +1118,12 @@ void TPtnWizard::ShowOffsetInfo() {
         ui_->OffsetInfoLabel->clear();
         return;
     }
-    const ScaleKey scale{state.Music.scale, state.Music.tonic};
-    const int topStep = kPitchSteps - 1 - ui_->OffsetUpDown->value();
+    // The scale and the tracks' sounds as they will be played, the dialog's last choices
+    // included.
+    const MusicChoices music = sounds_->ChosenMusic();
+    const ScaleKey scale{music.scale, music.tonic};
+    const int offset = ui_->OffsetUpDown->value();
+    const int topStep = kPitchSteps - 1 - offset;
     const int topKey = std::clamp(KeyOfStep(scale, topStep), 0, 127);
     const int bottomKey =
         std::clamp(KeyOfStep(scale, topStep - (state.Picture->Height() - 1)), 0, 127);
@@ -1120,7 +1135,15 @@ void TPtnWizard::ShowOffsetInfo() {
     if (topKey > 108) {
         text += '\n' + engine_.texts[Res::resoffsetabovec8];
     }
+    const std::string gaps = bankGaps_.Text(engine_.state, music, offset, engine_.texts);
+    if (!gaps.empty()) {
+        text += '\n' + gaps;
+    }
     ui_->OffsetInfoLabel->setText(FromUtf8(text));
+    // The picture below makes room for the lines.
+    if (CurrentPage() == ui_->OffsetPage) {
+        LayoutPage(ui_->OffsetPage);
+    }
 }
 
 void TPtnWizard::ExportButtonClick() {
@@ -1226,6 +1249,7 @@ void TPtnWizard::ReloadPicture() {
     const bool wasPlaying = transport_->Playing();
     StopPlaying();  // the player reads the picture being replaced
     TakeReloadedPicture(state, *fresh);
+    bankGaps_.PictureChanged();
     ui_->PreviewStatusLabel->clear();
     pixelCountsKnown_ = false;
     ShowPreviewPicture(true);

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "engine/enginecontext.h"
+#include "wizard/bankgapline.h"
 #include "wizard/filedialogs.h"
 
 class QMimeData;
@@ -150,7 +151,7 @@ class TPtnWizard : public QWidget {
     // picture chooses the silent colour.
     void ShowColourLegend();
     void PreviewPixelClick(int x, int y);
-    // The offset page: the notes of the top and bottom rows.
+    // The offset page: the notes of the top and bottom rows, and those the sound bank lacks.
     void ShowOffsetInfo();
     // The last page: the music saved again under another name and kind.
     void ExportButtonClick();
@@ -191,6 +192,8 @@ class TPtnWizard : public QWidget {
     Player* player_ = nullptr;  // null: nothing can play
     Preview* preview_ = nullptr;
     Transport* transport_ = nullptr;
+
+    BankGapLine bankGaps_;  // the offset page's line on the notes the sound bank lacks
 
     std::array<std::int64_t, kPaletteCapacity> pixelCounts_{};  // of the picture shown
     bool pixelCountsKnown_ = false;

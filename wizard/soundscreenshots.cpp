@@ -4,10 +4,11 @@
 //
 // writes OUTPUT_DIR/PREFIX-sound.png, the dialog of each colour's sound over the note page with
 // a scale and key chosen, and PREFIX-command.png, the last page with the command line that makes
-// the same file. The picture and the output are shown as a user's files in their home folder and
-// the program by its installed name, whatever the paths of this run. The settings the wizard
-// remembers go to a temporary folder, never the user's. Runs on Qt's offscreen platform unless
-// QT_QPA_PLATFORM says otherwise.
+// the same file, and PREFIX-bank-gaps.png, the offset page naming the rows that the first sound
+// bank found has no sound for (made only when there is one). The picture and the output are shown
+// as a user's files in their home folder and the program by its installed name, whatever the paths
+// of this run. The settings the wizard remembers go to a temporary folder, never the user's. Runs
+// on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,6 +71,31 @@ void ClickNext(QWidget& window) {
     window.findChild<QPushButton*>(QStringLiteral("NextButton"))->click();
 }
 
+// The offset page at offset 0 with the first sound bank found chosen, which has no sound for the
+// highest notes; the offset and the built-in sound are chosen again afterwards. Without a bank
+// there is no such picture.
+bool SaveBankGaps(QWidget& window, const QString& directory, const QString& prefix) {
+    auto* banks = window.findChild<QComboBox*>(QStringLiteral("SoundBankComboBox"));
+    if (banks->count() < 2) {
+        std::fprintf(stderr, "no sound bank found: %s-bank-gaps.png not made\n",
+                     prefix.toLocal8Bit().constData());
+        return true;
+    }
+    auto* offset = window.findChild<QSpinBox*>(QStringLiteral("OffsetUpDown"));
+    const int shownOffset = offset->value();
+    offset->setValue(0);
+    // Chosen as a user chooses it.
+    banks->setCurrentIndex(1);
+    emit banks->activated(1);
+    QApplication::processEvents();
+    const bool saved = SavePicture(
+        window.grab(), QDir(directory).filePath(prefix + QStringLiteral("-bank-gaps.png")));
+    banks->setCurrentIndex(0);
+    emit banks->activated(0);
+    offset->setValue(shownOffset);
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,15 +134,19 @@ int main(int argc, char** argv) {
 
     TPtnWizard window(engine, RunFileDialog, nullptr);
     window.show();
+    bool ok = true;
     for (int i = 0; i < 8 && window.CurrentPage()->objectName() != QStringLiteral("NoteTypePage");
          ++i) {
+        if (window.CurrentPage()->objectName() == QStringLiteral("OffsetPage")) {
+            ok = SaveBankGaps(window, directory, prefix);
+        }
         ClickNext(window);
     }
     window.findChild<QComboBox*>(QStringLiteral("ScaleComboBox"))
         ->setCurrentText(QStringLiteral("dorian"));
     window.findChild<QComboBox*>(QStringLiteral("KeyComboBox"))
         ->setCurrentText(QStringLiteral("D"));
-    bool ok = false;
+    bool shot = false;
     QTimer::singleShot(0, &window, [&] {
         auto* dialog = qobject_cast<VoiceDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) {
@@ -128,8 +158,8 @@ int main(int argc, char** argv) {
         dialog->findChild<QSpinBox*>(QStringLiteral("VoiceVolumeSpinBox"))->setValue(90);
         dialog->findChild<QCheckBox*>(QStringLiteral("VoiceHoldCheckBox"))->setChecked(true);
         QApplication::processEvents();
-        ok = SavePicture(WithDialog(window, *dialog),
-                         QDir(directory).filePath(prefix + QStringLiteral("-sound.png")));
+        shot = SavePicture(WithDialog(window, *dialog),
+                           QDir(directory).filePath(prefix + QStringLiteral("-sound.png")));
         dialog->accept();
     });
     window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
@@ -148,6 +178,6 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     ok = SavePicture(window.grab(),
                      QDir(directory).filePath(prefix + QStringLiteral("-command.png"))) &&
-         ok;
+         shot && ok;
     return ok ? 0 : 1;
 }

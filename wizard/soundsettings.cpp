@@ -189,6 +189,15 @@ void SoundSettings::ReadNotePage() {
     Remember();
 }
 
+MusicChoices SoundSettings::ChosenMusic() {
+    FollowPicture();
+    ConverterState& state = engine_.state;
+    OrderNoteColours(state);
+    MusicChoices music = state.Music;
+    music.tracks = TracksOfColours(state, sounds_.colours);
+    return music;
+}
+
 void SoundSettings::ShowCommandLine() {
     const ConverterState& state = engine_.state;
     if (state.OutputPath.empty() || state.BitmapPath.empty()) {

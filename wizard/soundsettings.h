@@ -46,6 +46,10 @@ class SoundSettings : public QObject {
     // Leaving the note page by Next: the scale and key, and every colour's sound by its track,
     // into the conversion state; and remembered for the picture.
     void ReadNotePage();
+    // The music choices as they stand now: the conversion state's, with the scale and key of the
+    // picture loaded now and each track's sound as the dialog last left it (the note page's Next
+    // writes them into the state).
+    MusicChoices ChosenMusic();
     // The last page's command line for the state's settings and output path.
     void ShowCommandLine();
     // Opens the dialog of each colour's sound on `colour`.

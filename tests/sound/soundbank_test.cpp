@@ -281,6 +281,54 @@ TEST(SoundBankTest, banksInTheUsualFolders_defaultGmFirstAndEachOnce) {
     EXPECT_EQ(DefaultSoundBank({dir.File("b"), dir.File("a")}), dir.File("b/Other.sf2"));
 }
 
+// Rows given as PlayedRows gives them, in a bank whose piano sounds C4 to C5 and whose flute
+// sounds every key: the rows named, the nearest offset that fits, muted tracks ignored.
+TEST(SoundBankTest, gapsOfPlayedRows_nameTheRowsAndTheNearestOffsetThatFits) {
+    SoundBankKeys keys;
+    for (int key = 60; key <= 72; ++key) {
+        keys.program[kPiano].Add(key);
+    }
+    for (int key = 0; key < 128; ++key) {
+        keys.program[kFlute].Add(key);
+    }
+    const auto rows = [](std::initializer_list<int> ys) {
+        RowSet set;
+        for (const int y : ys) {
+            set.low |= std::uint64_t{1} << y;
+        }
+        return set;
+    };
+    // A piano on rows 0 and 2 of three, a flute on row 1. In C major row y at offset o is step
+    // 74 - o - y, and C4 to C5 are steps 35 to 42: both piano rows sound at offsets 32 to 37.
+    const std::vector<RowSet> played = {rows({0, 2}), rows({1})};
+    Arrangement arrangement;
+    arrangement.tracks = {TrackSound{kPiano}, TrackSound{kFlute}};
+    const struct {
+        int offset;
+        std::vector<int> rows;
+        int fitting;
+    } cases[] = {
+        {0, {0, 2}, 32}, {31, {0}, 32},    {32, {}, 32},     {37, {}, 37},
+        {38, {2}, 37},   {45, {0, 2}, 37}, {72, {0, 2}, 37},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const BankGaps gaps = BankGapsOfRows(played, 3, arrangement, keys, c.offset, 72);
+        EXPECT_EQ(gaps.rows, c.rows);
+        EXPECT_EQ(gaps.fittingOffset, c.fitting);
+    }
+    // The piano muted: nothing is missing. A piano that plays row 1 as well fits nowhere with
+    // only one key.
+    arrangement.tracks[0].mute = true;
+    EXPECT_TRUE(BankGapsOfRows(played, 3, arrangement, keys, 0, 72).rows.empty());
+    arrangement.tracks = {TrackSound{kPiano}, TrackSound{kPiano}};
+    keys.program[kPiano] = KeySet{};
+    keys.program[kPiano].Add(60);
+    const BankGaps none = BankGapsOfRows(played, 3, arrangement, keys, 40, 72);
+    EXPECT_EQ(none.rows, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(none.fittingOffset, -1);
+}
+
 TEST(SoundBankTest, rowsText_countsFromOneAndJoinsRuns) {
     EXPECT_EQ(RowsText({}), "");
     EXPECT_EQ(RowsText({0}), "1");

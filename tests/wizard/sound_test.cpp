@@ -5,13 +5,16 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "bmp_writer.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
+#include "platform/textformat.h"
 #include "recording_output.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -167,6 +171,7 @@ class SoundTest : public QObject {
     void storeIgnoresValuesThatDoNotRead();
     void newControlsKeepToTheirEdges();
     void typedInstrumentsReadAsTheOptionReadsThem();
+    void offsetPageNamesTheRowsTheSoundBankCannotSound();
 
   private:
     TempDir dir_;
@@ -459,6 +464,109 @@ void SoundTest::typedInstrumentsReadAsTheOptionReadsThem() {
         const int chosen = choices.count(kRed) ? choices.at(kRed).program : 0;
         QVERIFY2(chosen == program, typed);
     }
+}
+
+void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
+    const std::string bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(bank)) {
+        QSKIP("/usr/share/sounds/sf2/TimGM6mb.sf2 is not installed (timgm6mb-soundfont)");
+    }
+    // White silent; red on the top row, blue and white below. Lowered by 10 steps the top row is
+    // D8, above the bank's piano, which ends at C8, one step lower; the rows below are in its
+    // range.
+    const auto picture = [](const std::vector<std::string>& rows) {
+        return test::MakeBmp24(3, 3,
+                               test::PixelsFromRows(rows, "WRB", {test::kWhite, kRed, kBlue}));
+    };
+    const std::string pic = dir_.Write("gaps.bmp", picture({"RRR", "WBW", "BWB"}));
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-T", "-c", "FFFFFF", "-O", "10", "-b", bank, pic}));
+    h.Open();
+    h.WalkTo("OffsetPage");
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    auto* info = h.Find<QLabel>("OffsetInfoLabel");
+    auto* offset = h.Find<QSpinBox>("OffsetUpDown");
+    const QString gapLine = Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"1", "11"}));
+    QVERIFY2(info->text().endsWith(gapLine), qPrintable(info->text()));
+    // The picture below makes room for the lines.
+    QVERIFY(h.Find<QWidget>("PreviewPanel")->y() > info->geometry().bottom());
+    // Lines that say the bank lacks a sound begin alike.
+    const std::string& gaps = h.texts[Res::resoffsetbankgaps];
+    const QString lacks = Q(gaps.substr(0, gaps.find('%')));
+    offset->setValue(11);
+    QVERIFY2(!info->text().contains(lacks), qPrintable(info->text()));
+    offset->setValue(10);
+    QVERIFY(info->text().endsWith(gapLine));
+
+    // The built-in sound lacks nothing; the bank chosen again does.
+    auto* banks = h.Find<QComboBox>("SoundBankComboBox");
+    const int chosen = banks->currentIndex();
+    banks->setCurrentIndex(0);
+    emit banks->activated(0);
+    QVERIFY(!info->text().contains(lacks));
+    banks->setCurrentIndex(chosen);
+    emit banks->activated(chosen);
+    QVERIFY(info->text().endsWith(gapLine));
+
+    // Red muted in the sound dialog, then red silent: nothing plays the top row.
+    h.Find<QPushButton>("PrevButton")->click();
+    QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+    WithVoiceDialog(h.window.get(), [](VoiceDialog* dialog) {
+        SetSound(dialog, kRed, {0, -1, true, false});
+        dialog->accept();
+    });
+    h.Find<QPushButton>("ColorSoundButton")->click();
+    h.Next();
+    QVERIFY2(!info->text().contains(lacks), qPrintable(info->text()));
+    h.Find<QPushButton>("PrevButton")->click();
+    WithVoiceDialog(h.window.get(), [](VoiceDialog* dialog) {
+        SetSound(dialog, kRed, {0, -1, false, false});
+        dialog->accept();
+    });
+    h.Find<QPushButton>("ColorSoundButton")->click();
+    h.Next();
+    QVERIFY(info->text().endsWith(gapLine));
+    h.Find<QPushButton>("PrevButton")->click();
+    auto* list = h.Find<QListWidget>("TransparentColorListBox");
+    const auto makeSilent = [list](Colour colour) {
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->data(Qt::UserRole).toUInt() == colour) {
+                list->setCurrentRow(row);
+            }
+        }
+    };
+    makeSilent(kRed);
+    h.Next();
+    QVERIFY(!info->text().contains(lacks));
+    h.Find<QPushButton>("PrevButton")->click();
+    makeSilent(test::kWhite);
+    h.Next();
+    QVERIFY(info->text().endsWith(gapLine));
+
+    // In D major the top rows at offset 11 are D8 and C#8.
+    offset->setValue(11);
+    QVERIFY(!info->text().contains(lacks));
+    h.Next();
+    h.Find<QComboBox>("KeyComboBox")->setCurrentText(QStringLiteral("D"));
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    h.Find<QPushButton>("PrevButton")->click();
+    h.Find<QPushButton>("PrevButton")->click();
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    QCOMPARE(offset->value(), 11);
+    QVERIFY2(
+        info->text().endsWith(Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"1-2", "13"}))),
+        qPrintable(info->text()));
+
+    // The picture saved with red a row lower: its rows are found again.
+    QSignalSpy reloaded(h.window.get(), &TPtnWizard::pictureReloaded);
+    const std::string saved = dir_.Write("saving.tmp", picture({"WWW", "RRR", "BWB"}));
+    QVERIFY(std::rename(saved.c_str(), pic.c_str()) == 0);
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
+    QVERIFY2(
+        info->text().endsWith(Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"2", "12"}))),
+        qPrintable(info->text()));
 }
 
 }  // namespace pictone
