@@ -34,66 +34,14 @@
 #include "wizard/ptnwizard.h"
 #include "wizard/soundsettings.h"
 #include "wizard/voicedialog.h"
+#include "wizard_harness.h"
 
 namespace pictone {
 namespace {
 
+using test::Harness;
+using test::Q;
 using test::TempDir;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// One program run: the records the driver owns and a window over them.
-struct Harness {
-    Harness() { InitConverterState(options, settings, state); }
-
-    bool CommandLine(std::vector<std::string> args) {
-        args.insert(args.begin(), "pictone");
-        ParseCommandLine(args, options);
-        return ValidateOptions(options, settings, engine);
-    }
-    void Open() {
-        window = std::make_unique<TPtnWizard>(
-            engine, [](QWidget*, const FileDialogRequest&) { return std::optional<QString>(); });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-    template <typename T>
-    T* Find(const char* name) const {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
-    }
-    QString Page() const { return window->CurrentPage()->objectName(); }
-    void Next() const { Find<QPushButton>("NextButton")->click(); }
-    void WalkTo(const char* page) const {
-        for (int i = 0; i < 8 && Page() != QLatin1String(page); ++i) {
-            Next();
-        }
-    }
-    // The letter of the track that plays colour (after the page's build or ReadNotePage).
-    char LetterOf(Colour colour) {
-        OrderNoteColours(state);
-        for (int t = 0; t < state.NoteColourCount; ++t) {
-            if (state.NoteColours[static_cast<std::size_t>(t)] == colour) {
-                return TrackLetters[static_cast<std::size_t>(t)];
-            }
-        }
-        return '?';
-    }
-
-    CommandLineOptions options;
-    RunSettings settings;
-    ConverterState state;
-    ResStrs texts;
-    test::RecordingOutput output;
-    pictone::Messages messages{output, settings};
-    EngineContext engine{state, options, texts, messages};
-    std::unique_ptr<TPtnWizard> window;
-};
 
 // Acts on the next sound dialog once it is up; it is left to act to accept or reject it.
 void WithVoiceDialog(QObject* context, std::function<void(VoiceDialog*)> act) {
