@@ -213,6 +213,7 @@ void TPtnWizard::BindHandlers() {
             PageChoiceChanged();
         }
     });
+    connect(sounds_, &SoundSettings::soundsChanged, this, &TPtnWizard::PageChoiceChanged);
     connect(ui_->OffsetUpDown, &QSpinBox::valueChanged, this, [this] {
         if (CurrentPage() == ui_->OffsetPage) {
             ShowOffsetInfo();
@@ -675,9 +676,11 @@ bool TPtnWizard::MakeMusic(Music& music) {
     if (state.BitmapPath.empty() || !state.Picture || building_) {
         return false;
     }
-    // The shown page's choices are heard before Next writes them; the state is left as it was.
+    // The shown page's choices, and the colours' sounds as the Sound dialog left them, are heard
+    // before Next writes them; the state is left as it was.
     const std::int32_t topOffset = state.TopOffset;
     const std::int32_t transparentIndex = state.TransparentIndex;
+    const std::array<TrackChoice, 16> tracks = state.Music.tracks;
     QWidget* page = CurrentPage();
     if (page == ui_->OffsetPage) {
         state.TopOffset = std::clamp(ui_->OffsetUpDown->value(), 0, state.MaxTopOffset);
@@ -685,12 +688,16 @@ bool TPtnWizard::MakeMusic(Music& music) {
                ui_->TransparentColorListBox->currentRow() >= 0) {
         state.TransparentIndex = ui_->TransparentColorListBox->currentRow();
     }
+    // The tracks' sounds follow their colours, whose order the silent colour sets.
+    state.Music.tracks = sounds_->ChosenMusic().tracks;
     const bool playable = MusicTimingOf(engine_, music.timing);
     if (playable) {
         music.notes = MakeScoreNotes(state);
     }
     state.TopOffset = topOffset;
     state.TransparentIndex = transparentIndex;
+    state.Music.tracks = tracks;
+    OrderNoteColours(state);
     return playable;
 }
 

@@ -236,6 +236,7 @@ void SoundSettings::OpenVoiceDialog(Colour colour) {
     if (dialog.exec() == QDialog::Accepted) {
         sounds_.colours = dialog.Choices();
         Remember();
+        emit soundsChanged();
     }
 }
 

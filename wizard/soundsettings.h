@@ -58,6 +58,10 @@ class SoundSettings : public QObject {
     // The name the command line starts with: "pictone" when that is this program, else its path.
     static QString ProgramName();
 
+  signals:
+    // The dialog changed a colour's sound: what plays now sounds otherwise.
+    void soundsChanged();
+
   private:
     // Reads what is remembered of the picture loaded now, when it is another than before.
     void FollowPicture();

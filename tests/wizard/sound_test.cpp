@@ -39,6 +39,7 @@
 namespace pictone {
 namespace {
 
+using test::FakePlayer;
 using test::Harness;
 using test::Q;
 using test::TempDir;
@@ -120,6 +121,7 @@ class SoundTest : public QObject {
     void newControlsKeepToTheirEdges();
     void typedInstrumentsReadAsTheOptionReadsThem();
     void offsetPageNamesTheRowsTheSoundBankCannotSound();
+    void playHearsTheDialogsSoundsAtOnce();
 
   private:
     TempDir dir_;
@@ -515,6 +517,58 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     QVERIFY2(
         info->text().endsWith(Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"2", "12"}))),
         qPrintable(info->text()));
+}
+
+// The Sound dialog's choices are heard as soon as it closes, before the note page's Next writes
+// them: Play on the colour page plays them, and playing music takes them up at once.
+void SoundTest::playHearsTheDialogsSoundsAtOnce() {
+    FakePlayer player;
+    Harness h;
+    h.player = &player;
+    QVERIFY(
+        h.CommandLine({"-W", "-T", "-o", dir_.File("heard.mid"), WritePicture(dir_, "heard.bmp")}));
+    h.Open();
+    h.WalkTo("TransparentColorPage");
+    QTRY_VERIFY(h.Button("PlayButton")->isEnabled());
+    const auto soundOf = [&h, &player](Colour colour) {
+        OrderNoteColours(h.state);
+        for (int t = 0; t < h.state.NoteColourCount; ++t) {
+            if (h.state.NoteColours[static_cast<std::size_t>(t)] == colour) {
+                return player.notes->Sounds().Track(t);
+            }
+        }
+        qFatal("colour %06x plays on no track", static_cast<unsigned>(colour));
+    };
+    h.Button("PlayButton")->click();
+    QCOMPARE(player.plays, 1);
+    QCOMPARE(soundOf(kRed).program, -1);
+    WithVoiceDialog(h.window.get(), [](VoiceDialog* dialog) {
+        SetSound(dialog, kRed, {74, 90, false, true});
+        SetSound(dialog, kBlue, {0, -1, true, false});
+        dialog->accept();
+    });
+    h.Find<QPushButton>("ColorSoundButton")->click();
+    QCOMPARE(player.plays, 2);
+    QVERIFY(h.window->IsPlaying());
+    const TrackSound red = soundOf(kRed);
+    QCOMPARE(red.program, 73);  // the flute
+    QCOMPARE(red.volume, 90);
+    QVERIFY(red.hold);
+    QVERIFY(soundOf(kBlue).mute);
+    // A dialog left by Cancel changes nothing that plays.
+    WithVoiceDialog(h.window.get(), [](VoiceDialog* dialog) {
+        SetSound(dialog, kRed, {1, 10, true, false});
+        dialog->reject();
+    });
+    h.Find<QPushButton>("ColorSoundButton")->click();
+    QCOMPARE(player.plays, 2);
+    // Stopped and played again: still the dialog's sounds, while the state keeps its own until
+    // the note page's Next.
+    h.Button("PlayButton")->click();
+    h.Button("PlayButton")->click();
+    QCOMPARE(player.plays, 3);
+    QCOMPARE(soundOf(kRed).program, 73);
+    QVERIFY(h.state.Music.tracks == (std::array<TrackChoice, 16>{}));
 }
 
 }  // namespace pictone
