@@ -165,9 +165,19 @@ for page in bitmap transparency colour offset notes; do
     xdotool key --window "$window" Return 2>/dev/null
     sleep 0.4
 done
-xdotool windowfocus "$window" 2>/dev/null
-xdotool key alt+e 2>/dev/null
-sleep 1
+# The last page comes after the score is built, which a loaded machine (or the sanitizer build)
+# makes slow: Alt+E is pressed again until its save dialog shows.
+export_dialog=""
+for _ in $(seq 8); do
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool key alt+e 2>/dev/null
+    export_dialog=$(timeout 3 xdotool search --sync --onlyvisible --name '^Export As$' 2>/dev/null |
+        head -n 1)
+    [ -n "$export_dialog" ] && break
+done
+[ -n "$export_dialog" ] || fail "Alt+E on the last page showed no Export dialog"
+sleep 0.5
+xdotool windowfocus "$export_dialog" 2>/dev/null
 xdotool type --delay 5 "$workdir/export.mid" 2>/dev/null
 xdotool key Return 2>/dev/null
 for _ in $(seq 50); do [ -s "$workdir/export.mid" ] && break; sleep 0.1; done
