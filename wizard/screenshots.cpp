@@ -38,6 +38,7 @@
 #include "wizard/commandlinetext.h"
 #include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
+#include "wizard/screenshotrun.h"
 #include "wizard/soundsettings.h"
 #include "wizard/transport.h"
 
@@ -147,35 +148,14 @@ void ShowUsersCommandLine(QWidget& window, const std::string& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]\n", argv[0]);
-        return 2;
+    ScreenshotRun run(argc, argv);
+    if (!run.Ready()) {
+        return run.Status();
     }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    InstallQtTranslations();  // the question's buttons in the locale's language, as in the program
-    // What the wizard remembers goes to a temporary folder, never the user's settings.
-    QTemporaryDir config(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    const QString directory = QString::fromLocal8Bit(argv[1]);
-    const QString prefix = QString::fromLocal8Bit(argv[2]);
-
-    CommandLineOptions options;
-    RunSettings settings;
-    ConverterState state;
-    ResStrs texts;
-    InitConverterState(options, settings, state);
-    if (argc > 4) {
-        ApplyCatalogueFile(texts, argv[4]);
-    }
-    ConsoleOutput console;
-    Messages messages(console, settings);
-    const EngineContext engine{state, options, texts, messages};
-    if (!LoadBitmap(engine, argv[3])) {
-        return 1;
-    }
+    const QString& directory = run.directory;
+    const QString& prefix = run.prefix;
+    ConverterState& state = run.state;
+    const EngineContext& engine = run.engine;
     state.OutputPath =
         "/home/user/Music/" + state.OutputPath.substr(state.OutputPath.rfind('/') + 1);
 

@@ -30,6 +30,7 @@
 #include "res/translations.h"
 #include "wizard/commandlinetext.h"
 #include "wizard/ptnwizard.h"
+#include "wizard/screenshotrun.h"
 #include "wizard/soundsettings.h"
 #include "wizard/voicedialog.h"
 
@@ -99,34 +100,14 @@ bool SaveBankGaps(QWidget& window, const QString& directory, const QString& pref
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]\n", argv[0]);
-        return 2;
+    ScreenshotRun run(argc, argv);
+    if (!run.Ready()) {
+        return run.Status();
     }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    InstallQtTranslations();
-    QTemporaryDir config(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    const QString directory = QString::fromLocal8Bit(argv[1]);
-    const QString prefix = QString::fromLocal8Bit(argv[2]);
-
-    CommandLineOptions options;
-    RunSettings settings;
-    ConverterState state;
-    ResStrs texts;
-    InitConverterState(options, settings, state);
-    if (argc > 4) {
-        ApplyCatalogueFile(texts, argv[4]);
-    }
-    ConsoleOutput console;
-    Messages messages(console, settings);
-    const EngineContext engine{state, options, texts, messages};
-    if (!LoadBitmap(engine, argv[3])) {
-        return 1;
-    }
+    const QString& directory = run.directory;
+    const QString& prefix = run.prefix;
+    ConverterState& state = run.state;
+    const EngineContext& engine = run.engine;
     const std::string name = state.BitmapPath.substr(state.BitmapPath.rfind('/') + 1);
     state.OutputPath = "/home/user/Music/" + name.substr(0, name.rfind('.')) + ".mid";
     state.UseTransparentColour = true;  // white stays silent

@@ -1,0 +1,73 @@
+// What the screenshot tools share: the offscreen application with Qt's own texts in the locale's
+// language, the settings the wizard remembers kept in a temporary folder (never the user's), the
+// records the driver owns, a catalogue's texts when one is given, and the picture loaded.
+//
+//   TOOL OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/bitmaploader.h"
+#include "engine/converterstate.h"
+#include "res/qttranslations.h"
+#include "res/translations.h"
+
+namespace pictone {
+
+class ScreenshotRun {
+  public:
+    // Reads the arguments; Ready() is false (the usage or the picture's error said) when they
+    // cannot be used. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+    ScreenshotRun(int& argc, char** argv) {
+        if (argc < 4) {
+            std::fprintf(stderr, "usage: %s OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]\n", argv[0]);
+            return;
+        }
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        app_ = std::make_unique<QApplication>(argc, argv);
+        InstallQtTranslations();  // the dialogs' buttons in the locale's language
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+        directory = QString::fromLocal8Bit(argv[1]);
+        prefix = QString::fromLocal8Bit(argv[2]);
+        InitConverterState(options, settings, state);
+        if (argc > 4) {
+            ApplyCatalogueFile(texts, argv[4]);
+        }
+        loaded_ = LoadBitmap(engine, argv[3]);
+    }
+
+    bool Ready() const { return loaded_; }
+    // The exit status of a run that is not ready: 2 for a wrong call, 1 for a picture that does
+    // not load.
+    int Status() const { return app_ == nullptr ? 2 : 1; }
+    // Where a picture named `name` goes: OUTPUT_DIR/PREFIX-name.png.
+    QString PathOf(const QString& name) const {
+        return QDir(directory).filePath(prefix + QLatin1Char('-') + name + QStringLiteral(".png"));
+    }
+
+    QString directory;
+    QString prefix;
+    CommandLineOptions options;
+    RunSettings settings;
+    ConverterState state;
+    ResStrs texts;
+    ConsoleOutput console;
+    Messages messages{console, settings};
+    const EngineContext engine{state, options, texts, messages};
+
+  private:
+    std::unique_ptr<QApplication> app_;
+    QTemporaryDir config_{QDir::temp().filePath(QStringLiteral("pictone-XXXXXX"))};
+    bool loaded_ = false;
+};
+
+}  // namespace pictone
