@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
+#include <QPixmap>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
@@ -69,5 +71,27 @@ class ScreenshotRun {
     QTemporaryDir config_{QDir::temp().filePath(QStringLiteral("pictone-XXXXXX"))};
     bool loaded_ = false;
 };
+
+// The window with a modal box drawn over its middle, `below` pixels lower, framed, as a user
+// sees it. A box wider than the window stands out over a plain desktop-coloured margin.
+inline QPixmap WindowWithBox(QWidget& window, QWidget& box, int below) {
+    constexpr int kMargin = 16;
+    const QPixmap windowShot = window.grab();
+    const QPixmap boxShot = box.grab();
+    const QSize size = windowShot.size().expandedTo(boxShot.size() + QSize(2, 2) * kMargin);
+    QPixmap shot(size);
+    shot.fill(QColor(0x55, 0x5A, 0x64));
+    QPainter painter(&shot);
+    const auto centred = [&size](QSize part) {
+        return QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2);
+    };
+    painter.drawPixmap(centred(windowShot.size()), windowShot);
+    const QPoint at = centred(boxShot.size()) + QPoint(0, below);
+    painter.drawPixmap(at, boxShot);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at, boxShot.size()).adjusted(-1, -1, 0, 0));
+    painter.end();
+    return shot;
+}
 
 }  // namespace pictone

@@ -103,25 +103,9 @@ void ClickPrev(QWidget& window) {
     window.findChild<QPushButton*>(QStringLiteral("PrevButton"))->click();
 }
 
-// Saves the window with the modal box now shown drawn over its middle, framed, as a user sees it.
-// A box wider than the window stands out over a plain desktop-coloured margin.
+// Saves the window with the modal box now shown drawn over its middle.
 bool SaveWithBox(QWidget& window, QWidget& box, const QString& path) {
-    constexpr int kMargin = 16;
-    const QPixmap windowShot = window.grab();
-    const QPixmap boxShot = box.grab();
-    const QSize size = windowShot.size().expandedTo(boxShot.size() + QSize(2, 2) * kMargin);
-    QPixmap shot(size);
-    shot.fill(QColor(0x55, 0x5A, 0x64));
-    QPainter painter(&shot);
-    const auto centred = [&size](QSize part) {
-        return QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2);
-    };
-    painter.drawPixmap(centred(windowShot.size()), windowShot);
-    const QPoint at = centred(boxShot.size());
-    painter.drawPixmap(at, boxShot);
-    painter.setPen(Qt::darkGray);
-    painter.drawRect(QRect(at, boxShot.size()).adjusted(-1, -1, 0, 0));
-    painter.end();
+    const QPixmap shot = WindowWithBox(window, box, 0);
     if (!shot.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
         return false;

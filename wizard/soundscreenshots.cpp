@@ -47,27 +47,6 @@ bool SavePicture(const QPixmap& shot, const QString& path) {
     return true;
 }
 
-// The window with the dialog drawn over it, framed, as a user sees it.
-QPixmap WithDialog(QWidget& window, QWidget& dialog) {
-    constexpr int kMargin = 16;
-    const QPixmap windowShot = window.grab();
-    const QPixmap dialogShot = dialog.grab();
-    const QSize size = windowShot.size().expandedTo(dialogShot.size() + QSize(2, 2) * kMargin);
-    QPixmap shot(size);
-    shot.fill(QColor(0x55, 0x5A, 0x64));
-    QPainter painter(&shot);
-    const auto centred = [&size](QSize part) {
-        return QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2);
-    };
-    painter.drawPixmap(centred(windowShot.size()), windowShot);
-    const QPoint at = centred(dialogShot.size()) + QPoint(0, kMargin);
-    painter.drawPixmap(at, dialogShot);
-    painter.setPen(Qt::darkGray);
-    painter.drawRect(QRect(at, dialogShot.size()).adjusted(-1, -1, 0, 0));
-    painter.end();
-    return shot;
-}
-
 void ClickNext(QWidget& window) {
     window.findChild<QPushButton*>(QStringLiteral("NextButton"))->click();
 }
@@ -139,7 +118,7 @@ int main(int argc, char** argv) {
         dialog->findChild<QSpinBox*>(QStringLiteral("VoiceVolumeSpinBox"))->setValue(90);
         dialog->findChild<QCheckBox*>(QStringLiteral("VoiceHoldCheckBox"))->setChecked(true);
         QApplication::processEvents();
-        shot = SavePicture(WithDialog(window, *dialog),
+        shot = SavePicture(WindowWithBox(window, *dialog, 16),
                            QDir(directory).filePath(prefix + QStringLiteral("-sound.png")));
         dialog->accept();
     });
