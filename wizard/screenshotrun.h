@@ -72,6 +72,16 @@ class ScreenshotRun {
     bool loaded_ = false;
 };
 
+// Saves a picture and prints where; says why not on standard error.
+inline bool SavePicture(const QPixmap& shot, const QString& path) {
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
+    return true;
+}
+
 // The window with a modal box drawn over its middle, `below` pixels lower, framed, as a user
 // sees it. A box wider than the window stands out over a plain desktop-coloured margin.
 inline QPixmap WindowWithBox(QWidget& window, QWidget& box, int below) {

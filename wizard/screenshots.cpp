@@ -82,17 +82,10 @@ void PlayAt(TPtnWizard& window, StillPlayer& player, std::int64_t column) {
     window.PlayTransport().Poll();
 }
 
-bool Save(QWidget& window, const QString& directory, const QString& prefix, int number,
-          const char* name) {
+// Saves the window as picture `number` of the set.
+bool Save(QWidget& window, const ScreenshotRun& run, int number, const char* name) {
     QApplication::processEvents();
-    const QString path =
-        QDir(directory).filePath(QStringLiteral("%1-%2-%3.png").arg(prefix).arg(number).arg(name));
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
-        return false;
-    }
-    std::printf("%s\n", path.toLocal8Bit().constData());
-    return true;
+    return SavePicture(window.grab(), run.PathOf(QStringLiteral("%1-%2").arg(number).arg(name)));
 }
 
 void ClickNext(QWidget& window) {
@@ -101,17 +94,6 @@ void ClickNext(QWidget& window) {
 
 void ClickPrev(QWidget& window) {
     window.findChild<QPushButton*>(QStringLiteral("PrevButton"))->click();
-}
-
-// Saves the window with the modal box now shown drawn over its middle.
-bool SaveWithBox(QWidget& window, QWidget& box, const QString& path) {
-    const QPixmap shot = WindowWithBox(window, box, 0);
-    if (!shot.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
-        return false;
-    }
-    std::printf("%s\n", path.toLocal8Bit().constData());
-    return true;
 }
 
 // The last page's command line as the installed program shows it for a user's own picture.
@@ -136,8 +118,6 @@ int main(int argc, char** argv) {
     if (!run.Ready()) {
         return run.Status();
     }
-    const QString& directory = run.directory;
-    const QString& prefix = run.prefix;
     ConverterState& state = run.state;
     const EngineContext& engine = run.engine;
     state.OutputPath =
@@ -146,20 +126,20 @@ int main(int argc, char** argv) {
     StillPlayer player;
     TPtnWizard window(engine, RunFileDialog, player);
     window.show();
-    bool ok = Save(window, directory, prefix, 1, "bitmap");
+    bool ok = Save(window, run, 1, "bitmap");
     PlayAt(window, player, 6);
-    ok = ok && Save(window, directory, prefix, 10, "bitmap-playing");
+    ok = ok && Save(window, run, 10, "bitmap-playing");
     window.PlayTransport().Stop();
     window.PlayTransport().Seek(0);
     ClickNext(window);
     window.findChild<QCheckBox*>(QStringLiteral("UseTransparentColorCheckBox"))->setChecked(true);
-    ok = ok && Save(window, directory, prefix, 2, "transparency");
+    ok = ok && Save(window, run, 2, "transparency");
     ClickNext(window);
-    ok = ok && Save(window, directory, prefix, 3, "colour");
+    ok = ok && Save(window, run, 3, "colour");
     ClickNext(window);
-    ok = ok && Save(window, directory, prefix, 4, "offset");
+    ok = ok && Save(window, run, 4, "offset");
     ClickNext(window);
-    ok = ok && Save(window, directory, prefix, 5, "notes");
+    ok = ok && Save(window, run, 5, "notes");
 
     // The progress page lasts as long as the build: take it half-way.
     const ProgressHook hook = state.OnProgress;
@@ -168,17 +148,17 @@ int main(int argc, char** argv) {
         hook(percent);
         if (!taken && percent >= 50) {
             taken = true;
-            ok = Save(window, directory, prefix, 6, "progress") && ok;
+            ok = Save(window, run, 6, "progress") && ok;
         }
     };
     ClickNext(window);
     state.OnProgress = hook;
     ShowUsersCommandLine(window, state.BitmapPath);
-    ok = ok && taken && Save(window, directory, prefix, 7, "output");
+    ok = ok && taken && Save(window, run, 7, "output");
 
     // Play, taken with the playhead in the middle of the picture.
     PlayAt(window, player, state.Picture->Width() / 2);
-    ok = ok && Save(window, directory, prefix, 9, "play");
+    ok = ok && Save(window, run, 9, "play");
     window.PlayTransport().Stop();
     // Finish over a file that exists asks first; the shot is taken while it asks, then No.
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
@@ -199,9 +179,8 @@ int main(int argc, char** argv) {
             return;
         }
         asked = true;
-        const QString path = QDir(directory).filePath(
-            QStringLiteral("%1-%2-%3.png").arg(prefix).arg(8).arg(QStringLiteral("replace")));
-        ok = SaveWithBox(window, *box, path) && ok;
+        ok = SavePicture(WindowWithBox(window, *box, 0), run.PathOf(QStringLiteral("8-replace"))) &&
+             ok;
         box->button(QMessageBox::No)->click();
     });
     ClickNext(window);
@@ -214,7 +193,7 @@ int main(int argc, char** argv) {
     window.resize(900, 560);
     ShowUsersCommandLine(window, state.BitmapPath);
     PlayAt(window, player, 7);
-    ok = ok && Save(window, directory, prefix, 11, "output-wide");
+    ok = ok && Save(window, run, 11, "output-wide");
     window.PlayTransport().Stop();
     return ok ? 0 : 1;
 }

@@ -38,15 +38,6 @@ using namespace pictone;
 
 namespace {
 
-bool SavePicture(const QPixmap& shot, const QString& path) {
-    if (!shot.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
-        return false;
-    }
-    std::printf("%s\n", path.toLocal8Bit().constData());
-    return true;
-}
-
 void ClickNext(QWidget& window) {
     window.findChild<QPushButton*>(QStringLiteral("NextButton"))->click();
 }
@@ -54,11 +45,10 @@ void ClickNext(QWidget& window) {
 // The offset page at offset 0 with the first sound bank found chosen, which has no sound for the
 // highest notes; the offset and the built-in sound are chosen again afterwards. Without a bank
 // there is no such picture.
-bool SaveBankGaps(QWidget& window, const QString& directory, const QString& prefix) {
+bool SaveBankGaps(QWidget& window, const QString& path) {
     auto* banks = window.findChild<QComboBox*>(QStringLiteral("SoundBankComboBox"));
     if (banks->count() < 2) {
-        std::fprintf(stderr, "no sound bank found: %s-bank-gaps.png not made\n",
-                     prefix.toLocal8Bit().constData());
+        std::fprintf(stderr, "no sound bank found: %s not made\n", path.toLocal8Bit().constData());
         return true;
     }
     auto* offset = window.findChild<QSpinBox*>(QStringLiteral("OffsetUpDown"));
@@ -68,8 +58,7 @@ bool SaveBankGaps(QWidget& window, const QString& directory, const QString& pref
     banks->setCurrentIndex(1);
     emit banks->activated(1);
     QApplication::processEvents();
-    const bool saved = SavePicture(
-        window.grab(), QDir(directory).filePath(prefix + QStringLiteral("-bank-gaps.png")));
+    const bool saved = SavePicture(window.grab(), path);
     banks->setCurrentIndex(0);
     emit banks->activated(0);
     offset->setValue(shownOffset);
@@ -83,8 +72,6 @@ int main(int argc, char** argv) {
     if (!run.Ready()) {
         return run.Status();
     }
-    const QString& directory = run.directory;
-    const QString& prefix = run.prefix;
     ConverterState& state = run.state;
     const EngineContext& engine = run.engine;
     const std::string name = state.BitmapPath.substr(state.BitmapPath.rfind('/') + 1);
@@ -98,7 +85,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 8 && window.CurrentPage()->objectName() != QStringLiteral("NoteTypePage");
          ++i) {
         if (window.CurrentPage()->objectName() == QStringLiteral("OffsetPage")) {
-            ok = SaveBankGaps(window, directory, prefix);
+            ok = SaveBankGaps(window, run.PathOf(QStringLiteral("bank-gaps")));
         }
         ClickNext(window);
     }
@@ -118,8 +105,7 @@ int main(int argc, char** argv) {
         dialog->findChild<QSpinBox*>(QStringLiteral("VoiceVolumeSpinBox"))->setValue(90);
         dialog->findChild<QCheckBox*>(QStringLiteral("VoiceHoldCheckBox"))->setChecked(true);
         QApplication::processEvents();
-        shot = SavePicture(WindowWithBox(window, *dialog, 16),
-                           QDir(directory).filePath(prefix + QStringLiteral("-sound.png")));
+        shot = SavePicture(WindowWithBox(window, *dialog, 16), run.PathOf(QStringLiteral("sound")));
         dialog->accept();
     });
     window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
@@ -136,8 +122,6 @@ int main(int argc, char** argv) {
     line->setText(shown);
     line->setCursorPosition(0);
     QApplication::processEvents();
-    ok = SavePicture(window.grab(),
-                     QDir(directory).filePath(prefix + QStringLiteral("-command.png"))) &&
-         shot && ok;
+    ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && ok;
     return ok ? 0 : 1;
 }
