@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     }
 
     const Clock::time_point click = Clock::now();
-    std::unique_ptr<NoteSource> notes = MakeScoreNotes(state);
+    std::unique_ptr<NoteSource> notes =
+        MakeScoreNotes(*state.Picture, PaletteOf(state), SettingsOf(state), timing);
     const double notesMs = Milliseconds(click);
     player.Play(std::move(notes), timing);
     while (player.PlayedSamples() == 0 && player.Playing()) {

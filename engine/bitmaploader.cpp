@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/piece.h"
+#include "engine/settings.h"
 #include "picture/imageload.h"
 #include "platform/codepage.h"
 #include "platform/intreader.h"
@@ -176,24 +178,13 @@ std::int32_t ColourBrightness(Colour colour) {
 }
 
 void OrderNoteColours(ConverterState& state) {
-    std::int32_t count = state.PaletteCount - (state.UseTransparentColour ? 1 : 0);
-    // A 17-colour palette without transparency (or an overflowed scan) must not overrun the
-    // table; the extra colours are left out.
-    count = std::min<std::int32_t>(count, kNoteColourCapacity);
-    state.NoteColourCount = count;
-
-    std::int32_t placed = 0;
-    const std::int32_t paletteCount = std::min<std::int32_t>(state.PaletteCount, kPaletteCapacity);
-    for (std::int32_t i = 0; i < paletteCount && placed < count; ++i) {
-        if (state.UseTransparentColour && i == state.TransparentIndex) {
-            continue;
-        }
-        state.NoteColours[static_cast<std::size_t>(placed++)] =
-            state.Palette[static_cast<std::size_t>(i)];
-    }
-    // Stable: equal brightness keeps palette order.
-    std::stable_sort(state.NoteColours.begin(), state.NoteColours.begin() + std::max(count, 0),
-                     [](Colour a, Colour b) { return ColourBrightness(a) > ColourBrightness(b); });
+    const std::vector<Colour> colours = NoteColoursOf(PaletteOf(state), SettingsOf(state));
+    std::copy(colours.begin(), colours.end(), state.NoteColours.begin());
+    // An empty palette with a silent colour counts -1 note colours.
+    state.NoteColourCount =
+        colours.empty()
+            ? std::min<std::int32_t>(state.PaletteCount - (state.UseTransparentColour ? 1 : 0), 0)
+            : static_cast<std::int32_t>(colours.size());
 }
 
 bool ParseColourSpec(const EngineContext& engine) {

@@ -4,8 +4,6 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/bitmaploader.h"
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -292,21 +290,17 @@ constexpr int kBlockColumns = 16384;
 
 }  // namespace
 
-ColumnWalk::ColumnWalk(ConverterState& state, const ProgressHook* progress, bool threads)
+ColumnWalk::ColumnWalk(const Bitmap& picture, std::span<const Colour> trackColours,
+                       const ProgressHook* progress, bool threads)
     : progress_(progress) {
-    OrderNoteColours(state);
-    const int tracks = std::max(state.NoteColourCount, 0);
-    const Bitmap& picture = *state.Picture;
+    const int tracks = static_cast<int>(trackColours.size());
     width_ = picture.Width();
     height_ = picture.Height();
-    // Row y is pitch step (height − 1 − y) + MaxTopOffset − TopOffset.
-    stepOfTopRow_ = height_ - 1 + state.MaxTopOffset - state.TopOffset;
     blockColumns_ = std::max(1, std::min(width_, kBlockColumns));
     blocksPerTrack_ = std::max(1, (width_ + blockColumns_ - 1) / blockColumns_);
-    for (int t = 0; t < tracks; ++t) {
+    for (const Colour colour : trackColours) {
         walk_detail::TrackSource track;
-        track.colour = state.NoteColours[static_cast<std::size_t>(t)];
-        track.letter = TrackLetters[static_cast<std::size_t>(t)];
+        track.colour = colour;
         if (picture.IsIndexed()) {
             const auto table = picture.IndexColours();
             for (std::size_t k = 0; k < table.size(); ++k) {

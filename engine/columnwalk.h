@@ -76,7 +76,6 @@ struct ColumnSource {
 struct TrackSource {
     Colour colour = 0;
     int wantedIndex = -1;  // the colour's index in an indexed picture; -1 when absent
-    char letter = 'A';
 };
 
 // The rows of track in `count` columns of columns: out[i] for column ks[i]. Compares whole
@@ -148,23 +147,21 @@ class RepeatedColumns {
 
 }  // namespace walk_detail
 
-// One conversion's walk over the loaded picture. Making it orders the note colours (the tracks);
-// the walk then gives each track's rows column by column, in blocks that can be walked in any
-// order and on any thread, since each block reads the column before it again.
+// One conversion's walk over a picture for a list of track colours: it gives each track's rows
+// column by column, in blocks that can be walked in any order and on any thread, since each block
+// reads the column before it again.
 class ColumnWalk {
   public:
     // With progress, every column of every track is reported to it as it is walked (one thread
     // only). Without, columns that repeat the one before are handed on as runs; `threads` lets
     // the preparation of a large picture use a second thread.
-    ColumnWalk(ConverterState& state, const ProgressHook* progress, bool threads);
+    // picture must outlive the walk; trackColours are the tracks' colours, in order (at most 16).
+    ColumnWalk(const Bitmap& picture, std::span<const Colour> trackColours,
+               const ProgressHook* progress, bool threads);
 
     int Tracks() const { return static_cast<int>(tracks_.size()); }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    Colour TrackColour(int t) const { return tracks_[static_cast<std::size_t>(t)].colour; }
-    char TrackLetter(int t) const { return tracks_[static_cast<std::size_t>(t)].letter; }
-    // The pitch step (0..74) of row y (0 = top): 74 − top offset − y.
-    int StepOfRow(int y) const { return stepOfTopRow_ - y; }
 
     // Columns are walked in blocks of BlockColumns(); a track has BlocksPerTrack() of them.
     int BlockColumns() const { return blockColumns_; }
@@ -183,7 +180,6 @@ class ColumnWalk {
     std::vector<walk_detail::TrackSource> tracks_;
     int width_ = 0;
     int height_ = 0;
-    int stepOfTopRow_ = 74;
     int blockColumns_ = 1;
     int blocksPerTrack_ = 0;
     bool worthThreads_ = false;

@@ -5,10 +5,12 @@
 // whatever touches them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -79,6 +81,13 @@ struct ConverterState {
     ProgressHook OnProgress;               // unset in batch mode
     MusicChoices Music;                    // scale, key and tracks of MIDI and audio files
 };
+
+// The distinct colours the loaded picture's scan collected, in order (at most 17).
+inline std::span<const Colour> PaletteOf(const ConverterState& state) {
+    return std::span<const Colour>(state.Palette.data(),
+                                   static_cast<std::size_t>(std::clamp<std::int32_t>(
+                                       state.PaletteCount, 0, kPaletteCapacity)));
+}
 
 // Score tables.
 inline constexpr std::array<std::string_view, 3> NoteTypeIds = {"x0", "x1", "x2"};

@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/columnwalk.h"
+#include "engine/bitmaploader.h"
+#include "engine/piece.h"
 #include "engine/scoreoutput.h"
 
 namespace pictone {
@@ -49,18 +50,18 @@ struct NoteTable {
 // plus the 16 bytes a field's copy may store past the token's end.
 constexpr std::size_t kMaxTokenBytes = 1 + 75 + 2 * 11 + 1 + 16;
 
-NoteTable MakeNoteTable(const ColumnWalk& walk, const ConverterState& state) {
+NoteTable MakeNoteTable(const Piece& piece) {
     NoteTable table;
-    const auto& names = NoteNames[static_cast<std::size_t>(state.NoteType)];
-    for (int y = 0; y < walk.Height() && y < 128; ++y) {
-        table.name[y] = names[static_cast<std::size_t>(walk.StepOfRow(y) % 7)];
+    const auto& names = NoteNames[static_cast<std::size_t>(piece.Chosen().noteType)];
+    for (int y = 0; y < piece.Height() && y < 128; ++y) {
+        table.name[y] = names[static_cast<std::size_t>(piece.StepOfRow(y) % 7)];
     }
     // The top field starts `shift` rows above row 0, at the top step of an octave; its rows are
     // bits 0 to 6 of the row set moved up by shift.
-    const int top = walk.StepOfRow(0);
+    const int top = piece.StepOfRow(0);
     const int shift = (6 - top % 7 + 7) % 7;
     const int topOctave = (top + shift) / 7;
-    table.fields = (walk.Height() - 1 + shift) / 7 + 1;
+    table.fields = (piece.Height() - 1 + shift) / 7 + 1;
     table.align = 128 - 7 * table.fields + shift;
     for (int j = 0; j < table.fields; ++j) {
         const int octave = topOctave - (table.fields - 1 - j);
@@ -367,23 +368,23 @@ class TrackPipeline {
     std::thread helper_;
 };
 
-std::string ColourLine(const ConverterState& state, int tracks) {
+std::string ColourLine(const Piece& piece) {
     std::string line = "*COLR\"";
-    for (int i = 0; i < tracks; ++i) {
+    for (int i = 0; i < piece.Tracks(); ++i) {
         if (i > 0) {
             line += ' ';
         }
-        line += ColourItem(TrackLetters[static_cast<std::size_t>(i)],
-                           state.NoteColours[static_cast<std::size_t>(i)]);
+        line += piece.TrackName(i);
     }
     line += '"';
     return line;
 }
 
 // The lines before the first track.
-TextList Header(const ConverterState& state, int tracks) {
+TextList Header(const Piece& piece) {
+    const int tracks = piece.Tracks();
     TextList lines;
-    WrapColourLine(ColourLine(state, tracks), lines);
+    WrapColourLine(ColourLine(piece), lines);
     lines.Append("");
     lines.Append("*MARK\"\"");
     std::string line = "@";
@@ -393,9 +394,10 @@ TextList Header(const ConverterState& state, int tracks) {
     line += " T0";
     lines.Append(line);
     // Plain concatenation: both percent signs reach the file.
-    lines.Append("\\=%%" + std::to_string(state.Tempo));
+    lines.Append("\\=%%" + std::to_string(piece.Chosen().tempo));
     lines.Append("*FING\"v0?0p0q0" +
-                 std::string(NoteTypeIds[static_cast<std::size_t>(state.NoteType)]) + "\"");
+                 std::string(NoteTypeIds[static_cast<std::size_t>(piece.Chosen().noteType)]) +
+                 "\"");
     lines.Append("");
     return lines;
 }
@@ -412,17 +414,19 @@ TextList Trailer() {
 
 // The one score writer behind both entry points.
 bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress) {
-    const ColumnWalk walk(state, progress, true);
-    const int tracks = walk.Tracks();
-    ScorePlan plan{walk, MakeNoteTable(walk, state), state.NoteLength};
+    // The state's note colours are the tracks as the piece orders them.
+    OrderNoteColours(state);
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), progress, true);
+    const ColumnWalk& walk = piece.Walk();
+    ScorePlan plan{walk, MakeNoteTable(piece), state.NoteLength};
 
     LineBuffer out(sink);
-    out.Lines(Header(state, tracks).Contents());
+    out.Lines(Header(piece).Contents());
     TrackPipeline pipeline(plan, walk.WorthThreads());
     pipeline.Run([&](int job, std::string_view tokens) {
         const int perTrack = walk.BlocksPerTrack();
         if (job % perTrack == 0) {
-            const char start[] = {'#', walk.TrackLetter(job / perTrack), '0', ' '};
+            const char start[] = {'#', piece.TrackLetter(job / perTrack), '0', ' '};
             out.TrackText(std::string_view(start, sizeof start));
         }
         out.TrackText(tokens);
@@ -447,18 +451,6 @@ class ListSink final : public ScoreSink {
 };
 
 }  // namespace
-
-std::string ColourItem(char letter, Colour colour) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string item{letter, '('};
-    for (int shift = 0; shift <= 16; shift += 8) {  // red, green, blue
-        const unsigned byte = (colour >> shift) & 255;
-        item += kHex[byte >> 4];
-        item += kHex[byte & 15];
-    }
-    item += ')';
-    return item;
-}
 
 void BuildScore(ConverterState& state) {
     state.ScoreLines->Clear();

@@ -5,16 +5,13 @@
 #include <string_view>
 
 #include "engine/converterstate.h"
+#include "engine/piece.h"
 #include "platform/bytesink.h"
 
 namespace pictone {
 
 // Receives the bytes of a score file in order: whole lines, each followed by CR LF.
 using ScoreSink = ByteSink;
-
-// A track's item in the colour line: its letter and the colour's six hexadecimal digits, red
-// first, in brackets: "A(DC1E28)".
-std::string ColourItem(char letter, Colour colour);
 
 // Rebuilds the note colours and replaces ScoreLines with the complete score: the header (colours,
 // marks, track list, tempo, note type), one wrapped line per track, and the trailer. Every note

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/piece.h"
+
 namespace pictone {
 
 namespace {
@@ -117,20 +119,14 @@ bool RowsFit(const ScaleKey& scale, int height, int topOffset) {
     if (height <= 0) {
         return true;
     }
-    const int top = 74 - topOffset;
-    const int bottom = top - (height - 1);
+    const int top = Piece::StepOfRow(topOffset, 0);
+    const int bottom = Piece::StepOfRow(topOffset, height - 1);
     return KeyOfStep(scale, bottom) >= 0 && KeyOfStep(scale, top) <= 127;
 }
 
 int FittingTopOffset(const ScaleKey& scale, int height, int maxTopOffset, int current) {
-    int best = -1;
-    for (int offset = 0; offset <= maxTopOffset; ++offset) {
-        if (RowsFit(scale, height, offset) &&
-            (best < 0 || std::abs(offset - current) < std::abs(best - current))) {
-            best = offset;
-        }
-    }
-    return best;
+    return NearestTopOffset(maxTopOffset, current,
+                            [&](int offset) { return RowsFit(scale, height, offset); });
 }
 
 }  // namespace pictone

@@ -55,6 +55,21 @@ std::string ScaleName(const ScaleKey& scale);
 // nearest to `current` (the lower on a tie), or -1 when none does.
 int FittingTopOffset(const ScaleKey& scale, int height, int maxTopOffset, int current);
 
+// The top offset from 0 to maxTopOffset nearest to `current` (the lower on a tie) at which
+// fits(offset) holds, or -1 when it holds at none.
+template <class Fits>
+int NearestTopOffset(int maxTopOffset, int current, Fits fits) {
+    int best = -1;
+    for (int offset = 0; offset <= maxTopOffset; ++offset) {
+        const int distance = offset > current ? offset - current : current - offset;
+        const int bestDistance = best > current ? best - current : current - best;
+        if ((best < 0 || distance < bestDistance) && fits(offset)) {
+            best = offset;
+        }
+    }
+    return best;
+}
+
 // Whether every row fits at `topOffset`.
 bool RowsFit(const ScaleKey& scale, int height, int topOffset);
 

@@ -6,7 +6,7 @@ namespace pictone {
 
 namespace {
 
-// Keeps a track's key sets in the block's table as the walk hands on its columns.
+// Keeps a track's key sets in the block's table as its note stream goes.
 struct KeyFiller {
     const std::array<std::uint8_t, 128>& keys;
     KeySet* column;  // the block's first column, this track's entry
@@ -15,7 +15,7 @@ struct KeyFiller {
     int next = 0;    // the next column, counted from x0
     KeySet current;
 
-    void Column(const RowSet& rows, const RowSet& /*previous*/, int x) {
+    void Column(const RowSet& rows, int x) {
         current = KeySet{};
         rows.ForEachBottomUp([&](int y) { current.Add(keys[static_cast<std::size_t>(y)]); });
         next = x - x0;
@@ -32,35 +32,27 @@ struct KeyFiller {
 
 }  // namespace
 
-std::array<std::uint8_t, 128> RowKeys(const ColumnWalk& walk, const ScaleKey& scale) {
-    std::array<std::uint8_t, 128> keys{};
-    for (int y = 0; y < walk.Height() && y < 128; ++y) {
-        keys[static_cast<std::size_t>(y)] =
-            static_cast<std::uint8_t>(std::clamp(KeyOfStep(scale, walk.StepOfRow(y)), 0, 127));
-    }
-    return keys;
-}
+PerformanceNotes::PerformanceNotes(const Performance& performance) : performance_(performance) {}
 
-WalkNotes::WalkNotes(const ColumnWalk& walk, const Arrangement& arrangement)
-    : walk_(walk), arrangement_(arrangement), keys_(RowKeys(walk, arrangement.scale)) {}
-
-void WalkNotes::Load(int block) {
-    const int tracks = walk_.Tracks();
-    block_.assign(static_cast<std::size_t>(walk_.BlockColumns()) * static_cast<std::size_t>(tracks),
+void PerformanceNotes::Load(int block) {
+    const int tracks = performance_.Tracks();
+    const ColumnWalk& walk = performance_.Source().Walk();
+    block_.assign(static_cast<std::size_t>(walk.BlockColumns()) * static_cast<std::size_t>(tracks),
                   KeySet{});
     for (int t = 0; t < tracks; ++t) {
-        if (arrangement_.Track(t).mute) {
+        if (performance_.Sound(t).mute) {
             continue;
         }
-        KeyFiller filler{keys_, block_.data() + t, tracks, block * walk_.BlockColumns(), 0, {}};
-        walk_.WalkBlock(t, block, filler);
+        KeyFiller filler{
+            performance_.RowKeys(), block_.data() + t, tracks, block * walk.BlockColumns(), 0, {}};
+        performance_.WalkSounding(t, block, filler);
     }
     loaded_ = block;
 }
 
-void WalkNotes::Read(std::int64_t first, int count, KeySet* keys) {
-    const int tracks = walk_.Tracks();
-    const int blockColumns = walk_.BlockColumns();
+void PerformanceNotes::Read(std::int64_t first, int count, KeySet* keys) {
+    const int tracks = performance_.Tracks();
+    const int blockColumns = performance_.Source().Walk().BlockColumns();
     for (int c = 0; c < count;) {
         const std::int64_t x = first + c;
         const auto block = static_cast<int>(x / blockColumns);
@@ -78,11 +70,12 @@ void WalkNotes::Read(std::int64_t first, int count, KeySet* keys) {
 
 namespace {
 
-// A walk and the notes read from it, kept together.
-class OwnedWalkNotes final : public NoteSource {
+// A piece, its performance and the notes read from it, kept together.
+class OwnedScoreNotes final : public NoteSource {
   public:
-    explicit OwnedWalkNotes(ConverterState& state)
-        : walk_(state, nullptr, true), notes_(walk_, ArrangementOf(state.Music, walk_.Tracks())) {}
+    OwnedScoreNotes(const Bitmap& picture, std::span<const Colour> palette,
+                    const Settings& settings, const MusicTiming& timing)
+        : piece_(picture, palette, settings), performance_(piece_, timing), notes_(performance_) {}
     int Tracks() const override { return notes_.Tracks(); }
     std::int64_t Columns() const override { return notes_.Columns(); }
     void Read(std::int64_t first, int count, KeySet* keys) override {
@@ -91,14 +84,16 @@ class OwnedWalkNotes final : public NoteSource {
     const Arrangement& Sounds() const override { return notes_.Sounds(); }
 
   private:
-    ColumnWalk walk_;
-    WalkNotes notes_;
+    Piece piece_;
+    Performance performance_;
+    PerformanceNotes notes_;
 };
 
 }  // namespace
 
-std::unique_ptr<NoteSource> MakeScoreNotes(ConverterState& state) {
-    return std::make_unique<OwnedWalkNotes>(state);
+std::unique_ptr<NoteSource> MakeScoreNotes(const Bitmap& picture, std::span<const Colour> palette,
+                                           const Settings& settings, const MusicTiming& timing) {
+    return std::make_unique<OwnedScoreNotes>(picture, palette, settings, timing);
 }
 
 }  // namespace pictone

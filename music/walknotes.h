@@ -1,47 +1,43 @@
-// The notes of the score's column walk, every track at once, column by column: what the
-// synthesiser plays. A muted track strikes nothing.
+// The notes of a performance, every track at once, column by column: what the synthesiser, the
+// sound bank renderer and the player read. A muted track strikes nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "engine/columnwalk.h"
+#include "engine/piece.h"
 #include "music/music.h"
+#include "music/performance.h"
 #include "music/tracks.h"
 
 namespace pictone {
 
-// The MIDI key of each row of walk's picture in `scale`. Every row must sound a key (0..127), as
-// RowsFit answers.
-std::array<std::uint8_t, 128> RowKeys(const ColumnWalk& walk, const ScaleKey& scale);
-
-class WalkNotes final : public NoteSource {
+class PerformanceNotes final : public NoteSource {
   public:
-    // walk must outlive this source.
-    WalkNotes(const ColumnWalk& walk, const Arrangement& arrangement);
+    // performance must outlive this source.
+    explicit PerformanceNotes(const Performance& performance);
 
-    int Tracks() const override { return walk_.Tracks(); }
-    std::int64_t Columns() const override { return walk_.Width(); }
+    int Tracks() const override { return performance_.Tracks(); }
+    std::int64_t Columns() const override { return performance_.Columns(); }
     void Read(std::int64_t first, int count, KeySet* keys) override;
-    const Arrangement& Sounds() const override { return arrangement_; }
+    const Arrangement& Sounds() const override { return performance_.Sounds(); }
 
   private:
     // Walks block `block` of every track into block_.
     void Load(int block);
 
-    const ColumnWalk& walk_;
-    Arrangement arrangement_;
-    std::array<std::uint8_t, 128> keys_{};  // the key of each picture row
-    std::vector<KeySet> block_;             // column c of the block, track t: c * Tracks() + t
+    const Performance& performance_;
+    std::vector<KeySet> block_;  // column c of the block, track t: c * Tracks() + t
     int loaded_ = -1;
 };
 
-// The notes of the picture loaded in `state` with its current settings and music choices, from a
-// walk of their own:
+// The notes of `picture` read with `settings` and heard with `timing`, from a piece of their own:
 // for a player that reads them on another thread after the caller returns. The picture must stay
-// as it is while the notes are read.
-std::unique_ptr<NoteSource> MakeScoreNotes(ConverterState& state);
+// as it is while the notes are read. Every row must sound a MIDI key (RowsFit).
+std::unique_ptr<NoteSource> MakeScoreNotes(const Bitmap& picture, std::span<const Colour> palette,
+                                           const Settings& settings, const MusicTiming& timing);
 
 }  // namespace pictone

@@ -10,16 +10,6 @@ namespace pictone {
 
 namespace {
 
-// Collects the rows a track plays anywhere in the picture.
-struct RowsPlayed {
-    RowSet rows;
-    void Column(const RowSet& column, const RowSet& /*previous*/, int /*x*/) {
-        rows.low |= column.low;
-        rows.high |= column.high;
-    }
-    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
-};
-
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -65,18 +55,6 @@ void ReportBrokenSoundBank(const EngineContext& engine, const std::string& path)
     engine.messages.ReportError(FormatText(engine.texts[Res::resesoundbankbroken], {path}));
 }
 
-std::vector<RowSet> PlayedRows(const ColumnWalk& walk) {
-    std::vector<RowSet> played(static_cast<std::size_t>(walk.Tracks()));
-    for (int t = 0; t < walk.Tracks(); ++t) {
-        RowsPlayed rows;
-        for (int block = 0; block < walk.BlocksPerTrack(); ++block) {
-            walk.WalkBlock(t, block, rows);
-        }
-        played[static_cast<std::size_t>(t)] = rows.rows;
-    }
-    return played;
-}
-
 BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
                         const Arrangement& arrangement, const SoundBankKeys& keys, int topOffset,
                         int maxTopOffset) {
@@ -91,7 +69,7 @@ BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
             const KeySet& sounds = keys.program[static_cast<std::size_t>(
                 ChannelProgram(arrangement, static_cast<int>(t)))];
             played[t].ForEachBottomUp([&](int y) {
-                const int key = KeyOfStep(arrangement.scale, kPitchSteps - 1 - offset - y);
+                const int key = KeyOfStep(arrangement.scale, Piece::StepOfRow(offset, y));
                 if (key < 0 || key > 127 || !sounds.Has(key)) {
                     (y < 64 ? missing.low : missing.high) |= std::uint64_t{1} << (y % 64);
                 }
@@ -126,10 +104,10 @@ BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
     return result;
 }
 
-BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
-                      const SoundBankKeys& keys, int topOffset, int maxTopOffset) {
-    return BankGapsOfRows(PlayedRows(walk), walk.Height(), arrangement, keys, topOffset,
-                          maxTopOffset);
+BankGaps FindBankGaps(const Piece& piece, const Arrangement& arrangement,
+                      const SoundBankKeys& keys) {
+    return BankGapsOfRows(piece.PlayedRows(), piece.Height(), arrangement, keys, piece.TopOffset(),
+                          piece.MaxTopOffset());
 }
 
 std::string RowsText(const std::vector<int>& rows) {
@@ -152,16 +130,14 @@ std::string RowsText(const std::vector<int>& rows) {
     return text;
 }
 
-void WarnBankGaps(const EngineContext& engine, const ColumnWalk& walk,
-                  const Arrangement& arrangement) {
-    const std::string& bank = engine.state.Music.soundBank;
+void WarnBankGaps(const EngineContext& engine, const Performance& performance) {
+    const std::string& bank = performance.Source().Chosen().music.soundBank;
     SoundBankKeys keys;
     std::string reason;
     if (bank.empty() || ReadSoundBank(bank, keys, reason) != SoundBankProblem::None) {
         return;
     }
-    const BankGaps gaps =
-        FindBankGaps(walk, arrangement, keys, engine.state.TopOffset, engine.state.MaxTopOffset);
+    const BankGaps gaps = FindBankGaps(performance.Source(), performance.Sounds(), keys);
     if (gaps.rows.empty()) {
         return;
     }

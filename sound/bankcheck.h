@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/columnwalk.h"
 #include "engine/enginecontext.h"
+#include "engine/piece.h"
+#include "music/performance.h"
 #include "music/tracks.h"
 #include "sound/soundbank.h"
 
@@ -28,28 +29,24 @@ struct BankGaps {
                              // sounds in the bank (and every row in a MIDI key); -1 when none
 };
 
-// The rows each track of walk's picture plays anywhere in it, by track. This walks every column:
-// it is the costly part of the check, and depends only on the picture and its tracks (which
-// colour is silent), not on the offset, the scale or the bank.
-std::vector<RowSet> PlayedRows(const ColumnWalk& walk);
-
-// The gaps of tracks that play the rows `played` (as PlayedRows gives them) of a picture `height`
-// rows high, at `topOffset`: the rows the bank cannot sound for the tracks of `arrangement`
-// (muted tracks play nothing), and the offset between 0 and maxTopOffset that fits.
+// The gaps of tracks that play the rows `played` (as Piece::PlayedRows gives them) of a picture
+// `height` rows high, at `topOffset`: the rows the bank cannot sound for the tracks of
+// `arrangement` (muted tracks play nothing), and the offset between 0 and maxTopOffset that fits.
 BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
                         const Arrangement& arrangement, const SoundBankKeys& keys, int topOffset,
                         int maxTopOffset);
 
-// Both in one: the gaps of walk's picture at `topOffset`.
-BankGaps FindBankGaps(const ColumnWalk& walk, const Arrangement& arrangement,
-                      const SoundBankKeys& keys, int topOffset, int maxTopOffset);
+// Both in one: the gaps of piece at its own top offset, for the tracks of `arrangement`. This
+// walks every column of the piece.
+BankGaps FindBankGaps(const Piece& piece, const Arrangement& arrangement,
+                      const SoundBankKeys& keys);
 
 // Rows as the warning names them, counted from 1 at the top, runs joined: "1-3, 7".
 std::string RowsText(const std::vector<int>& rows);
 
 // When the chosen bank cannot sound some of the picture's notes: one warning, shown with -V and
 // always when standard error is a terminal.
-void WarnBankGaps(const EngineContext& engine, const ColumnWalk& walk,
-                  const Arrangement& arrangement);
+// The bank is the one the performance's piece was chosen with.
+void WarnBankGaps(const EngineContext& engine, const Performance& performance);
 
 }  // namespace pictone

@@ -12,9 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/scorebuilder.h"
-#include "music/walknotes.h"
-
 namespace pictone {
 
 namespace {
@@ -194,61 +191,31 @@ char* PutFillers(char* out, std::int64_t& pending, bool& running) {
     return out;
 }
 
-// One track's events as a destination of the column walk. Every column boundary releases what
-// sounded and strikes what sounds next; a boundary with nothing to do writes nothing and the
-// time goes on to the next event.
+// One track's note stream as MIDI events. A change releases, then strikes; a column without one
+// writes nothing and the time goes on to the next event.
 class TrackEvents {
   public:
-    // How the track shares its channel: not at all, as the first of the two tracks (which writes
-    // a key both sound), or as the second.
-    enum class Share { None, First, Second };
-
-    // hold: a row sounding in consecutive columns is one note; partnerHold: the same for the
-    // track sharing the channel.
     TrackEvents(ByteBuffer& out, const std::array<std::uint8_t, 128>& keys, int channel,
-                std::int64_t columnTicks, Share share, bool hold, bool partnerHold)
+                std::int64_t columnTicks)
         : out_(out),
           keys_(keys),
           status_(static_cast<char>(0x90 | channel)),
-          columnTicks_(columnTicks),
-          share_(share),
-          hold_(hold),
-          partnerHold_(partnerHold) {}
+          columnTicks_(columnTicks) {}
 
-    // For a shared channel: the other track's rows in the columns the next block reads from the
-    // picture, in order.
-    void SetPartnerColumns(const std::vector<RowSet>* columns) {
-        partner_ = columns;
-        partnerNext_ = 0;
-    }
-
-    void Column(const RowSet& rows, const RowSet& previous, int /*x*/) {
-        RowSet partner;
-        if (share_ != Share::None) {
-            partner = (*partner_)[partnerNext_++];
-        }
-        Boundary(previous, rows, partnerLast_, partner);
-        partnerLast_ = partner;
-        last_ = rows;
+    void Column(const NoteChange& change, const RowSet& /*rows*/, int /*x*/) {
+        Events(change.releases, change.strikes);
         pending_ += columnTicks_;
     }
 
-    void Repeat(const RowSet& rows, int count) {
-        if (share_ != Share::None) {
-            for (int i = 0; i < count; ++i) {
-                Boundary(rows, rows, partnerLast_, partnerLast_);
-                pending_ += columnTicks_;
-            }
-            return;
-        }
-        if (rows.Empty() || hold_) {
+    void Repeat(const NoteChange& change, const RowSet& /*rows*/, int count) {
+        if (change.Empty()) {
             // Silence, or notes that go on sounding.
             pending_ += columnTicks_ * count;
             return;
         }
         // The first repeat may need the status byte or fillers; every later one is the same
-        // bytes: the releases and strikes one column after the one before.
-        Boundary(rows, rows, {}, {});
+        // bytes: the same change one column after the one before.
+        Events(change.releases, change.strikes);
         pending_ += columnTicks_;
         if (count == 1) {
             return;
@@ -262,8 +229,8 @@ class TrackEvents {
             *p++ = static_cast<char>(keys_[static_cast<std::size_t>(y)]);
             *p++ = static_cast<char>(velocity);
         };
-        rows.ForEachBottomUp([&](int y) { event(y, 0); });
-        rows.ForEachBottomUp([&](int y) { event(y, kVelocity); });
+        change.releases.ForEachBottomUp([&](int y) { event(y, 0); });
+        change.strikes.ForEachBottomUp([&](int y) { event(y, kVelocity); });
         const auto size = static_cast<std::size_t>(p - pattern);
         // Copies in runs of up to 64 KB, each run doubling what it has copied so far.
         const std::size_t perRun = std::max<std::size_t>(1, 65536 / size);
@@ -282,8 +249,8 @@ class TrackEvents {
     }
 
     // Releases the last column's notes and ends the track at the end of the music.
-    void Finish() {
-        Boundary(last_, {}, partnerLast_, {});
+    void End(const RowSet& releases) {
+        Events(releases, {});
         char* start = out_.Room(64);
         char* p = PutFillers(start, pending_, running_);
         p = PutVarint(p, pending_);
@@ -295,50 +262,6 @@ class TrackEvents {
     }
 
   private:
-    // The boundary between a column whose rows were ownBefore (otherBefore for the track sharing
-    // the channel) and one whose rows are ownNow (otherNow).
-    void Boundary(const RowSet& ownBefore, const RowSet& ownNow, const RowSet& otherBefore,
-                  const RowSet& otherNow) {
-        if (share_ == Share::None && !hold_) {
-            Events(ownBefore, ownNow);
-            return;
-        }
-        const auto both = [](const RowSet& a, const RowSet& b) {
-            return RowSet{a.low & b.low, a.high & b.high};
-        };
-        const auto either = [](const RowSet& a, const RowSet& b) {
-            return RowSet{a.low | b.low, a.high | b.high};
-        };
-        const auto without = [](const RowSet& a, const RowSet& b) {
-            return RowSet{a.low & ~b.low, a.high & ~b.high};
-        };
-        // The keys each track strikes afresh: all it sounds now, or, when it holds, those it did
-        // not sound before.
-        const RowSet ownFresh = hold_ ? without(ownNow, ownBefore) : ownNow;
-        const RowSet otherFresh = partnerHold_ ? without(otherNow, otherBefore) : otherNow;
-        if (share_ == Share::None) {
-            // Releases what stops or is struck again, then strikes.
-            Events(either(both(ownBefore, ownFresh), without(ownBefore, ownNow)), ownFresh);
-            return;
-        }
-        // The channel sounds the keys of both tracks. Each key struck afresh is struck by one
-        // track (the first when both sound it), which also releases it if it sounded before; a
-        // key that stops is released by a track that had it (the first when both had it); a key
-        // that goes on sounding is left alone.
-        const RowSet& first = share_ == Share::First ? ownNow : otherNow;
-        const RowSet& firstBefore = share_ == Share::First ? ownBefore : otherBefore;
-        const RowSet before = either(ownBefore, otherBefore);
-        const RowSet now = either(ownNow, otherNow);
-        const RowSet fresh = either(ownFresh, otherFresh);
-        RowSet mineNow = both(fresh, ownNow);  // the keys this track strikes
-        RowSet mineBefore = ownBefore;
-        if (share_ == Share::Second) {
-            mineNow = without(mineNow, first);
-            mineBefore = without(ownBefore, firstBefore);
-        }
-        Events(either(both(before, mineNow), both(without(before, now), mineBefore)), mineNow);
-    }
-
     void Events(const RowSet& releases, const RowSet& strikes) {
         if (releases.Empty() && strikes.Empty()) {
             return;
@@ -365,81 +288,36 @@ class TrackEvents {
     const std::array<std::uint8_t, 128>& keys_;
     const char status_;
     const std::int64_t columnTicks_;
-    const Share share_;
-    const bool hold_;
-    const bool partnerHold_;
     std::int64_t pending_ = 0;  // ticks since the last event
     bool running_ = false;      // the last event was a note event of this track's channel
-    RowSet last_;
-    const std::vector<RowSet>* partner_ = nullptr;
-    std::size_t partnerNext_ = 0;
-    RowSet partnerLast_;
-};
-
-// Collects a track's rows in the columns a block reads from the picture.
-struct RowCollector {
-    std::vector<RowSet>& columns;
-    void Column(const RowSet& rows, const RowSet& /*previous*/, int /*x*/) {
-        columns.push_back(rows);
-    }
-    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
 };
 
 struct SongPlan {
-    const ColumnWalk& walk;
-    const Arrangement& arrangement;
+    const Performance& performance;
     MidiTiming timing;
-    std::array<std::uint8_t, 128> keys{};  // the key of each picture row
 };
 
 // The events of note track t, from its name to its end.
 void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
-    const ColumnWalk& walk = plan.walk;
-    const int channel = MidiChannelOfTrack(t);
-    out.Put(Meta(0x03, ColourItem(walk.TrackLetter(t), walk.TrackColour(t))));
-    const TrackSound sound = plan.arrangement.Track(t);
+    const Performance& performance = plan.performance;
+    const Piece& piece = performance.Source();
+    const int channel = performance.Channel(t);
+    out.Put(Meta(0x03, piece.TrackName(t)));
     // The channel's instrument and volume are those of its first track.
-    const TrackSound channelSound = t == 15 ? plan.arrangement.Track(14) : sound;
+    const TrackSound channelSound = performance.ChannelSound(t);
     const char program[] = {0, static_cast<char>(0xC0 | channel),
-                            static_cast<char>(std::max(channelSound.program, 0))};
+                            static_cast<char>(performance.ChannelProgram(t))};
     out.Put(std::string_view(program, sizeof program));
     if (channelSound.volumeChosen) {
         const char volume[] = {0, static_cast<char>(0xB0 | channel), 7,
                                static_cast<char>(channelSound.volume)};
         out.Put(std::string_view(volume, sizeof volume));
     }
-
-    int partner = -1;
-    auto share = TrackEvents::Share::None;
-    if (walk.Tracks() == 16 && (t == 14 || t == 15)) {
-        partner = t == 14 ? 15 : 14;
-        share = t == 14 ? TrackEvents::Share::First : TrackEvents::Share::Second;
+    TrackEvents events(out, performance.RowKeys(), channel, plan.timing.columnTicks);
+    const int blocks = piece.Walk().BlocksPerTrack();
+    for (int block = 0; block < blocks && !out.Failed(); ++block) {
+        performance.WalkNotes(t, block, events);
     }
-    const TrackSound partnerSound = plan.arrangement.Track(partner < 0 ? t : partner);
-    if (partner >= 0 && (sound.mute || partnerSound.mute)) {
-        // A muted track sounds nothing, so the channel is this track's alone.
-        partner = -1;
-        share = TrackEvents::Share::None;
-    }
-    TrackEvents events(out, plan.keys, channel, plan.timing.columnTicks, share, sound.hold,
-                       partnerSound.hold);
-    if (sound.mute) {
-        // Silent to the end of the music.
-        events.Repeat(RowSet{}, walk.Width());
-        events.Finish();
-        return;
-    }
-    std::vector<RowSet> partnerColumns;
-    for (int block = 0; block < walk.BlocksPerTrack() && !out.Failed(); ++block) {
-        if (partner >= 0) {
-            partnerColumns.clear();
-            RowCollector collector{partnerColumns};
-            walk.WalkBlock(partner, block, collector);
-            events.SetPartnerColumns(&partnerColumns);
-        }
-        walk.WalkBlock(t, block, events);
-    }
-    events.Finish();
 }
 
 // The first track: the sequence's name, the time signature and the tempo, ending with the music.
@@ -447,7 +325,7 @@ void TempoTrack(const SongPlan& plan, std::string_view name, ByteBuffer& out) {
     out.Put(Meta(0x03, name));
     out.Put(Meta(0x58, std::string_view("\x04\x02\x18\x08", 4)));  // 4/4, 24 clocks, 8 32nds
     out.Put(Meta(0x51, BigEndian(plan.timing.tempo, 3)));
-    std::int64_t pending = plan.timing.columnTicks * plan.walk.Width();
+    std::int64_t pending = plan.timing.columnTicks * plan.performance.Columns();
     bool running = false;
     char* start = out.Room(64);
     char* p = PutFillers(start, pending, running);
@@ -506,9 +384,9 @@ MidiTiming MidiTimingOf(const MusicTiming& music) {
     return timing;
 }
 
-bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, const Arrangement& arrangement,
-               std::string_view sequenceName, MidiSink& sink) {
-    SongPlan plan{walk, arrangement, MidiTimingOf(timing), RowKeys(walk, arrangement.scale)};
+bool WriteMidi(const Performance& performance, std::string_view sequenceName, MidiSink& sink) {
+    const ColumnWalk& walk = performance.Source().Walk();
+    SongPlan plan{performance, MidiTimingOf(performance.Timing())};
     auto make = [&](ByteBuffer& out) {
         out.Put("MThd");
         out.Put(BigEndian(6, 4));

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/columnwalk.h"
 #include "music/music.h"
-#include "music/tracks.h"
+#include "music/performance.h"
 #include "platform/bytesink.h"
 
 namespace pictone {
@@ -28,17 +27,14 @@ MidiTiming MidiTimingOf(const MusicTiming& music);
 // in after its events; otherwise every track is walked twice, once to count its bytes.
 using MidiSink = ByteSink;
 
-// Writes the file for the notes of walk as `arrangement` plays them: every pixel is a note of its
-// row's key in the arrangement's scale, struck at its column's start (velocity 100) and released at
-// its end; a note repeated in the next column is released and struck again at the same tick, or,
-// for a track that holds, goes on sounding. Each track starts with a program change (its chosen
-// instrument, program 0 when none is chosen) and, when its volume was chosen, a channel volume; a
-// muted track has no notes. The two tracks that share a channel play the first one's instrument
-// and volume. Every row must sound a key (RowsFit). Where two tracks share a channel, each key's
-// events at any tick come from one of them only, so no order in which a player merges the tracks
-// can end a note early: the channel sounds exactly the keys of both. sequenceName names the first
-// track. Answers false when the sink refused bytes.
-bool WriteMidi(const ColumnWalk& walk, const MusicTiming& timing, const Arrangement& arrangement,
-               std::string_view sequenceName, MidiSink& sink);
+// Writes the file for the notes of performance: every pixel is a note of its row's key, struck
+// at its column's start (velocity 100) and released at its end, as the performance's note stream
+// has it (a repeated note released and struck again at the same tick, or held; a muted track
+// silent; the two tracks sharing a channel each striking and releasing only their own share of its
+// keys, so that no order in which a player merges the tracks can end a note early). Each track
+// starts with its channel's program change (its instrument, program 0 when none is chosen) and,
+// when its volume was chosen, a channel volume. sequenceName names the first track. Answers false
+// when the sink refused bytes.
+bool WriteMidi(const Performance& performance, std::string_view sequenceName, MidiSink& sink);
 
 }  // namespace pictone

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/scorebuilder.h"
 #include "music/instruments.h"
 #include "music/scale.h"
 #include "res/resstrs.h"
@@ -84,7 +83,7 @@ std::string PitchElement(const WrittenPitch& pitch) {
 // Collects the rows a track sounds anywhere.
 struct RangeVisitor {
     RowSet all;
-    void Column(const RowSet& rows, const RowSet& /*previous*/, int /*x*/) {
+    void Column(const RowSet& rows, int /*x*/) {
         all.low |= rows.low;
         all.high |= rows.high;
     }
@@ -97,27 +96,22 @@ RowSet Both(const RowSet& a, const RowSet& b) {
 
 }  // namespace
 
-// Hands the walk's columns of the current part to the writer.
+// Hands the columns of the current part's note stream to the writer.
 struct MusicXmlVisitor {
     MusicXmlWriter& writer;
     std::string& out;
-    void Column(const RowSet& rows, const RowSet& /*previous*/, int /*x*/) {
-        writer.AddColumns(rows, 1, out);
-    }
+    void Column(const RowSet& rows, int /*x*/) { writer.AddColumns(rows, 1, out); }
     void Repeat(const RowSet& rows, int count) { writer.AddColumns(rows, count, out); }
 };
 
-MusicXmlWriter::MusicXmlWriter(const ColumnWalk& walk, const MusicTiming& timing,
-                               const Arrangement& arrangement, std::string_view title)
-    : walk_(walk),
-      arrangement_(arrangement),
-      timing_(NotationTimingOf(timing)),
-      key_(KeySignatureOf(arrangement.scale)),
+MusicXmlWriter::MusicXmlWriter(const Performance& performance, std::string_view title)
+    : performance_(performance),
+      piece_(performance.Source()),
+      timing_(NotationTimingOf(performance.Timing())),
+      key_(KeySignatureOf(performance.Scale())),
       title_(title) {
-    for (int y = 0; y < walk.Height(); ++y) {
-        const int step = walk.StepOfRow(y);
-        pitches_.push_back(PitchElement(PitchOfStep(arrangement.scale, step)));
-        rowKeys_.push_back(KeyOfStep(arrangement.scale, step));
+    for (int y = 0; y < piece_.Height(); ++y) {
+        pitches_.push_back(PitchElement(PitchOfStep(performance.Scale(), piece_.StepOfRow(y))));
     }
 }
 
@@ -131,28 +125,27 @@ void MusicXmlWriter::Header(std::string& out) const {
     out += "<identification><encoding><software>pictone " + std::string(kVersion) +
            "</software></encoding></identification>\n";
     out += "<part-list>\n";
-    const int parts = std::max(walk_.Tracks(), 1);
+    const int parts = std::max(piece_.Tracks(), 1);
     for (int t = 0; t < parts; ++t) {
         // Appended, not "P" + text: GCC 12 at -O3 warns wrongly about that form (-Wrestrict).
         std::string id = "P";
         id += std::to_string(t + 1);
-        const bool silent = walk_.Tracks() == 0;
-        const TrackSound sound = arrangement_.Track(t);
+        const bool silent = piece_.Tracks() == 0;
         // The channel's instrument and volume are those of its first track, as in the MIDI file.
-        const TrackSound channelSound = t == 15 ? arrangement_.Track(14) : sound;
-        const int program = std::max(channelSound.program, 0) + 1;
+        const TrackSound channelSound = performance_.ChannelSound(t);
+        const int program = performance_.ChannelProgram(t) + 1;
         out += "<score-part id=\"" + id + "\">";
         if (silent) {
             out += "<part-name></part-name>";
         } else {
-            const char letter = walk_.TrackLetter(t);
-            out += "<part-name>" + ColourItem(letter, walk_.TrackColour(t)) + "</part-name>";
+            const char letter = piece_.TrackLetter(t);
+            out += "<part-name>" + piece_.TrackName(t) + "</part-name>";
             out += "<part-abbreviation>" + std::string(1, letter) + "</part-abbreviation>";
         }
         out += "<score-instrument id=\"" + id + "-I1\"><instrument-name>" +
                XmlText(InstrumentName(program)) + "</instrument-name></score-instrument>";
         out += "<midi-instrument id=\"" + id + "-I1\"><midi-channel>" +
-               std::to_string(MidiChannelOfTrack(t) + 1) + "</midi-channel><midi-program>" +
+               std::to_string(performance_.Channel(t) + 1) + "</midi-channel><midi-program>" +
                std::to_string(program) + "</midi-program>";
         if (channelSound.volumeChosen) {
             // MusicXML's volume is a percentage of the MIDI channel volume's 127.
@@ -166,10 +159,9 @@ void MusicXmlWriter::Header(std::string& out) const {
 }
 
 void MusicXmlWriter::StartPart(int t, std::string& out) {
-    const bool silent = walk_.Tracks() == 0;
-    const TrackSound sound = silent ? TrackSound{} : arrangement_.Track(t);
-    hold_ = sound.hold;
-    mute_ = sound.mute;
+    const bool silent = piece_.Tracks() == 0;
+    // A muted track's note stream is silent already; a held run is one tied note.
+    hold_ = !silent && performance_.Sound(t).hold;
     position_ = 0;
     pending_ = false;
     event_ = Event{};
@@ -177,17 +169,17 @@ void MusicXmlWriter::StartPart(int t, std::string& out) {
     // The clef suits the keys the part sounds.
     int lowest = 60;
     int highest = 71;
-    if (!silent && !mute_) {
+    if (!silent) {
         RangeVisitor range;
-        for (int block = 0; block < walk_.BlocksPerTrack(); ++block) {
-            walk_.WalkBlock(t, block, range);
+        for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
+            performance_.WalkSounding(t, block, range);
         }
         if (!range.all.Empty()) {
             lowest = 127;
             highest = 0;
             range.all.ForEachBottomUp([&](int y) {
-                lowest = std::min(lowest, rowKeys_[static_cast<std::size_t>(y)]);
-                highest = std::max(highest, rowKeys_[static_cast<std::size_t>(y)]);
+                lowest = std::min(lowest, performance_.KeyOfRow(y));
+                highest = std::max(highest, performance_.KeyOfRow(y));
             });
         }
     }
@@ -310,8 +302,7 @@ void MusicXmlWriter::Flush(const RowSet& next, std::string& out) {
     pending_ = false;
 }
 
-void MusicXmlWriter::AddColumns(const RowSet& given, std::int64_t count, std::string& out) {
-    const RowSet rows = mute_ ? RowSet{} : given;
+void MusicXmlWriter::AddColumns(const RowSet& rows, std::int64_t count, std::string& out) {
     while (count > 0) {
         // A silent column goes on a rest; with hold, the same rows go on sounding.
         if (pending_ && rows == event_.rows && (rows.Empty() || hold_)) {
@@ -353,7 +344,8 @@ void MusicXmlWriter::FinishPart(std::string& out) {
 }
 
 bool MusicXmlWriter::Next(std::string& out) {
-    const int parts = std::max(walk_.Tracks(), 1);
+    const int parts = std::max(piece_.Tracks(), 1);
+    const int blocks = piece_.Walk().BlocksPerTrack();
     if (stage_ < 0) {
         Header(out);
         stage_ = 0;
@@ -364,14 +356,14 @@ bool MusicXmlWriter::Next(std::string& out) {
         if (block_ == 0) {
             StartPart(stage_, out);
         }
-        if (walk_.Tracks() == 0) {
-            AddColumns(RowSet{}, walk_.Width(), out);
-        } else if (block_ < walk_.BlocksPerTrack()) {
+        if (piece_.Tracks() == 0) {
+            AddColumns(RowSet{}, piece_.Width(), out);
+        } else if (block_ < blocks) {
             MusicXmlVisitor visitor{*this, out};
-            walk_.WalkBlock(stage_, block_, visitor);
+            performance_.WalkSounding(stage_, block_, visitor);
         }
         ++block_;
-        if (block_ >= walk_.BlocksPerTrack() || walk_.Tracks() == 0) {
+        if (block_ >= blocks || piece_.Tracks() == 0) {
             FinishPart(out);
             ++stage_;
             block_ = 0;
@@ -386,9 +378,8 @@ bool MusicXmlWriter::Next(std::string& out) {
     return false;
 }
 
-bool WriteMusicXml(const ColumnWalk& walk, const MusicTiming& timing,
-                   const Arrangement& arrangement, std::string_view title, ByteSink& sink) {
-    MusicXmlWriter writer(walk, timing, arrangement, title);
+bool WriteMusicXml(const Performance& performance, std::string_view title, ByteSink& sink) {
+    MusicXmlWriter writer(performance, title);
     std::string piece;
     while (true) {
         piece.clear();

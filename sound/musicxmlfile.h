@@ -7,9 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/columnwalk.h"
 #include "music/music.h"
-#include "music/tracks.h"
+#include "music/performance.h"
 #include "platform/bytesink.h"
 #include "sound/notation.h"
 
@@ -25,9 +24,8 @@ namespace pictone {
 // with rests. Every row must be writable (RowsWritable).
 class MusicXmlWriter {
   public:
-    // walk must outlive the writer. title names the work (the picture's file name).
-    MusicXmlWriter(const ColumnWalk& walk, const MusicTiming& timing,
-                   const Arrangement& arrangement, std::string_view title);
+    // performance must outlive the writer. title names the work (the picture's file name).
+    MusicXmlWriter(const Performance& performance, std::string_view title);
 
     // Appends the next piece of the file to out; answers false, appending nothing, once the
     // whole file has been made.
@@ -57,19 +55,17 @@ class MusicXmlWriter {
 
     friend struct MusicXmlVisitor;
 
-    const ColumnWalk& walk_;
-    Arrangement arrangement_;
+    const Performance& performance_;
+    const Piece& piece_;
     NotationTiming timing_;
     KeySignature key_;
     std::string title_;
     std::vector<std::string> pitches_;  // the <pitch> element of each picture row
-    std::vector<int> rowKeys_;          // the MIDI key of each picture row
 
     int stage_ = -1;  // -1 header, 0..tracks-1 the parts, tracks the end, tracks + 1 done
     int block_ = 0;
     // The current part.
     bool hold_ = false;
-    bool mute_ = false;
     Clef clef_;
     std::int64_t position_ = 0;  // units from the part's start
     bool pending_ = false;
@@ -79,7 +75,6 @@ class MusicXmlWriter {
 };
 
 // Writes the whole file to sink. Answers false when the sink refused bytes.
-bool WriteMusicXml(const ColumnWalk& walk, const MusicTiming& timing,
-                   const Arrangement& arrangement, std::string_view title, ByteSink& sink);
+bool WriteMusicXml(const Performance& performance, std::string_view title, ByteSink& sink);
 
 }  // namespace pictone

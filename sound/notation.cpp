@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/piece.h"
+
 namespace pictone {
 
 namespace {
@@ -193,8 +195,8 @@ bool RowsWritable(const ScaleKey& scale, int height, int topOffset) {
     if (!RowsFit(scale, height, topOffset)) {
         return false;
     }
-    const int top = 74 - topOffset;
-    for (int step = top - (height - 1); step <= top; ++step) {
+    for (int step = Piece::StepOfRow(topOffset, height - 1); step <= Piece::StepOfRow(topOffset, 0);
+         ++step) {
         if (PitchOfStep(scale, step).octave < 0) {
             return false;
         }
@@ -203,14 +205,8 @@ bool RowsWritable(const ScaleKey& scale, int height, int topOffset) {
 }
 
 int WritableTopOffset(const ScaleKey& scale, int height, int maxTopOffset, int current) {
-    int best = -1;
-    for (int offset = 0; offset <= maxTopOffset; ++offset) {
-        if (RowsWritable(scale, height, offset) &&
-            (best < 0 || std::abs(offset - current) < std::abs(best - current))) {
-            best = offset;
-        }
-    }
-    return best;
+    return NearestTopOffset(maxTopOffset, current,
+                            [&](int offset) { return RowsWritable(scale, height, offset); });
 }
 
 Clef ClefForRange(int lowest, int highest) {

@@ -3,8 +3,9 @@
 #include <array>
 #include <string>
 
-#include "engine/columnwalk.h"
+#include "engine/piece.h"
 #include "engine/scoreoutput.h"
+#include "engine/settings.h"
 #include "music/music.h"
 #include "music/scale.h"
 #include "music/walknotes.h"
@@ -91,10 +92,10 @@ bool WriteMidiFile(const EngineContext& engine) {
         engine.messages.ReportError(error);
         return false;
     }
-    const ColumnWalk walk(engine.state, nullptr, true);
+    const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
+    const Performance performance(piece, timing);
     SaveFileSink sink(file);
-    if (!WriteMidi(walk, timing, ArrangementOf(engine.state.Music, walk.Tracks()),
-                   FileName(engine.state.BitmapPath), sink)) {
+    if (!WriteMidi(performance, FileName(engine.state.BitmapPath), sink)) {
         engine.messages.ReportError(sink.error);
         return false;
     }
@@ -118,15 +119,15 @@ bool WriteMusicXmlFile(const EngineContext& engine, bool compressed) {
         engine.messages.ReportError(error);
         return false;
     }
-    const ColumnWalk walk(engine.state, nullptr, true);
-    const Arrangement arrangement = ArrangementOf(engine.state.Music, walk.Tracks());
+    const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
+    const Performance performance(piece, timing);
     bool written = false;
     if (compressed) {
-        MusicXmlWriter writer(walk, timing, arrangement, FileName(engine.state.BitmapPath));
+        MusicXmlWriter writer(performance, FileName(engine.state.BitmapPath));
         written = WriteMxl(writer, file, error);
     } else {
         SaveFileSink sink(file);
-        written = WriteMusicXml(walk, timing, arrangement, FileName(engine.state.BitmapPath), sink);
+        written = WriteMusicXml(performance, FileName(engine.state.BitmapPath), sink);
         error = sink.error;
     }
     if (!written || !file.Commit(error)) {
@@ -146,10 +147,10 @@ bool WriteAudio(const EngineContext& engine, bool withProgress) {
     AudioFormat format = AudioFormat::Wav;
     AudioFormatOfPath(engine.state.OutputPath, format);
     WarnIfExists(engine);
-    const ColumnWalk walk(engine.state, nullptr, true);
-    const Arrangement arrangement = ArrangementOf(engine.state.Music, walk.Tracks());
-    WarnBankGaps(engine, walk, arrangement);
-    WalkNotes notes(walk, arrangement);
+    const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
+    const Performance performance(piece, timing);
+    WarnBankGaps(engine, performance);
+    PerformanceNotes notes(performance);
     RenderProgress progress;
     if (withProgress && engine.state.OnProgress) {
         progress = engine.state.OnProgress;
@@ -175,18 +176,18 @@ bool WriteAudio(const EngineContext& engine, bool withProgress) {
 
 }  // namespace
 
-bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
-    if (!ParseNoteLength(engine.state.NoteLength, timing.column)) {
+bool MusicTimingOf(const EngineContext& engine, const Settings& settings, MusicTiming& timing) {
+    if (!ParseNoteLength(settings.noteLength, timing.column)) {
         engine.messages.ReportError(
-            FormatText(engine.texts[Res::reseunplayablenotelength], {engine.state.NoteLength}));
+            FormatText(engine.texts[Res::reseunplayablenotelength], {settings.noteLength}));
         return false;
     }
-    timing.tempo = engine.state.Tempo;
+    timing.tempo = settings.tempo;
     const ConverterState& state = engine.state;
-    const ScaleKey scale{state.Music.scale, state.Music.tonic};
+    const ScaleKey scale{settings.music.scale, settings.music.tonic};
     const int height = state.Picture ? state.Picture->Height() : 0;
-    if (!RowsFit(scale, height, state.TopOffset)) {
-        const int fits = FittingTopOffset(scale, height, state.MaxTopOffset, state.TopOffset);
+    if (!RowsFit(scale, height, settings.topOffset)) {
+        const int fits = FittingTopOffset(scale, height, state.MaxTopOffset, settings.topOffset);
         if (fits < 0) {
             engine.messages.ReportError(
                 FormatText(engine.texts[Res::reseoutofkeysnofit], {ScaleName(scale)}));
@@ -197,6 +198,10 @@ bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
         return false;
     }
     return true;
+}
+
+bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
+    return MusicTimingOf(engine, SettingsOf(engine.state), timing);
 }
 
 OutputKind OutputKindOf(std::string_view path) {

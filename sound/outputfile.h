@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/enginecontext.h"
+#include "engine/settings.h"
 #include "music/music.h"
 
 namespace pictone {
@@ -25,6 +26,8 @@ enum class OutputKind {
 // played, or a picture whose rows fall outside the MIDI keys in the chosen scale and key at the
 // current top offset, is reported (naming a top offset that fits) and answers false.
 bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing);
+// The same for `settings` in place of the state's own, on the state's picture.
+bool MusicTimingOf(const EngineContext& engine, const Settings& settings, MusicTiming& timing);
 
 // The kind of file that a path names, by its extension compared without regard to case.
 OutputKind OutputKindOf(std::string_view path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/bitmaploader.h"
+#include "engine/piece.h"
 #include "music/tracks.h"
 #include "platform/textformat.h"
 #include "sound/bankcheck.h"
@@ -28,7 +29,7 @@ void BankGapLine::FindPlayedRows(ConverterState& state) {
     if (rowsKnown_ && picture_ == state.Picture.get() && colours == trackColours_) {
         return;
     }
-    played_ = PlayedRows(ColumnWalk(state, nullptr, true));
+    played_ = Piece(*state.Picture, PaletteOf(state), SettingsOf(state)).PlayedRows();
     picture_ = state.Picture.get();
     trackColours_ = colours;
     rowsKnown_ = true;

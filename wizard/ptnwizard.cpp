@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "engine/bitmaploader.h"
+#include "engine/piece.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
 #include "music/scale.h"
@@ -672,33 +673,27 @@ void TPtnWizard::StopPlaying() {
 }
 
 bool TPtnWizard::MakeMusic(Music& music) {
-    ConverterState& state = engine_.state;
+    const ConverterState& state = engine_.state;
     if (state.BitmapPath.empty() || !state.Picture || building_) {
         return false;
     }
     // The shown page's choices, and the colours' sounds as the Sound dialog left them, are heard
-    // before Next writes them; the state is left as it was.
-    const std::int32_t topOffset = state.TopOffset;
-    const std::int32_t transparentIndex = state.TransparentIndex;
-    const std::array<TrackChoice, 16> tracks = state.Music.tracks;
+    // before Next writes them; the state is left as it is.
+    Settings settings = SettingsOf(state);
     QWidget* page = CurrentPage();
     if (page == ui_->OffsetPage) {
-        state.TopOffset = std::clamp(ui_->OffsetUpDown->value(), 0, state.MaxTopOffset);
+        settings.topOffset = std::clamp(ui_->OffsetUpDown->value(), 0, state.MaxTopOffset);
     } else if (page == ui_->TransparentColorPage &&
                ui_->TransparentColorListBox->currentRow() >= 0) {
-        state.TransparentIndex = ui_->TransparentColorListBox->currentRow();
+        settings.transparentIndex = ui_->TransparentColorListBox->currentRow();
     }
     // The tracks' sounds follow their colours, whose order the silent colour sets.
-    state.Music.tracks = sounds_->ChosenMusic().tracks;
-    const bool playable = MusicTimingOf(engine_, music.timing);
-    if (playable) {
-        music.notes = MakeScoreNotes(state);
+    settings.music.tracks = sounds_->ChosenMusic().tracks;
+    if (!MusicTimingOf(engine_, settings, music.timing)) {
+        return false;
     }
-    state.TopOffset = topOffset;
-    state.TransparentIndex = transparentIndex;
-    state.Music.tracks = tracks;
-    OrderNoteColours(state);
-    return playable;
+    music.notes = MakeScoreNotes(*state.Picture, PaletteOf(state), settings, music.timing);
+    return true;
 }
 
 void TPtnWizard::PageChoiceChanged() {
@@ -1130,10 +1125,9 @@ void TPtnWizard::ShowOffsetInfo() {
     const MusicChoices music = sounds_->ChosenMusic();
     const ScaleKey scale{music.scale, music.tonic};
     const int offset = ui_->OffsetUpDown->value();
-    const int topStep = kPitchSteps - 1 - offset;
-    const int topKey = std::clamp(KeyOfStep(scale, topStep), 0, 127);
+    const int topKey = std::clamp(KeyOfStep(scale, Piece::StepOfRow(offset, 0)), 0, 127);
     const int bottomKey =
-        std::clamp(KeyOfStep(scale, topStep - (state.Picture->Height() - 1)), 0, 127);
+        std::clamp(KeyOfStep(scale, Piece::StepOfRow(offset, state.Picture->Height() - 1)), 0, 127);
     std::string text =
         FormatText(engine_.texts[Res::resoffsetrows],
                    {ToUtf8(KeyName(topKey)), ToUtf8(FrequencyText(KeyFrequency(topKey))),

@@ -61,10 +61,11 @@ class MidiFileTest : public test::EngineTest {
         ASSERT_TRUE(CountColours(engine));
     }
     std::string Write(bool threads, bool canPatch) {
-        const ColumnWalk walk(state, nullptr, threads);
-        EXPECT_EQ(walk.WorthThreads(), threads);
+        const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), nullptr, threads);
+        EXPECT_EQ(piece.Walk().WorthThreads(), threads);
+        const Performance performance(piece, MusicTiming{{1, 16}, 100}, Arrangement{});
         MemorySink sink(canPatch);
-        EXPECT_TRUE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, {}, "wide.bmp", sink));
+        EXPECT_TRUE(WriteMidi(performance, "wide.bmp", sink));
         return sink.Bytes();
     }
 };
@@ -103,10 +104,11 @@ TEST_F(MidiFileTest, aSinkThatFailsStopsTheFileOnEitherPath) {
     ASSERT_GT(size, std::size_t{2} << 20);  // several buffers
     for (const bool threads : {false, true}) {
         for (const std::size_t limit : {std::size_t{0}, std::size_t{100}, size / 2, size - 1}) {
-            const ColumnWalk walk(state, nullptr, threads);
+            const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), nullptr,
+                              threads);
+            const Performance performance(piece, MusicTiming{{1, 16}, 100}, Arrangement{});
             MemorySink sink(true, limit);
-            EXPECT_FALSE(WriteMidi(walk, MusicTiming{{1, 16}, 100}, {}, "wide.bmp", sink))
-                << threads << " " << limit;
+            EXPECT_FALSE(WriteMidi(performance, "wide.bmp", sink)) << threads << " " << limit;
             EXPECT_LE(sink.Bytes().size(), limit);
         }
     }

@@ -191,9 +191,10 @@ class MusicXmlTest : public test::EngineTest {
     std::string Write(const char* length, const Arrangement& arrangement = {}) {
         MusicTiming timing;
         EXPECT_TRUE(ParseNoteLength(length, timing.column));
-        const ColumnWalk walk(state, nullptr, false);
+        const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), nullptr, false);
+        const Performance performance(piece, timing, arrangement);
         StringSink sink;
-        EXPECT_TRUE(WriteMusicXml(walk, timing, arrangement, "pic.bmp", sink));
+        EXPECT_TRUE(WriteMusicXml(performance, "pic.bmp", sink));
         CheckMeasuresFilled(sink.text);
         return sink.text;
     }
@@ -339,9 +340,10 @@ TEST_F(MusicXmlTest, theKeyClefAndTitleAreWritten) {
     Arrangement arrangement;
     ASSERT_TRUE(ParseScale("Eb-major", arrangement.scale));
     MusicTiming timing;
-    const ColumnWalk walk(state, nullptr, false);
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), nullptr, false);
+    const Performance performance(piece, timing, arrangement);
     StringSink sink;
-    ASSERT_TRUE(WriteMusicXml(walk, timing, arrangement, "a<&\x01\xff.bmp", sink));
+    ASSERT_TRUE(WriteMusicXml(performance, "a<&\x01\xff.bmp", sink));
     EXPECT_NE(sink.text.find("<work-title>a&lt;&amp;??.bmp</work-title>"), std::string::npos);
     EXPECT_NE(sink.text.find("<key><fifths>-3</fifths><mode>major</mode></key>"),
               std::string::npos);

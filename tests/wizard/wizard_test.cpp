@@ -1873,7 +1873,8 @@ void WizardTest::playFromAClickedColumnPlaysTheRenderingFromThere() {
     // The rendering of the same notes from column 5 on, as a WAV file would hold it from there.
     MusicTiming timing;
     QVERIFY(MusicTimingOf(h.engine, timing));
-    std::unique_ptr<NoteSource> notes = MakeScoreNotes(h.state);
+    std::unique_ptr<NoteSource> notes =
+        MakeScoreNotes(*h.state.Picture, PaletteOf(h.state), SettingsOf(h.state), timing);
     Synthesiser synthesiser(*notes, timing, kSampleRate, 5);
     std::vector<std::int16_t> expected(
         static_cast<std::size_t>(synthesiser.TotalSamples() - synthesiser.Position()));

@@ -1,0 +1,92 @@
+#include "music/performance.h"
+
+#include <algorithm>
+
+namespace pictone {
+
+namespace performance_detail {
+
+namespace {
+
+RowSet Both(const RowSet& a, const RowSet& b) {
+    return RowSet{a.low & b.low, a.high & b.high};
+}
+RowSet Either(const RowSet& a, const RowSet& b) {
+    return RowSet{a.low | b.low, a.high | b.high};
+}
+RowSet Without(const RowSet& a, const RowSet& b) {
+    return RowSet{a.low & ~b.low, a.high & ~b.high};
+}
+
+}  // namespace
+
+NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
+                    const RowSet& otherBefore, const RowSet& otherNow) {
+    if (plan.share == ChannelShare::None && !plan.hold) {
+        // Everything that sounded stops; everything that sounds now is struck.
+        return {ownBefore, ownNow};
+    }
+    // The rows each track strikes afresh: all it sounds now, or, when it holds, those it did not
+    // sound before.
+    const RowSet ownFresh = plan.hold ? Without(ownNow, ownBefore) : ownNow;
+    if (plan.share == ChannelShare::None) {
+        // Releases what stops or is struck again, then strikes.
+        return {Either(Both(ownBefore, ownFresh), Without(ownBefore, ownNow)), ownFresh};
+    }
+    const RowSet otherFresh = plan.partnerHold ? Without(otherNow, otherBefore) : otherNow;
+    // The channel sounds the rows of both tracks. Each row struck afresh is struck by one track
+    // (the first when both sound it), which also releases it if it sounded before; a row that
+    // stops is released by a track that had it (the first when both had it); a row that goes on
+    // sounding is left alone.
+    const bool first = plan.share == ChannelShare::First;
+    const RowSet& firstNow = first ? ownNow : otherNow;
+    const RowSet& firstBefore = first ? ownBefore : otherBefore;
+    const RowSet before = Either(ownBefore, otherBefore);
+    const RowSet now = Either(ownNow, otherNow);
+    const RowSet fresh = Either(ownFresh, otherFresh);
+    RowSet mineNow = Both(fresh, ownNow);  // the rows this track strikes
+    RowSet mineBefore = ownBefore;
+    if (!first) {
+        mineNow = Without(mineNow, firstNow);
+        mineBefore = Without(ownBefore, firstBefore);
+    }
+    return {Either(Both(before, mineNow), Both(Without(before, now), mineBefore)), mineNow};
+}
+
+}  // namespace performance_detail
+
+Performance::Performance(const Piece& piece, const MusicTiming& timing)
+    : Performance(piece, timing, ArrangementOf(piece.Chosen().music, piece.Tracks())) {}
+
+Performance::Performance(const Piece& piece, const MusicTiming& timing,
+                         const Arrangement& arrangement)
+    : piece_(piece), timing_(timing), arrangement_(arrangement) {
+    for (int y = 0; y < piece.Height() && y < 128; ++y) {
+        rowKeys_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(
+            std::clamp(KeyOfStep(arrangement_.scale, piece.StepOfRow(y)), 0, 127));
+    }
+    const int tracks = piece.Tracks();
+    plans_.resize(static_cast<std::size_t>(tracks));
+    for (int t = 0; t < tracks; ++t) {
+        performance_detail::TrackPlan& plan = plans_[static_cast<std::size_t>(t)];
+        const TrackSound sound = arrangement_.Track(t);
+        plan.mute = sound.mute;
+        plan.hold = sound.hold;
+        if (tracks == 16 && (t == 14 || t == 15)) {
+            const int partner = t == 14 ? 15 : 14;
+            const TrackSound partnerSound = arrangement_.Track(partner);
+            // A muted track sounds nothing, so the channel is the other track's alone.
+            if (!sound.mute && !partnerSound.mute) {
+                plan.partner = partner;
+                plan.share = t == 14 ? ChannelShare::First : ChannelShare::Second;
+                plan.partnerHold = partnerSound.hold;
+            }
+        }
+    }
+}
+
+int Performance::ChannelProgram(int t) const {
+    return std::max(ChannelSound(t).program, 0);
+}
+
+}  // namespace pictone

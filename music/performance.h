@@ -1,0 +1,204 @@
+// A performance: a Piece heard with its timing and arrangement. It gives the key of each row,
+// each track's sound and MIDI channel (the 16th track plays on the 15th's channel, with its
+// instrument and volume), and one note stream a track at a time: where its notes are struck and
+// released, with mute, hold and the shared channel already applied. The MIDI file, the sheet
+// music, the synthesiser, the sound bank and the player all hear the piece through it.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/piece.h"
+#include "music/music.h"
+#include "music/scale.h"
+#include "music/tracks.h"
+
+namespace pictone {
+
+// What a track does at the start of a column: the rows it releases, then the rows it strikes.
+// A note repeated in the next column is released and struck again at the same moment, unless the
+// track holds; a key the 16th track shares with the 15th is struck and released by one of them.
+struct NoteChange {
+    RowSet releases;
+    RowSet strikes;
+    bool Empty() const { return releases.Empty() && strikes.Empty(); }
+};
+
+// How a track shares its MIDI channel: not at all, as the first of the two tracks (which plays a
+// key both sound), or as the second.
+enum class ChannelShare { None, First, Second };
+
+namespace performance_detail {
+
+// A track's plan: how its notes reach the channel.
+struct TrackPlan {
+    bool mute = false;
+    bool hold = false;
+    int partner = -1;  // the track sharing the channel, -1 when none
+    ChannelShare share = ChannelShare::None;
+    bool partnerHold = false;
+};
+
+// The change at the boundary between a column whose rows were ownBefore (otherBefore for the
+// track sharing the channel) and one whose rows are ownNow (otherNow).
+NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
+                    const RowSet& otherBefore, const RowSet& otherNow);
+
+// Collects the partner's rows in the columns a block reads from the picture, and the rows of the
+// column before the block.
+struct PartnerRows {
+    std::vector<RowSet> columns;
+    RowSet before;
+    bool first = true;
+    void Column(const RowSet& rows, const RowSet& previous, int /*x*/) {
+        if (first) {
+            before = previous;
+            first = false;
+        }
+        columns.push_back(rows);
+    }
+    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
+};
+
+}  // namespace performance_detail
+
+class Performance {
+  public:
+    // piece must outlive the performance. Every row must sound a MIDI key (RowsFit); a row
+    // outside them is clamped to the nearest.
+    Performance(const Piece& piece, const MusicTiming& timing);
+    Performance(const Piece& piece, const MusicTiming& timing, const Arrangement& arrangement);
+
+    const Piece& Source() const { return piece_; }
+    const MusicTiming& Timing() const { return timing_; }
+    int Tracks() const { return piece_.Tracks(); }
+    std::int64_t Columns() const { return piece_.Width(); }
+
+    // The scale and key, and every track's own sound, as chosen.
+    const Arrangement& Sounds() const { return arrangement_; }
+    const ScaleKey& Scale() const { return arrangement_.scale; }
+    TrackSound Sound(int t) const { return arrangement_.Track(t); }
+
+    // The MIDI channel (0-based) of track t: one a track, skipping the percussion channel; the
+    // 16th track shares the 15th's.
+    int Channel(int t) const { return MidiChannelOfTrack(t); }
+    // The sound of track t's channel: its instrument and volume are those of the channel's first
+    // track.
+    TrackSound ChannelSound(int t) const { return arrangement_.Track(t == 15 ? 14 : t); }
+    // The General MIDI program (0..127) track t's channel plays: program 0, a piano, when none
+    // is chosen.
+    int ChannelProgram(int t) const;
+    // How track t shares its channel with the other track on it (none when either is muted).
+    ChannelShare Share(int t) const { return plans_[static_cast<std::size_t>(t)].share; }
+
+    // The MIDI key (0..127) of row y (0 = top), and of every row.
+    int KeyOfRow(int y) const { return rowKeys_[static_cast<std::size_t>(y)]; }
+    const std::array<std::uint8_t, 128>& RowKeys() const { return rowKeys_; }
+
+    // The note stream of track t, block `block` of the piece's walk (blocks may be walked in any
+    // order and on any thread). For a column read from the picture it calls
+    // visitor.Column(change, rows, x), rows being what the track sounds in column x (empty when
+    // muted); for `count` columns that repeat the one before, visitor.Repeat(change, rows,
+    // count), the same change at the start of each. After the last block's last column,
+    // visitor.End(releases) releases what still sounds.
+    template <class Visitor>
+    void WalkNotes(int t, int block, Visitor& visitor) const;
+
+    // What track t sounds in block `block`, without the changes: visitor.Column(rows, x) for a
+    // column read from the picture, visitor.Repeat(rows, count) for `count` columns that repeat
+    // the one before. A muted track sounds nothing.
+    template <class Visitor>
+    void WalkSounding(int t, int block, Visitor& visitor) const;
+
+  private:
+    // The number of columns in block `block`.
+    int BlockWidth(int block) const {
+        const ColumnWalk& walk = piece_.Walk();
+        const int x0 = block * walk.BlockColumns();
+        return std::max(0, std::min(walk.Width(), x0 + walk.BlockColumns()) - x0);
+    }
+
+    const Piece& piece_;
+    MusicTiming timing_;
+    Arrangement arrangement_;
+    std::array<std::uint8_t, 128> rowKeys_{};
+    std::vector<performance_detail::TrackPlan> plans_;
+};
+
+template <class Visitor>
+void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
+    using performance_detail::ChangeAt;
+    const performance_detail::TrackPlan& plan = plans_[static_cast<std::size_t>(t)];
+    const ColumnWalk& walk = piece_.Walk();
+    const bool last = block == walk.BlocksPerTrack() - 1;
+    if (plan.mute) {
+        // Silent to the end of the block.
+        const int columns = BlockWidth(block);
+        if (columns > 0) {
+            visitor.Repeat(NoteChange{}, RowSet{}, columns);
+        }
+        if (last) {
+            visitor.End(RowSet{});
+        }
+        return;
+    }
+    performance_detail::PartnerRows partner;
+    if (plan.partner >= 0) {
+        walk.WalkBlock(plan.partner, block, partner);
+    }
+    struct Adapter {
+        const performance_detail::TrackPlan& plan;
+        const performance_detail::PartnerRows& partner;
+        Visitor& visitor;
+        std::size_t next = 0;
+        RowSet own;
+        RowSet other;
+        bool started = false;
+
+        void Column(const RowSet& rows, const RowSet& previous, int x) {
+            RowSet otherNow;
+            if (plan.partner >= 0) {
+                if (!started) {
+                    other = partner.before;
+                }
+                otherNow = partner.columns[next++];
+            }
+            started = true;
+            visitor.Column(ChangeAt(plan, previous, rows, other, otherNow), rows, x);
+            own = rows;
+            other = otherNow;
+        }
+        void Repeat(const RowSet& rows, int count) {
+            visitor.Repeat(ChangeAt(plan, rows, rows, other, other), rows, count);
+        }
+    };
+    Adapter adapter{plan, partner, visitor, 0, {}, {}, false};
+    walk.WalkBlock(t, block, adapter);
+    if (last) {
+        visitor.End(ChangeAt(plan, adapter.own, RowSet{}, adapter.other, RowSet{}).releases);
+    }
+}
+
+template <class Visitor>
+void Performance::WalkSounding(int t, int block, Visitor& visitor) const {
+    if (plans_[static_cast<std::size_t>(t)].mute) {
+        const int columns = BlockWidth(block);
+        if (columns > 0) {
+            visitor.Repeat(RowSet{}, columns);
+        }
+        return;
+    }
+    struct Adapter {
+        Visitor& visitor;
+        void Column(const RowSet& rows, const RowSet& /*previous*/, int x) {
+            visitor.Column(rows, x);
+        }
+        void Repeat(const RowSet& rows, int count) { visitor.Repeat(rows, count); }
+    };
+    Adapter adapter{visitor};
+    piece_.Walk().WalkBlock(t, block, adapter);
+}
+
+}  // namespace pictone
