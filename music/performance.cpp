@@ -72,21 +72,20 @@ Performance::Performance(const Piece& piece, const MusicTiming& timing,
         const TrackSound sound = arrangement_.Track(t);
         plan.mute = sound.mute;
         plan.hold = sound.hold;
-        if (tracks == 16 && (t == 14 || t == 15)) {
-            const int partner = t == 14 ? 15 : 14;
+        // The 16th track and the 15th share a channel.
+        const int lead = ChannelLeadTrack(t);
+        const int partner =
+            lead != t ? lead : (t + 1 < tracks && ChannelLeadTrack(t + 1) == t ? t + 1 : -1);
+        if (partner >= 0) {
             const TrackSound partnerSound = arrangement_.Track(partner);
             // A muted track sounds nothing, so the channel is the other track's alone.
             if (!sound.mute && !partnerSound.mute) {
                 plan.partner = partner;
-                plan.share = t == 14 ? ChannelShare::First : ChannelShare::Second;
+                plan.share = lead == t ? ChannelShare::First : ChannelShare::Second;
                 plan.partnerHold = partnerSound.hold;
             }
         }
     }
-}
-
-int Performance::ChannelProgram(int t) const {
-    return std::max(ChannelSound(t).program, 0);
 }
 
 }  // namespace pictone

@@ -86,10 +86,10 @@ class Performance {
     int Channel(int t) const { return MidiChannelOfTrack(t); }
     // The sound of track t's channel: its instrument and volume are those of the channel's first
     // track.
-    TrackSound ChannelSound(int t) const { return arrangement_.Track(t == 15 ? 14 : t); }
+    TrackSound ChannelSound(int t) const { return arrangement_.ChannelSound(t); }
     // The General MIDI program (0..127) track t's channel plays: program 0, a piano, when none
     // is chosen.
-    int ChannelProgram(int t) const;
+    int ChannelProgram(int t) const { return arrangement_.ChannelProgram(t); }
     // How track t shares its channel with the other track on it (none when either is muted).
     ChannelShare Share(int t) const { return plans_[static_cast<std::size_t>(t)].share; }
 

@@ -83,6 +83,14 @@ Arrangement ArrangementOf(const MusicChoices& choices, int tracks) {
     return arrangement;
 }
 
+TrackSound Arrangement::ChannelSound(int t) const {
+    return Track(ChannelLeadTrack(t));
+}
+
+int Arrangement::ChannelProgram(int t) const {
+    return std::max(ChannelSound(t).program, 0);
+}
+
 int MidiChannelOfTrack(int track) {
     if (track < 9) {
         return track;

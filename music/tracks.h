@@ -30,6 +30,11 @@ struct Arrangement {
         return t < static_cast<int>(tracks.size()) ? tracks[static_cast<std::size_t>(t)]
                                                    : TrackSound{};
     }
+    // The sound of track t's channel: the instrument and volume of the channel's first track.
+    TrackSound ChannelSound(int t) const;
+    // The General MIDI program (0..127) track t's channel plays: program 0, a piano, when none is
+    // chosen.
+    int ChannelProgram(int t) const;
 };
 
 // The arrangement of `tracks` colour tracks from the user's choices.
@@ -39,6 +44,12 @@ Arrangement ArrangementOf(const MusicChoices& choices, int tracks);
 // index 9 (General MIDI's percussion). There are 15 such channels: the 16th track shares the last
 // one with the 15th.
 int MidiChannelOfTrack(int track);
+
+// The first track on track t's MIDI channel: t itself, but for the 16th track, which plays on the
+// 15th's channel.
+inline int ChannelLeadTrack(int track) {
+    return track == 15 ? 14 : track;
+}
 
 // Reads the command line's per-colour settings into `tracks`: items separated by commas, each a set
 // of track letters (A to O and Z, in any case, or * for all), a colon and fields separated by

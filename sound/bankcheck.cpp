@@ -67,7 +67,7 @@ BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
                 continue;
             }
             const KeySet& sounds = keys.program[static_cast<std::size_t>(
-                ChannelProgram(arrangement, static_cast<int>(t)))];
+                arrangement.ChannelProgram(static_cast<int>(t)))];
             played[t].ForEachBottomUp([&](int y) {
                 const int key = KeyOfStep(arrangement.scale, Piece::StepOfRow(offset, y));
                 if (key < 0 || key > 127 || !sounds.Has(key)) {

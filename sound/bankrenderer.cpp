@@ -110,8 +110,8 @@ class MissingKeys final : public NoteSource {
         for (int t = 0; t < columns.Tracks(); ++t) {
             TrackSound& sound = arrangement_.tracks[static_cast<std::size_t>(t)];
             sound = given.Track(t);
-            sound.program = ChannelProgram(given, t);
-            sound.volume = given.Track(t == 15 ? 14 : t).volume;
+            sound.program = given.ChannelProgram(t);
+            sound.volume = given.ChannelSound(t).volume;
         }
     }
 
@@ -149,11 +149,11 @@ fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const std::string& path,
     }
     for (int t = 0; t < tracks; ++t) {
         // The channel's program and volume are those of its first track.
-        if (t == 15) {
+        if (ChannelLeadTrack(t) != t) {
             continue;
         }
         const int channel = MidiChannelOfTrack(t);
-        fluid_synth_program_change(synth, channel, ChannelProgram(arrangement, t));
+        fluid_synth_program_change(synth, channel, arrangement.ChannelProgram(t));
         const TrackSound sound = arrangement.Track(t);
         if (sound.volumeChosen) {
             fluid_synth_cc(synth, channel, kVolumeController, sound.volume);
@@ -266,7 +266,7 @@ class BankRenderer final : public SampleSource {
         std::vector<KeySet> sounded(static_cast<std::size_t>(tracks));
         for (int t = 0; t < tracks; ++t) {
             sounded[static_cast<std::size_t>(t)] =
-                keys.program[static_cast<std::size_t>(ChannelProgram(arrangement, t))];
+                keys.program[static_cast<std::size_t>(arrangement.ChannelProgram(t))];
             channelOf_.push_back(MidiChannelOfTrack(t));
         }
         sounded_ = sounded;
@@ -333,7 +333,8 @@ class BankRenderer final : public SampleSource {
         bool anyKept = false;
         for (int t = 0; t < tracks; ++t) {
             const auto ch = static_cast<std::size_t>(channelOf_[static_cast<std::size_t>(t)]);
-            kept_[ch] = (t == 15 ? kept_[ch] : true) && !holds_[static_cast<std::size_t>(t)];
+            kept_[ch] = (ChannelLeadTrack(t) != t ? kept_[ch] : true) &&
+                        !holds_[static_cast<std::size_t>(t)];
             anyKept = anyKept || kept_[ch];
         }
         if (anyKept && noteCacheBytes > 0) {
@@ -512,10 +513,6 @@ class BankRenderer final : public SampleSource {
 };
 
 }  // namespace
-
-int ChannelProgram(const Arrangement& arrangement, int track) {
-    return std::max(arrangement.Track(track == 15 ? 14 : track).program, 0);
-}
 
 void SilenceFluidSynth() {
     static std::once_flag once;

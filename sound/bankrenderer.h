@@ -38,10 +38,6 @@ std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTim
                                                std::int64_t firstColumn = 0,
                                                std::size_t noteCacheBytes = kNoteCacheBytes);
 
-// The General MIDI program that track t's channel plays in the MIDI file: the chosen instrument
-// of the channel's first track, program 0 (a piano) when none is chosen.
-int ChannelProgram(const Arrangement& arrangement, int track);
-
 // Keeps FluidSynth's own log messages off the console. Called before any other use of FluidSynth.
 void SilenceFluidSynth();
 

@@ -1,0 +1,208 @@
+// The performance: keys and channels of the tracks, and the note stream with hold, mute and the
+// channel that the 16th track shares with the 15th.
+#include "music/performance.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/bitmaploader.h"
+#include "engine_fixture.h"
+
+namespace pictone::test {
+
+namespace {
+
+RowSet Or(const RowSet& a, const RowSet& b) {
+    return {a.low | b.low, a.high | b.high};
+}
+RowSet And(const RowSet& a, const RowSet& b) {
+    return {a.low & b.low, a.high & b.high};
+}
+RowSet Minus(const RowSet& a, const RowSet& b) {
+    return {a.low & ~b.low, a.high & ~b.high};
+}
+
+// A track's note stream, one entry a column, and what it releases at the end.
+struct Stream {
+    std::vector<NoteChange> changes;
+    std::vector<RowSet> rows;
+    RowSet end;
+    int ends = 0;
+    void Column(const NoteChange& change, const RowSet& sounding, int x) {
+        EXPECT_EQ(x, static_cast<int>(changes.size()));
+        changes.push_back(change);
+        rows.push_back(sounding);
+    }
+    void Repeat(const NoteChange& change, const RowSet& sounding, int count) {
+        for (int i = 0; i < count; ++i) {
+            changes.push_back(change);
+            rows.push_back(sounding);
+        }
+    }
+    void End(const RowSet& releases) {
+        end = releases;
+        ++ends;
+    }
+};
+
+class PerformanceTest : public EngineTest {
+  protected:
+    // A picture of `width` columns and 6 rows whose 17 colours appear in random runs; with
+    // transparency the first colour met is silent and 16 tracks remain.
+    void RandomPicture(int width, unsigned seed) {
+        std::mt19937 random(seed);
+        const int height = 6;
+        std::vector<Colour> pixels(static_cast<std::size_t>(width) * height);
+        // Every colour once in the first columns, so that there are 17.
+        for (int i = 0; i < 17; ++i) {
+            pixels[static_cast<std::size_t>(i % height) * width + i / height] = ColourOf(i);
+        }
+        for (int x = 3; x < width;) {
+            const int run = 1 + static_cast<int>(random() % 4);
+            std::vector<Colour> column(height);
+            for (Colour& c : column) {
+                // Mostly the two tracks that share a channel, so that they meet often.
+                const unsigned pick = random() % 6;
+                c = ColourOf(pick < 2 ? 0 : pick < 4 ? 15 : pick < 5 ? 16 : 1 + random() % 14);
+            }
+            for (int k = 0; k < run && x < width; ++k, ++x) {
+                for (int y = 0; y < height; ++y) {
+                    pixels[static_cast<std::size_t>(y) * width + x] =
+                        column[static_cast<std::size_t>(y)];
+                }
+            }
+        }
+        state.Picture->Assign(width, height, pixels);
+        state.MaxTopOffset = kMaxRows - height;
+        ASSERT_TRUE(CountColours(engine));
+        state.UseTransparentColour = true;
+        state.TransparentIndex = 0;
+    }
+    // Colour i of 17: distinct brightnesses, so that track order follows i (brightest first).
+    static Colour ColourOf(int i) { return static_cast<Colour>(16 - i) * 0x0F0F0F; }
+
+    Stream Walk(const Performance& performance, int t) {
+        Stream stream;
+        for (int block = 0; block < performance.Source().Walk().BlocksPerTrack(); ++block) {
+            performance.WalkNotes(t, block, stream);
+        }
+        EXPECT_EQ(stream.ends, 1);
+        return stream;
+    }
+};
+
+TEST_F(PerformanceTest, aTrackStrikesEachColumnAfreshUnlessItHolds_andAMutedTrackIsSilent) {
+    RandomPicture(300, 1);
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
+    ASSERT_EQ(piece.Tracks(), 16);
+    Arrangement arrangement = ArrangementOf({}, 16);
+    arrangement.tracks[1].hold = true;
+    arrangement.tracks[2].mute = true;
+    const Performance performance(piece, MusicTiming{}, arrangement);
+    const Stream plain = Walk(performance, 0);
+    const Stream held = Walk(performance, 1);
+    const Stream muted = Walk(performance, 2);
+    ASSERT_EQ(plain.changes.size(), 300U);
+    RowSet plainBefore;
+    RowSet heldBefore;
+    for (std::size_t x = 0; x < 300; ++x) {
+        EXPECT_EQ(plain.changes[x].releases, plainBefore) << x;
+        EXPECT_EQ(plain.changes[x].strikes, plain.rows[x]) << x;
+        EXPECT_EQ(held.changes[x].releases, Minus(heldBefore, held.rows[x])) << x;
+        EXPECT_EQ(held.changes[x].strikes, Minus(held.rows[x], heldBefore)) << x;
+        EXPECT_TRUE(muted.changes[x].Empty() && muted.rows[x].Empty()) << x;
+        plainBefore = plain.rows[x];
+        heldBefore = held.rows[x];
+    }
+    EXPECT_EQ(plain.end, plain.rows.back());
+    EXPECT_EQ(held.end, held.rows.back());
+    EXPECT_TRUE(muted.end.Empty());
+}
+
+// The channel of the 15th and 16th tracks sounds exactly the rows of both, whichever holds, and
+// each row's events at a column come from one track only, so no merge order ends a note early.
+TEST_F(PerformanceTest, theSharedChannelSoundsBothTracksAndEachRowHasOneOwnerAtATime) {
+    RandomPicture(40000, 2);  // more than one block of the walk
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
+    ASSERT_EQ(piece.Tracks(), 16);
+    for (const auto& [hold14, hold15] : {std::pair{false, false}, std::pair{true, false},
+                                         std::pair{false, true}, std::pair{true, true}}) {
+        Arrangement arrangement = ArrangementOf({}, 16);
+        arrangement.tracks[14].hold = hold14;
+        arrangement.tracks[15].hold = hold15;
+        const Performance performance(piece, MusicTiming{}, arrangement);
+        EXPECT_EQ(performance.Share(14), ChannelShare::First);
+        EXPECT_EQ(performance.Share(15), ChannelShare::Second);
+        const Stream first = Walk(performance, 14);
+        const Stream second = Walk(performance, 15);
+        ASSERT_EQ(first.changes.size(), 40000U);
+        RowSet sounding;
+        for (std::size_t x = 0; x < first.changes.size(); ++x) {
+            const NoteChange& a = first.changes[x];
+            const NoteChange& b = second.changes[x];
+            EXPECT_TRUE(And(Or(a.releases, a.strikes), Or(b.releases, b.strikes)).Empty()) << x;
+            // A row is released only while it sounds, and struck again only after a release.
+            EXPECT_EQ(Minus(Or(a.releases, b.releases), sounding), RowSet{}) << x;
+            const RowSet released = Minus(sounding, Or(a.releases, b.releases));
+            EXPECT_TRUE(And(released, Or(a.strikes, b.strikes)).Empty()) << x;
+            sounding = Or(released, Or(a.strikes, b.strikes));
+            ASSERT_EQ(sounding, Or(first.rows[x], second.rows[x])) << x << hold14 << hold15;
+            // A track that does not hold strikes every row it sounds, on its own or through
+            // the other.
+            if (!hold14 && !hold15) {
+                EXPECT_EQ(Or(a.strikes, b.strikes), sounding) << x;
+            }
+        }
+        EXPECT_EQ(Or(first.end, second.end), sounding);
+        EXPECT_TRUE(And(first.end, second.end).Empty());
+    }
+}
+
+TEST_F(PerformanceTest,
+       theSixteenthTrackPlaysOnTheFifteenthsChannelAndSound_orAloneWhenOneIsMuted) {
+    RandomPicture(50, 3);
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
+    Arrangement arrangement = ArrangementOf({}, 16);
+    arrangement.tracks[14].program = 73;  // a flute
+    arrangement.tracks[14].volumeChosen = true;
+    arrangement.tracks[14].volume = 90;
+    arrangement.tracks[15].program = 0;
+    arrangement.tracks[15].mute = true;
+    const Performance performance(piece, MusicTiming{}, arrangement);
+    EXPECT_EQ(performance.Channel(8), 8);
+    EXPECT_EQ(performance.Channel(9), 10);  // never the percussion channel
+    EXPECT_EQ(performance.Channel(15), performance.Channel(14));
+    EXPECT_EQ(performance.ChannelProgram(15), 73);
+    EXPECT_EQ(performance.ChannelSound(15).volume, 90);
+    EXPECT_EQ(performance.Sound(15).program, 0);
+    EXPECT_EQ(performance.Share(14), ChannelShare::None);
+    // Alone on the channel, the 15th track plays as any other.
+    const Stream alone = Walk(performance, 14);
+    RowSet before;
+    for (std::size_t x = 0; x < alone.changes.size(); ++x) {
+        EXPECT_EQ(alone.changes[x].releases, before);
+        EXPECT_EQ(alone.changes[x].strikes, alone.rows[x]);
+        before = alone.rows[x];
+    }
+}
+
+TEST_F(PerformanceTest, rowsSoundTheKeysOfTheirStepsInTheScale) {
+    RandomPicture(20, 4);
+    Settings settings = SettingsOf(state);
+    settings.topOffset = 34;  // the top row is step 40, A4 in C major
+    const Piece piece(*state.Picture, PaletteOf(state), settings);
+    const Performance plain(piece, MusicTiming{});
+    EXPECT_EQ(plain.KeyOfRow(0), 69);
+    EXPECT_EQ(plain.KeyOfRow(1), 67);
+    Arrangement dorian = ArrangementOf({}, piece.Tracks());
+    ASSERT_TRUE(ParseScale("D-dorian", dorian.scale));
+    const Performance shifted(piece, MusicTiming{}, dorian);
+    EXPECT_EQ(shifted.KeyOfRow(0), KeyOfStep(dorian.scale, 40));
+    EXPECT_NE(shifted.KeyOfRow(0), 69);
+}
+
+}  // namespace
+
+}  // namespace pictone::test
