@@ -20,12 +20,8 @@ RowSet Without(const RowSet& a, const RowSet& b) {
 
 }  // namespace
 
-NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
-                    const RowSet& otherBefore, const RowSet& otherNow) {
-    if (plan.share == ChannelShare::None && !plan.hold) {
-        // Everything that sounded stops; everything that sounds now is struck.
-        return {ownBefore, ownNow};
-    }
+NoteChange HeldOrSharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
+                              const RowSet& otherBefore, const RowSet& otherNow) {
     // The rows each track strikes afresh: all it sounds now, or, when it holds, those it did not
     // sound before.
     const RowSet ownFresh = plan.hold ? Without(ownNow, ownBefore) : ownNow;

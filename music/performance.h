@@ -42,9 +42,20 @@ struct TrackPlan {
 };
 
 // The change at the boundary between a column whose rows were ownBefore (otherBefore for the
-// track sharing the channel) and one whose rows are ownNow (otherNow).
-NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
-                    const RowSet& otherBefore, const RowSet& otherNow);
+// track sharing the channel) and one whose rows are ownNow (otherNow), for a track that holds
+// or shares its channel.
+NoteChange HeldOrSharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
+                              const RowSet& otherBefore, const RowSet& otherNow);
+
+// The same for any track. Most tracks neither hold nor share: everything that sounded stops and
+// everything that sounds now is struck. That case is inline, since it runs for every column.
+inline NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
+                           const RowSet& otherBefore, const RowSet& otherNow) {
+    if (plan.share == ChannelShare::None && !plan.hold) {
+        return {ownBefore, ownNow};
+    }
+    return HeldOrSharedChange(plan, ownBefore, ownNow, otherBefore, otherNow);
+}
 
 // Collects the partner's rows in the columns a block reads from the picture, and the rows of the
 // column before the block.
