@@ -25,6 +25,8 @@
 #include <utility>
 
 #include "engine/bitmaploader.h"
+#include "engine/palettecounts.h"
+#include "engine/picturereload.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
 #include "music/scale.h"
@@ -36,8 +38,6 @@
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
-#include "wizard/colourlegend.h"
-#include "wizard/picturereload.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
 #include "wizard/soundbankchoice.h"

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "engine/enginecontext.h"
-#include "wizard/bankgapline.h"
+#include "sound/bankgapline.h"
 #include "wizard/filedialogs.h"
 
 class QMimeData;
