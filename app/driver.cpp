@@ -15,10 +15,10 @@
 #include "app/validation.h"
 #include "engine/converterstate.h"
 #include "platform/programdir.h"
+#include "playback/musicplayer.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
 #include "sound/outputfile.h"
-#include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 
 namespace pictone {

@@ -17,8 +17,8 @@
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
 #include "music/walknotes.h"
+#include "playback/musicplayer.h"
 #include "sound/outputfile.h"
-#include "wizard/musicplayer.h"
 
 using namespace pictone;
 using Clock = std::chrono::steady_clock;

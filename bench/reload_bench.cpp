@@ -29,10 +29,10 @@
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
 #include "picturegen.h"
+#include "playback/player.h"
 #include "sound/synthesiser.h"
 #include "wizard/bitmapview.h"
 #include "wizard/ptnwizard.h"
-#include "wizard/transport.h"
 
 using namespace pictone;
 using Clock = std::chrono::steady_clock;

@@ -1,11 +1,9 @@
 #include "wizard/ptnwizard.h"
 
-#include <sys/stat.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,20 +23,21 @@
 #include <utility>
 
 #include "engine/bitmaploader.h"
+#include "engine/palettecounts.h"
+#include "engine/picturereload.h"
 #include "engine/piece.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
 #include "music/scale.h"
 #include "music/walknotes.h"
 #include "platform/textformat.h"
+#include "playback/musicplayer.h"
 #include "sound/outputfile.h"
 #include "sound/soundbank.h"
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
-#include "wizard/colourlegend.h"
-#include "wizard/musicplayer.h"
-#include "wizard/picturereload.h"
+#include "wizard/picturewatcher.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
 #include "wizard/soundbankchoice.h"
@@ -80,10 +79,6 @@ constexpr qint64 kRepaintMilliseconds = 25;
 
 // How often the window looks again whether the search for an audio output is over.
 constexpr int kPlayTimerMilliseconds = 100;
-
-// How long a changed picture file is left alone before it is read: an editor's save is one burst
-// of writes and renames, and the file is read once after it.
-constexpr int kReloadDelayMilliseconds = 20;
 
 // The legend of a colour list item (its track or silence, and its notes), drawn after its text.
 constexpr int kLegendRole = Qt::UserRole + 1;
@@ -160,6 +155,9 @@ void TPtnWizard::Create(Player* player) {
     transport_ = new Transport(
         player_, [this](Music& music) { return MakeMusic(music); }, this);
     transport_->setObjectName(QStringLiteral("Transport"));
+    // The build must not see its picture change under it: a reload waits for it.
+    watcher_ = new PictureWatcher([this] { return FromUtf8(engine_.state.BitmapPath); },
+                                  [this] { return building_; }, this);
     ui_->TransparentColorListBox->setItemDelegate(new LegendDelegate(ui_->TransparentColorListBox));
     // Each spinner is an edit with arrows in one; its edit carries the edit's name.
     ui_->OffsetUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("OffsetEdit"));
@@ -222,12 +220,7 @@ void TPtnWizard::BindHandlers() {
         }
     });
     // A save in a paint program: the file is written anew or renamed over the old one.
-    reloadTimer_.setSingleShot(true);
-    reloadTimer_.setInterval(kReloadDelayMilliseconds);
-    connect(&reloadTimer_, &QTimer::timeout, this, &TPtnWizard::ReloadPicture);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TPtnWizard::PictureFileChanged);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
-            &TPtnWizard::PictureFileChanged);
+    connect(watcher_, &PictureWatcher::pictureChanged, this, &TPtnWizard::ReloadPicture);
     connect(ui_->MusPathEdit, &QLineEdit::textChanged, this, &TPtnWizard::MusPathEditChange);
     connect(ui_->BrowsMusPathButton, &QPushButton::clicked, this,
             &TPtnWizard::BrowsMusPathButtonClick);
@@ -762,7 +755,7 @@ void TPtnWizard::BitmapPathEditChange() {
         // A file read now is the one a later change is compared with (the same path is not read
         // again: a change not yet reloaded stays pending).
         if (path != shown) {
-            loadedStamp_ = StampOf(FromUtf8(path));
+            watcher_->Loaded(FromUtf8(path));
         }
         shownPath_ = path;
         ShowPreviewPicture(path == shown);
@@ -770,7 +763,7 @@ void TPtnWizard::BitmapPathEditChange() {
     } else {
         shownPath_.clear();
         transport_->SetColumns(0);
-        WatchPicture();
+        watcher_->Watch();
     }
     ShowPlayState();
 }
@@ -785,7 +778,7 @@ void TPtnWizard::ShowPreviewPicture(bool samePicture) {
     preview_->SetPicture(picture);
     transport_->SetColumns(picture.Width());
     preview_->SetPlayhead(transport_->Column());
-    WatchPicture();
+    watcher_->Watch();
 }
 
 void TPtnWizard::BrowsBitmapPathButtonClick() {
@@ -968,18 +961,6 @@ void TPtnWizard::showEvent(QShowEvent* event) {
             move(frame.topLeft());
         }
     }
-}
-
-TPtnWizard::FileStamp TPtnWizard::StampOf(const QString& path) {
-    FileStamp stamp;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-        stamp.inode = static_cast<std::int64_t>(info.st_ino);
-        stamp.size = static_cast<std::int64_t>(info.st_size);
-        stamp.modified =
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    }
-    return stamp;
 }
 
 bool TPtnWizard::ShowsPicture(const QWidget* page) const {
@@ -1186,48 +1167,8 @@ void TPtnWizard::ExportButtonClick() {
     }
 }
 
-void TPtnWizard::WatchPicture() {
-    if (!watcher_.files().isEmpty()) {
-        watcher_.removePaths(watcher_.files());
-    }
-    if (!watcher_.directories().isEmpty()) {
-        watcher_.removePaths(watcher_.directories());
-    }
-    const QString path = FromUtf8(engine_.state.BitmapPath);
-    if (path.isEmpty()) {
-        return;
-    }
-    // The folder too: an editor that saves to a new file and renames it over the old one
-    // replaces the file that was watched.
-    watcher_.addPath(path);
-    watcher_.addPath(QFileInfo(path).absolutePath());
-}
-
-void TPtnWizard::PictureFileChanged() {
-    if (!engine_.state.BitmapPath.empty()) {
-        reloadTimer_.start();
-    }
-}
-
 void TPtnWizard::ReloadPicture() {
     ConverterState& state = engine_.state;
-    const QString path = FromUtf8(state.BitmapPath);
-    if (path.isEmpty()) {
-        return;
-    }
-    // The build must not see its picture change under it: the reload follows it.
-    if (building_) {
-        reloadTimer_.start();
-        return;
-    }
-    if (!watcher_.files().contains(path) && QFileInfo::exists(path)) {
-        watcher_.addPath(path);
-    }
-    const FileStamp stamp = StampOf(path);
-    if (stamp == loadedStamp_) {
-        return;  // another file of the folder changed
-    }
-    loadedStamp_ = stamp;
 
     // A file that does not load leaves everything as it was; the preview's status line, not a
     // box, says why.

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -19,7 +18,7 @@
 #include <memory>
 
 #include "engine/enginecontext.h"
-#include "wizard/bankgapline.h"
+#include "sound/bankgapline.h"
 #include "wizard/filedialogs.h"
 
 class QMimeData;
@@ -32,6 +31,7 @@ namespace pictone {
 
 class AudioOutput;
 class MusicPlayer;
+class PictureWatcher;
 class SoundSettings;
 class Player;
 class Preview;
@@ -156,16 +156,7 @@ class TPtnWizard : public QWidget {
     // The last page: the music saved again under another name and kind.
     void ExportButtonClick();
 
-    // Reload on save. A file is read again only when its stamp changed.
-    struct FileStamp {
-        std::int64_t inode = 0;
-        std::int64_t size = -1;
-        std::int64_t modified = 0;  // nanoseconds
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp StampOf(const QString& path);
-    void WatchPicture();
-    void PictureFileChanged();
+    // Reload on save: reads the picture's file again after the watcher found it changed.
     void ReloadPicture();
 
     // Whether a drag carries files the window can take.
@@ -198,9 +189,7 @@ class TPtnWizard : public QWidget {
     std::array<std::int64_t, kPaletteCapacity> pixelCounts_{};  // of the picture shown
     bool pixelCountsKnown_ = false;
 
-    QFileSystemWatcher watcher_;
-    QTimer reloadTimer_;  // lets a save finish before the file is read
-    FileStamp loadedStamp_;
+    PictureWatcher* watcher_ = nullptr;
     std::string shownPath_;  // the picture in the preview
 };
 

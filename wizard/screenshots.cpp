@@ -30,13 +30,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/commandlinetext.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
+#include "playback/musicplayer.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
 #include "sound/synthesiser.h"
-#include "wizard/commandlinetext.h"
-#include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/screenshotrun.h"
 #include "wizard/soundsettings.h"

@@ -24,11 +24,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/commandlinetext.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
-#include "wizard/commandlinetext.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/screenshotrun.h"
 #include "wizard/soundsettings.h"

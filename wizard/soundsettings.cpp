@@ -11,9 +11,9 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include "app/commandlinetext.h"
 #include "engine/bitmaploader.h"
 #include "music/scale.h"
-#include "wizard/commandlinetext.h"
 #include "wizard/voicedialog.h"
 
 namespace pictone {

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/commandline.h"
+#include "app/commandlinetext.h"
 #include "app/validation.h"
 #include "bmp_writer.h"
 #include "engine/bitmaploader.h"
@@ -29,7 +30,6 @@
 #include "recording_output.h"
 #include "run_program.h"
 #include "temp_dir.h"
-#include "wizard/commandlinetext.h"
 #include "wizard/picturesounds.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/soundsettings.h"

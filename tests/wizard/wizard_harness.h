@@ -15,9 +15,9 @@
 #include "app/validation.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
+#include "playback/musicplayer.h"
 #include "recording_output.h"
 #include "sound/synthesiser.h"
-#include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/transport.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "music/music.h"
-#include "wizard/transport.h"
+#include "playback/player.h"
 
 namespace pictone {
 

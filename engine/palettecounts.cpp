@@ -1,4 +1,4 @@
-#include "wizard/colourlegend.h"
+#include "engine/palettecounts.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
-// What the colour page tells about each colour of the picture: its track letter, or that it is
-// silent, and how many notes (pixels) it plays.
+// What is known of each palette colour of the loaded picture, as the colour page's legend tells it:
+// its track letter, or that it is silent, and how many notes (pixels) it plays.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "wizard/picturereload.h"
+#include "engine/picturereload.h"
 
 #include <string_view>
 

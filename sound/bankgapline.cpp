@@ -1,4 +1,4 @@
-#include "wizard/bankgapline.h"
+#include "sound/bankgapline.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "wizard/commandlinetext.h"
+#include "app/commandlinetext.h"
 
 #include <cstdio>
 #include <filesystem>

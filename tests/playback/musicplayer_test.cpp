@@ -1,7 +1,7 @@
 // Playing through ALSA's default device with no sound card and no sound server: each test points
 // the default device at ALSA's `file` plugin (or at a card that does not exist) through an
 // .asoundrc in a temporary HOME, so what Play plays can be read back.
-#include "wizard/musicplayer.h"
+#include "playback/musicplayer.h"
 
 #include <gtest/gtest.h>
 

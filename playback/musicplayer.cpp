@@ -1,4 +1,4 @@
-#include "wizard/musicplayer.h"
+#include "playback/musicplayer.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
