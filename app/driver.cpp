@@ -14,10 +14,10 @@
 #include "app/messagerouting.h"
 #include "app/validation.h"
 #include "engine/converterstate.h"
+#include "formats/outputfile.h"
 #include "platform/programdir.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
-#include "sound/outputfile.h"
 #include "wizard/musicplayer.h"
 #include "wizard/ptnwizard.h"
 

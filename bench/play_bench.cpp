@@ -16,8 +16,8 @@
 
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
+#include "formats/outputfile.h"
 #include "music/walknotes.h"
-#include "sound/outputfile.h"
 #include "wizard/musicplayer.h"
 
 using namespace pictone;

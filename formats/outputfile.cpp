@@ -1,21 +1,21 @@
-#include "sound/outputfile.h"
+#include "formats/outputfile.h"
 
 #include <array>
 #include <string>
 
 #include "engine/columnwalk.h"
 #include "engine/scoreoutput.h"
+#include "formats/midifile.h"
+#include "formats/musicxmlfile.h"
+#include "formats/mxlfile.h"
 #include "music/music.h"
+#include "music/notation.h"
 #include "music/scale.h"
 #include "music/walknotes.h"
 #include "platform/savefile.h"
 #include "platform/textformat.h"
 #include "sound/audiofile.h"
 #include "sound/bankcheck.h"
-#include "sound/midifile.h"
-#include "sound/musicxmlfile.h"
-#include "sound/mxlfile.h"
-#include "sound/notation.h"
 
 namespace pictone {
 

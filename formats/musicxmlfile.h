@@ -9,9 +9,9 @@
 
 #include "engine/columnwalk.h"
 #include "music/music.h"
+#include "music/notation.h"
 #include "music/tracks.h"
 #include "platform/bytesink.h"
-#include "sound/notation.h"
 
 namespace pictone {
 
