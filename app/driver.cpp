@@ -14,11 +14,11 @@
 #include "app/messagerouting.h"
 #include "app/validation.h"
 #include "engine/converterstate.h"
+#include "formats/outputfile.h"
 #include "platform/programdir.h"
 #include "playback/musicplayer.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
-#include "sound/outputfile.h"
 #include "wizard/ptnwizard.h"
 
 namespace pictone {

@@ -16,9 +16,10 @@
 
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
+#include "formats/outputfile.h"
 #include "music/walknotes.h"
+#include "formats/outputfile.h"
 #include "playback/musicplayer.h"
-#include "sound/outputfile.h"
 
 using namespace pictone;
 using Clock = std::chrono::steady_clock;

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/outputformats.h"
 #include "music/music.h"
 #include "music/scale.h"
 #include "sound/audiofile.h"

@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/scorebuilder.h"
 #include "platform/codepage.h"
-#include "platform/savefile.h"
 #include "platform/textformat.h"
 
 namespace pictone {
@@ -63,37 +61,6 @@ void WarnIfExists(const EngineContext& engine) {
         engine.messages.ReportWarning(
             FormatText(engine.texts[Res::reswfileexists], {state.OutputPath}));
     }
-}
-
-bool SaveScore(const EngineContext& engine) {
-    const ConverterState& state = engine.state;
-    WarnIfExists(engine);
-    std::string error;
-    if (!state.ScoreLines->SaveToFile(state.OutputPath, error)) {
-        engine.messages.ReportError(error);
-        return false;
-    }
-    return true;
-}
-
-bool WriteScore(const EngineContext& engine) {
-    WarnIfExists(engine);
-    SaveFileWriter file;
-    std::string error;
-    if (!file.Open(engine.state.OutputPath, error)) {
-        engine.messages.ReportError(error);
-        return false;
-    }
-    SaveFileSink sink(file);
-    if (!StreamScore(engine.state, sink)) {
-        engine.messages.ReportError(sink.error);
-        return false;
-    }
-    if (!file.Commit(error)) {
-        engine.messages.ReportError(error);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace pictone

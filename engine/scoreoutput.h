@@ -1,4 +1,4 @@
-// Wrapping the long lines of a score and saving it.
+// Wrapping the long lines of a score, and the warning before a file is replaced.
 #pragma once
 
 #include <string_view>
@@ -54,15 +54,5 @@ void WrapColourLine(std::string_view line, TextList& list);
 
 // Warns (in verbose mode) that the file at OutputPath exists and is about to be replaced.
 void WarnIfExists(const EngineContext& engine);
-
-// Writes ScoreLines to OutputPath, each line followed by CR LF. An existing file is replaced (with
-// a warning in verbose mode). A failed save is reported, leaves any existing file as it was and
-// answers false.
-bool SaveScore(const EngineContext& engine);
-
-// The batch conversion's build and save in one: rebuilds the note colours and streams the score
-// that BuildScore would make straight into OutputPath, with SaveScore's warning, errors and safe
-// replacement, without ever holding the whole score. ScoreLines is left empty.
-bool WriteScore(const EngineContext& engine);
 
 }  // namespace pictone

@@ -1,9 +1,5 @@
 #include "sound/audiofile.h"
 
-#include <algorithm>
-#include <cctype>
-#include <memory>
-
 #include "platform/savefile.h"
 #include "sound/aiffwriter.h"
 #include "sound/bankrenderer.h"
@@ -11,37 +7,6 @@
 #include "sound/wavwriter.h"
 
 namespace pictone {
-
-namespace {
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-}  // namespace
-
-bool AudioFormatOfPath(std::string_view path, AudioFormat& format) {
-    if (EndsWithNoCase(path, ".wav")) {
-        format = AudioFormat::Wav;
-    } else if (EndsWithNoCase(path, ".flac")) {
-        format = AudioFormat::Flac;
-    } else if (EndsWithNoCase(path, ".ogg")) {
-        format = AudioFormat::Ogg;
-    } else if (EndsWithNoCase(path, ".opus")) {
-        format = AudioFormat::Opus;
-    } else if (EndsWithNoCase(path, ".mp3")) {
-        format = AudioFormat::Mp3;
-    } else if (EndsWithNoCase(path, ".aiff") || EndsWithNoCase(path, ".aif")) {
-        format = AudioFormat::Aiff;
-    } else {
-        return false;
-    }
-    return true;
-}
 
 std::int64_t WavFileBytes(std::int64_t samples) {
     return kWavHeaderBytes + 2 * samples;
@@ -55,46 +20,50 @@ int SampleRateOf(AudioFormat format) {
     return format == AudioFormat::Opus ? 48000 : kSampleRate;
 }
 
-AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, NoteSource& notes,
-                                const MusicTiming& timing, const std::string& bank,
-                                const RenderProgress& progress, std::string& error) {
-    const std::unique_ptr<SampleSource> source =
-        MakeSampleSource(notes, timing, SampleRateOf(format), bank);
+AudioWriteResult PrepareAudio(AudioFormat format, NoteSource& notes, const MusicTiming& timing,
+                              const std::string& bank, std::unique_ptr<SampleSource>& source) {
+    source = MakeSampleSource(notes, timing, SampleRateOf(format), bank);
     if (!source) {
         return AudioWriteResult::BankFailed;
     }
-    SampleSource& synthesiser = *source;
-    const std::int64_t samples = synthesiser.TotalSamples();
+    const std::int64_t samples = source->TotalSamples();
     if ((format == AudioFormat::Wav && !WavFits(samples)) ||
         (format == AudioFormat::Aiff && kAiffHeaderBytes + 2 * samples > 0xFFFFFFFF)) {
         return AudioWriteResult::TooLargeForWav;
     }
-    SaveFileWriter file;
-    if (!file.Open(path, error)) {
-        return AudioWriteResult::Failed;
-    }
-    bool written = false;
+    return AudioWriteResult::Written;
+}
+
+bool WriteAudio(SampleSource& synthesiser, AudioFormat format, SaveFileWriter& file,
+                const RenderProgress& progress, std::string& error) {
     switch (format) {
         case AudioFormat::Wav:
-            written = WriteWav(synthesiser, file, progress, error);
-            break;
+            return WriteWav(synthesiser, file, progress, error);
         case AudioFormat::Aiff:
-            written = WriteAiff(synthesiser, file, progress, error);
-            break;
+            return WriteAiff(synthesiser, file, progress, error);
         case AudioFormat::Flac:
-            written = WriteSoundFile(synthesiser, SoundFileKind::Flac, file, progress, error);
-            break;
+            return WriteSoundFile(synthesiser, SoundFileKind::Flac, file, progress, error);
         case AudioFormat::Ogg:
-            written = WriteSoundFile(synthesiser, SoundFileKind::OggVorbis, file, progress, error);
-            break;
+            return WriteSoundFile(synthesiser, SoundFileKind::OggVorbis, file, progress, error);
         case AudioFormat::Opus:
-            written = WriteSoundFile(synthesiser, SoundFileKind::Opus, file, progress, error);
-            break;
+            return WriteSoundFile(synthesiser, SoundFileKind::Opus, file, progress, error);
         case AudioFormat::Mp3:
-            written = WriteSoundFile(synthesiser, SoundFileKind::Mp3, file, progress, error);
-            break;
+            return WriteSoundFile(synthesiser, SoundFileKind::Mp3, file, progress, error);
     }
-    if (!written || !file.Commit(error)) {
+    return false;
+}
+
+AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, NoteSource& notes,
+                                const MusicTiming& timing, const std::string& bank,
+                                const RenderProgress& progress, std::string& error) {
+    std::unique_ptr<SampleSource> source;
+    const AudioWriteResult prepared = PrepareAudio(format, notes, timing, bank, source);
+    if (prepared != AudioWriteResult::Written) {
+        return prepared;
+    }
+    SaveFileWriter file;
+    if (!file.Open(path, error) || !WriteAudio(*source, format, file, progress, error) ||
+        !file.Commit(error)) {
         return AudioWriteResult::Failed;
     }
     return AudioWriteResult::Written;

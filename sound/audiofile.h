@@ -5,19 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 
 #include "music/music.h"
+#include "sound/samplesource.h"
 #include "sound/synthesiser.h"
 
 namespace pictone {
 
 enum class AudioFormat { Wav, Flac, Ogg, Opus, Mp3, Aiff };
-
-// The audio format an output path names by its extension, compared without regard to case:
-// ".wav", ".flac", ".ogg", ".opus", ".mp3", ".aiff" or ".aif". False for any other name.
-bool AudioFormatOfPath(std::string_view path, AudioFormat& format);
 
 // The size of a 16-bit mono WAV file of `samples` samples: the 44-byte header and the data.
 std::int64_t WavFileBytes(std::int64_t samples);
@@ -36,10 +33,24 @@ enum class AudioWriteResult {
     BankFailed,      // refused before anything was written: FluidSynth cannot load the bank
 };
 
-// Renders the music of `notes` with `timing` into the file at `path` (UTF-8) in `format`, through
-// the sound bank at `bank` (empty: the built-in synthesiser), reporting progress as it goes. An
-// existing file is replaced only once the whole render is written. `error` is set when the answer
-// is Failed.
+// Sets `source` to the rendering of `notes` with `timing` in `format`, through the sound bank at
+// `bank` (empty: the built-in synthesiser), ready to be written by WriteAudio. Answers Written when
+// it is ready; TooLargeForWav or BankFailed when the file cannot be made, before anything is
+// written.
+AudioWriteResult PrepareAudio(AudioFormat format, NoteSource& notes, const MusicTiming& timing,
+                              const std::string& bank, std::unique_ptr<SampleSource>& source);
+
+class SaveFileWriter;
+
+// Writes the rendering of `source` in `format` into `file`, opened and not yet committed,
+// reporting progress as it goes. `error` is set when the answer is false.
+bool WriteAudio(SampleSource& source, AudioFormat format, SaveFileWriter& file,
+                const RenderProgress& progress, std::string& error);
+
+// PrepareAudio and WriteAudio in one, into the file at `path` (UTF-8) through the safe save, for
+// the sound layer's own tests and benchmarks (the program's outputs are opened, committed and
+// reported in one place above this layer). An existing file is replaced only once the whole render
+// is written. `error` is set when the answer is Failed.
 AudioWriteResult WriteAudioFile(const std::string& path, AudioFormat format, NoteSource& notes,
                                 const MusicTiming& timing, const std::string& bank,
                                 const RenderProgress& progress, std::string& error);

@@ -28,11 +28,12 @@
 #include "engine/piece.h"
 #include "engine/scorebuilder.h"
 #include "engine/scoreoutput.h"
+#include "formats/outputfile.h"
+#include "formats/outputformats.h"
 #include "music/scale.h"
 #include "music/walknotes.h"
 #include "platform/textformat.h"
 #include "playback/musicplayer.h"
-#include "sound/outputfile.h"
 #include "sound/soundbank.h"
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
@@ -804,10 +805,7 @@ void TPtnWizard::BrowsMusPathButtonClick() {
     request.title = FromUtf8(engine_.texts[Res::resmuspathsavedialogtitle]);
     // The Muse data file first, then the same notes as a MIDI file, as sound and as sheet music,
     // then the rest.
-    const QStringList score = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
-    request.filters = score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) +
-                      QtFilters(engine_.texts[Res::resaudiopathsavedialogfilter]) +
-                      QtFilters(engine_.texts[Res::resmusicxmlpathsavedialogfilter]) + score.mid(1);
+    request.filters = QtFilters(SaveDialogFilter(engine_.texts));
     request.defaultSuffix = QStringLiteral("mus");
     request.directory = FromUtf8(directory);
     request.fileName = FromUtf8(name);
@@ -1135,9 +1133,8 @@ void TPtnWizard::ExportButtonClick() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = FromUtf8(engine_.texts[Res::resexportdialogtitle]);
-    const QStringList score = QtFilters(engine_.texts[Res::resmuspathsavedialogfilter]);
-    request.filters = score.mid(0, 1) + QtFilters(engine_.texts[Res::resmidipathsavedialogfilter]) +
-                      QtFilters(engine_.texts[Res::resaudiopathsavedialogfilter]) + score.mid(1);
+    // Every kind that Finish can write, as the Browse dialog offers them.
+    request.filters = QtFilters(SaveDialogFilter(engine_.texts));
     request.defaultSuffix = QStringLiteral("mus");
     request.directory = FromUtf8(directory);
     request.fileName = FromUtf8(name);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "sound/wavwriter.h"
 #include "sound_helpers.h"
@@ -51,30 +52,9 @@ std::vector<std::int16_t> WavSamples(const std::string& bytes) {
     return samples;
 }
 
-AudioWriteResult Write(const std::string& path, NoteSource& notes, std::string& error) {
-    AudioFormat format = AudioFormat::Wav;
-    EXPECT_TRUE(AudioFormatOfPath(path, format)) << path;
+AudioWriteResult Write(const std::string& path, AudioFormat format, NoteSource& notes,
+                       std::string& error) {
     return WriteAudioFile(path, format, notes, kTiming, "", {}, error);
-}
-
-TEST(AudioFileTest, formatOfPath_followsTheExtensionWhateverItsCase) {
-    struct Case {
-        const char* path;
-        bool audio;
-        AudioFormat format;
-    };
-    for (const Case c :
-         {Case{"a.wav", true, AudioFormat::Wav}, Case{"dir/A.WAV", true, AudioFormat::Wav},
-          Case{"x.Flac", true, AudioFormat::Flac}, Case{"x.flac", true, AudioFormat::Flac},
-          Case{"song.OGG", true, AudioFormat::Ogg}, Case{"a.mus", false, AudioFormat::Wav},
-          Case{"a.mid", false, AudioFormat::Wav}, Case{"wav", false, AudioFormat::Wav},
-          Case{"a.wav.mus", false, AudioFormat::Wav}, Case{"a.oga", false, AudioFormat::Wav}}) {
-        AudioFormat format = AudioFormat::Wav;
-        EXPECT_EQ(AudioFormatOfPath(c.path, format), c.audio) << c.path;
-        if (c.audio) {
-            EXPECT_EQ(format, c.format) << c.path;
-        }
-    }
 }
 
 TEST(AudioFileTest, wav_isTheRenderingBehindAHeaderAndTheSameEachTime) {
@@ -82,8 +62,11 @@ TEST(AudioFileTest, wav_isTheRenderingBehindAHeaderAndTheSameEachTime) {
     std::string error;
     FakeNotes first = ShortTune();
     FakeNotes second = ShortTune();
-    ASSERT_EQ(Write(dir.File("one.wav"), first, error), AudioWriteResult::Written) << error;
-    ASSERT_EQ(Write(dir.File("two.WAV"), second, error), AudioWriteResult::Written) << error;
+    ASSERT_EQ(Write(dir.File("one.wav"), AudioFormat::Wav, first, error), AudioWriteResult::Written)
+        << error;
+    ASSERT_EQ(Write(dir.File("two.WAV"), AudioFormat::Wav, second, error),
+              AudioWriteResult::Written)
+        << error;
     const std::string bytes = ReadFile(dir.File("one.wav"));
     EXPECT_EQ(ReadFile(dir.File("two.WAV")), bytes);
 
@@ -106,7 +89,9 @@ TEST(AudioFileTest, flac_readsBackAsTheSameSamples) {
     TempDir dir;
     std::string error;
     FakeNotes notes = ShortTune();
-    ASSERT_EQ(Write(dir.File("tune.flac"), notes, error), AudioWriteResult::Written) << error;
+    ASSERT_EQ(Write(dir.File("tune.flac"), AudioFormat::Flac, notes, error),
+              AudioWriteResult::Written)
+        << error;
     const ReadBack read = ReadSoundFile(dir.File("tune.flac"));
     EXPECT_EQ(read.info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     EXPECT_EQ(read.info.samplerate, 44100);
@@ -119,7 +104,9 @@ TEST(AudioFileTest, ogg_readsBackAsVorbisWithTheTuneInIt) {
     TempDir dir;
     std::string error;
     FakeNotes notes = ShortTune();
-    ASSERT_EQ(Write(dir.File("tune.ogg"), notes, error), AudioWriteResult::Written) << error;
+    ASSERT_EQ(Write(dir.File("tune.ogg"), AudioFormat::Ogg, notes, error),
+              AudioWriteResult::Written)
+        << error;
     const ReadBack read = ReadSoundFile(dir.File("tune.ogg"));
     EXPECT_EQ(read.info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     EXPECT_EQ(read.info.channels, 1);
@@ -169,10 +156,12 @@ TEST(AudioFileTest, wavPast4GiB_isRefusedBeforeAnythingIsWritten) {
 
 TEST(AudioFileTest, unwritablePath_failsNamingTheFileInEveryFormat) {
     TempDir dir;
-    for (const char* name : {"no/such/dir/x.wav", "no/such/dir/x.flac", "no/such/dir/x.ogg"}) {
+    for (const auto& [name, format] : {std::pair{"no/such/dir/x.wav", AudioFormat::Wav},
+                                       std::pair{"no/such/dir/x.flac", AudioFormat::Flac},
+                                       std::pair{"no/such/dir/x.ogg", AudioFormat::Ogg}}) {
         FakeNotes notes = ShortTune();
         std::string error;
-        EXPECT_EQ(Write(dir.File(name), notes, error), AudioWriteResult::Failed);
+        EXPECT_EQ(Write(dir.File(name), format, notes, error), AudioWriteResult::Failed);
         EXPECT_NE(error.find(dir.File(name)), std::string::npos) << error;
     }
 }

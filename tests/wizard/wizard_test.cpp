@@ -28,6 +28,8 @@
 #include "app/validation.h"
 #include "bmp_writer.h"
 #include "engine/converterstate.h"
+#include "formats/outputfile.h"
+#include "formats/outputformats.h"
 #include "gif_writer.h"
 #include "music/walknotes.h"
 #include "platform/textformat.h"
@@ -35,7 +37,6 @@
 #include "recording_output.h"
 #include "res/translations.h"
 #include "run_program.h"
-#include "sound/outputfile.h"
 #include "sound/synthesiser.h"
 #include "temp_dir.h"
 #include "wizard/bitmapview.h"
@@ -139,6 +140,22 @@ Question AnswerQuestion(QObject* context, std::function<void(QMessageBox*)> act)
         act(box);
     });
     return seen;
+}
+
+// Whether a save dialog's filters offer every name of every kind that pictone writes.
+bool OffersEveryWrittenKind(const QStringList& filters) {
+    const QString offered = filters.join(QLatin1Char(' '));
+    for (const OutputFormat& format : OutputFormats()) {
+        for (const std::string_view extension : format.extensions) {
+            const QString pattern = QStringLiteral("*") + Q(std::string(extension));
+            if (format.write && !offered.contains(pattern + QLatin1Char(' ')) &&
+                !offered.contains(pattern + QLatin1Char(')'))) {
+                qWarning() << "not offered:" << pattern;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -1146,6 +1163,7 @@ void WizardTest::germanCatalogueTranslatesCaptionsAndDialogs() {
             QStringLiteral("MusicXML File (*.musicxml *.mxl *.xml)"));
     QVERIFY(h.requests.back().filters[2] !=
             QStringLiteral("Audio File (*.wav *.flac *.ogg *.opus *.mp3 *.aiff *.aif)"));
+    QVERIFY(OffersEveryWrittenKind(h.requests.back().filters));
 }
 
 void WizardTest::spinnersReadTheirTextLikeAnUpDown_data() {
@@ -1841,6 +1859,15 @@ void WizardTest::exportWritesTheBatchFileAndTheWindowStays() {
     exportButton->click();
     QCOMPARE(h.requests.back().title, Q(h.texts[Res::resexportdialogtitle]));
     QCOMPARE(h.requests.back().kind, FileDialogRequest::Kind::Save);
+    // Every kind that Finish writes, sheet music too, as the Browse dialog offers them.
+    QCOMPARE(
+        h.requests.back().filters,
+        (QStringList{QStringLiteral("Muse Data File (*.mus)"),
+                     QStringLiteral("MIDI File (*.mid *.midi)"),
+                     QStringLiteral("Audio File (*.wav *.flac *.ogg *.opus *.mp3 *.aiff *.aif)"),
+                     QStringLiteral("MusicXML File (*.musicxml *.mxl *.xml)"),
+                     QStringLiteral("All Files (*)")}));
+    QVERIFY(OffersEveryWrittenKind(h.requests.back().filters));
     QVERIFY(h.window->isVisible());
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
     QCOMPARE(h.state.OutputPath, dir_.File("export.mus"));  // Finish still saves the score

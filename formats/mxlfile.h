@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "sound/musicxmlfile.h"
+#include "formats/musicxmlfile.h"
 
 namespace pictone {
 

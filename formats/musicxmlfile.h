@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "music/music.h"
+#include "music/notation.h"
 #include "music/performance.h"
 #include "platform/bytesink.h"
-#include "sound/notation.h"
 
 namespace pictone {
 

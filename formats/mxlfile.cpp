@@ -1,4 +1,4 @@
-#include "sound/mxlfile.h"
+#include "formats/mxlfile.h"
 
 #include <zip.h>
 

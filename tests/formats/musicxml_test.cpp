@@ -1,7 +1,7 @@
 // Sheet music: the written timing of note lengths, the split of lengths into standard values,
 // key signatures and spelling, clefs, and the MusicXML writer on small pictures (chords, rests,
 // held notes, barline splits, every measure filled).
-#include "sound/musicxmlfile.h"
+#include "formats/musicxmlfile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "engine/bitmaploader.h"
 #include "engine_fixture.h"
-#include "sound/notation.h"
+#include "music/notation.h"
 
 namespace pictone {
 namespace {

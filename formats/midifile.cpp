@@ -1,4 +1,4 @@
-#include "sound/midifile.h"
+#include "formats/midifile.h"
 
 #include <array>
 #include <atomic>

@@ -1,26 +1,18 @@
-// What the output file holds, chosen by its name: the Muse data file, or the same notes as a MIDI
-// file, as sound (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF) or as sheet music (MusicXML). A name of a
-// picture, sound, video or document format that pictone does not write is refused, and so is the
-// picture itself as the output. Both the batch conversion and the wizard's Finish go through here.
+// What the output file holds, chosen by its name (see outputformats.h): the Muse data file, or the
+// same notes as a MIDI file, as sound (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF) or as sheet music
+// (MusicXML). A name of a picture, sound, video or document format that pictone does not write is
+// refused, and so is the picture itself as the output. Both the batch conversion and the wizard's
+// Finish go through here, and every kind is opened, committed and reported in one place.
 #pragma once
 
 #include <string_view>
 
 #include "engine/enginecontext.h"
 #include "engine/settings.h"
+#include "formats/outputformats.h"
 #include "music/music.h"
 
 namespace pictone {
-
-enum class OutputKind {
-    MuseScore,   // any name but the ones below
-    Midi,        // ".mid", ".midi", in any case
-    Audio,       // ".wav", ".flac", ".ogg", ".opus", ".mp3", ".aiff", ".aif", in any case: the
-                 // synthesiser's rendering
-    MusicXml,    // ".musicxml", ".xml", in any case: uncompressed MusicXML
-    Mxl,         // ".mxl", in any case: compressed MusicXML
-    Unwritable,  // another known media or document format, such as ".png", ".m4a" or ".pdf"
-};
 
 // The timing of the music for the current note length and tempo. A note length that cannot be
 // played, or a picture whose rows fall outside the MIDI keys in the chosen scale and key at the

@@ -1,4 +1,4 @@
-#include "sound/musicxmlfile.h"
+#include "formats/musicxmlfile.h"
 
 #include <algorithm>
 #include <array>

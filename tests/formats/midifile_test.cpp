@@ -1,6 +1,6 @@
 // The MIDI writer's ways of making the same file: on one thread or two, with the track lengths
 // patched in afterwards or counted first; and a sink that fails part way.
-#include "sound/midifile.h"
+#include "formats/midifile.h"
 
 #include <gtest/gtest.h>
 

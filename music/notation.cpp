@@ -1,4 +1,4 @@
-#include "sound/notation.h"
+#include "music/notation.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,149 @@
+#include "formats/formatwriters.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/piece.h"
+#include "engine/scorebuilder.h"
+#include "engine/settings.h"
+#include "formats/midifile.h"
+#include "formats/musicxmlfile.h"
+#include "formats/mxlfile.h"
+#include "formats/outputfile.h"
+#include "formats/outputformats.h"
+#include "formats/outputtarget.h"
+#include "music/notation.h"
+#include "music/scale.h"
+#include "music/walknotes.h"
+#include "platform/textformat.h"
+#include "sound/audiofile.h"
+#include "sound/bankcheck.h"
+
+namespace pictone {
+
+namespace {
+
+// The picture's file name without its folder: the sequence's name.
+std::string_view FileName(std::string_view path) {
+    const std::size_t cut = path.find_last_of('/');
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Whether every row of the picture has a written octave from 0 on; reports otherwise.
+bool MusicXmlWritable(const EngineContext& engine) {
+    const ConverterState& state = engine.state;
+    const ScaleKey scale{state.Music.scale, state.Music.tonic};
+    const int height = state.Picture ? state.Picture->Height() : 0;
+    if (RowsWritable(scale, height, state.TopOffset)) {
+        return true;
+    }
+    const int fits = WritableTopOffset(scale, height, state.MaxTopOffset, state.TopOffset);
+    if (fits < 0) {
+        engine.messages.ReportError(
+            FormatText(engine.texts[Res::reseoctavebelowzeronofit], {ScaleName(scale)}));
+    } else {
+        engine.messages.ReportError(FormatText(engine.texts[Res::reseoctavebelowzero],
+                                               {ScaleName(scale), std::to_string(fits)}));
+    }
+    return false;
+}
+
+// Writes the notes as sheet music: MusicXML, or compressed MusicXML.
+bool WriteSheetMusic(const EngineContext& engine, OutputTarget& target, bool compressed) {
+    MusicTiming timing;
+    if (!MusicTimingOf(engine, timing) || !target.Open()) {
+        return false;
+    }
+    const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
+    const Performance performance(piece, timing);
+    if (compressed) {
+        MusicXmlWriter writer(performance, FileName(engine.state.BitmapPath));
+        return WriteMxl(writer, target.file, target.error);
+    }
+    return WriteMusicXml(performance, FileName(engine.state.BitmapPath), target.sink);
+}
+
+}  // namespace
+
+bool CheckPlayable(const EngineContext& engine) {
+    MusicTiming timing;
+    return MusicTimingOf(engine, timing);
+}
+
+bool CheckSheetMusic(const EngineContext& engine) {
+    return CheckPlayable(engine) && MusicXmlWritable(engine);
+}
+
+bool RefuseUnwritable(const EngineContext& engine) {
+    engine.messages.ReportError(
+        FormatText(engine.texts[Res::reseunwritablekind], {engine.state.OutputPath}));
+    return false;
+}
+
+bool WriteScoreOutput(const EngineContext& engine, OutputTarget& target, bool fromWizard) {
+    if (!target.Open()) {
+        return false;
+    }
+    if (!fromWizard) {
+        return StreamScore(engine.state, target.sink);
+    }
+    for (const std::string_view piece : engine.state.ScoreLines->Pieces()) {
+        if (!target.file.Write(piece, target.error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteMidiOutput(const EngineContext& engine, OutputTarget& target, bool /*fromWizard*/) {
+    MusicTiming timing;
+    if (!MusicTimingOf(engine, timing) || !target.Open()) {
+        return false;
+    }
+    const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
+    const Performance performance(piece, timing);
+    return WriteMidi(performance, FileName(engine.state.BitmapPath), target.sink);
+}
+
+bool WriteMusicXmlOutput(const EngineContext& engine, OutputTarget& target, bool /*fromWizard*/) {
+    return WriteSheetMusic(engine, target, false);
+}
+
+bool WriteMxlOutput(const EngineContext& engine, OutputTarget& target, bool /*fromWizard*/) {
+    return WriteSheetMusic(engine, target, true);
+}
+
+bool WriteAudioOutput(const EngineContext& engine, OutputTarget& target, bool fromWizard) {
+    MusicTiming timing;
+    if (!MusicTimingOf(engine, timing)) {
+        return false;
+    }
+    AudioFormat format = AudioFormat::Wav;
+    AudioFormatOfPath(engine.state.OutputPath, format);
+    const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
+    const Performance performance(piece, timing);
+    WarnBankGaps(engine, performance);
+    PerformanceNotes notes(performance);
+    RenderProgress progress;
+    if (fromWizard && engine.state.OnProgress) {
+        progress = engine.state.OnProgress;
+    }
+    std::unique_ptr<SampleSource> source;
+    switch (PrepareAudio(format, notes, timing, engine.state.Music.soundBank, source)) {
+        case AudioWriteResult::Written:
+            break;
+        case AudioWriteResult::TooLargeForWav:
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::resewavtoolarge], {engine.state.OutputPath}));
+            return false;
+        case AudioWriteResult::BankFailed:
+            ReportBrokenSoundBank(engine, engine.state.Music.soundBank);
+            return false;
+        case AudioWriteResult::Failed:
+            return false;
+    }
+    return target.Open() && WriteAudio(*source, format, target.file, progress, target.error);
+}
+
+}  // namespace pictone

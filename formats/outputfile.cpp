@@ -1,0 +1,91 @@
+#include "formats/outputfile.h"
+
+#include <string>
+
+#include "engine/scoreoutput.h"
+#include "formats/outputtarget.h"
+#include "music/scale.h"
+#include "platform/savefile.h"
+#include "platform/textformat.h"
+
+namespace pictone {
+
+bool MusicTimingOf(const EngineContext& engine, const Settings& settings, MusicTiming& timing) {
+    if (!ParseNoteLength(settings.noteLength, timing.column)) {
+        engine.messages.ReportError(
+            FormatText(engine.texts[Res::reseunplayablenotelength], {settings.noteLength}));
+        return false;
+    }
+    timing.tempo = settings.tempo;
+    const ConverterState& state = engine.state;
+    const ScaleKey scale{settings.music.scale, settings.music.tonic};
+    const int height = state.Picture ? state.Picture->Height() : 0;
+    if (!RowsFit(scale, height, settings.topOffset)) {
+        const int fits = FittingTopOffset(scale, height, state.MaxTopOffset, settings.topOffset);
+        if (fits < 0) {
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::reseoutofkeysnofit], {ScaleName(scale)}));
+        } else {
+            engine.messages.ReportError(FormatText(engine.texts[Res::reseoutofkeys],
+                                                   {ScaleName(scale), std::to_string(fits)}));
+        }
+        return false;
+    }
+    return true;
+}
+
+bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing) {
+    return MusicTimingOf(engine, SettingsOf(engine.state), timing);
+}
+
+OutputKind OutputKindOf(std::string_view path) {
+    return OutputFormatOf(path).kind;
+}
+
+bool CanMakeOutput(const EngineContext& engine) {
+    const std::string& path = engine.state.OutputPath;
+    // Writing the output would destroy the picture it is made from: a rename replaces it, a
+    // descriptor opened on it for appending adds to it.
+    if (IsSameFile(path, engine.state.BitmapPath)) {
+        engine.messages.ReportError(FormatText(engine.texts[Res::reseoutputispicture], {path}));
+        return false;
+    }
+    const OutputFormat& format = OutputFormatOf(path);
+    return !format.check || format.check(engine);
+}
+
+namespace {
+
+// Writes the output of the kind its name says, for every kind: checks, warns before replacing a
+// file, lets the kind's writer open the target and write into it, then commits and reports. A
+// failure leaves any existing file as it was.
+bool WriteFile(const EngineContext& engine, bool fromWizard) {
+    if (!CanMakeOutput(engine)) {
+        return false;
+    }
+    const OutputFormat& format = OutputFormatOf(engine.state.OutputPath);
+    if (!format.write) {
+        return false;
+    }
+    WarnIfExists(engine);
+    OutputTarget target(engine.state.OutputPath);
+    if (!format.write(engine, target, fromWizard) || !target.file.Commit(target.error)) {
+        if (!target.Failure().empty()) {
+            engine.messages.ReportError(target.Failure());
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteOutput(const EngineContext& engine) {
+    return WriteFile(engine, false);
+}
+
+bool SaveOutput(const EngineContext& engine) {
+    return WriteFile(engine, true);
+}
+
+}  // namespace pictone
