@@ -18,7 +18,6 @@
 #include "engine/converterstate.h"
 #include "formats/outputfile.h"
 #include "music/walknotes.h"
-#include "formats/outputfile.h"
 #include "playback/musicplayer.h"
 
 using namespace pictone;
