@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/converterstate.h"
+#include "app/commandlineoptions.h"
 #include "platform/getopt.h"
 
 namespace pictone {

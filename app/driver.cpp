@@ -49,7 +49,7 @@ class GuiApplication {
 
 // Opens the wizard window and runs until it is closed. From here on messages are dialogs, also for
 // a wizard started from a terminal: they belong to the window.
-int RunWizard(bool display, GuiApplication& gui, const EngineContext& engine, RoutedOutput& output,
+int RunWizard(bool display, GuiApplication& gui, const AppContext& engine, RoutedOutput& output,
               MessageOutput& dialogs) {
     if (!display) {
         engine.messages.ReportError(
@@ -76,7 +76,7 @@ int RunPictone(int argc, char** argv) {
     RunSettings settings;
     ConverterState state;
     ResStrs texts;
-    InitConverterState(options, settings, state);
+    InitProgramState(options, settings, state);
 
     const bool display = HasDisplay();
     GuiApplication gui(argc > 0 ? argv[0] : const_cast<char*>("pictone"));
@@ -90,7 +90,7 @@ int RunPictone(int argc, char** argv) {
     LoadTranslations(texts, ProgramDirectory());
     ParseCommandLine(std::vector<std::string>(argv, argv + argc), options);
 
-    const EngineContext engine{state, options, texts, messages};
+    const AppContext engine{state, options, texts, messages};
     int status = 0;
     if (!ValidateOptions(options, settings, engine)) {
         // Help and version texts are what was asked for; every other stop follows an error.
@@ -112,7 +112,7 @@ int RunPictone(int argc, char** argv) {
         }
     }
 
-    ReleaseConverterState(options, state);
+    ReleaseProgramState(options, state);
     return status;
 }
 

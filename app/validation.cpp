@@ -78,10 +78,11 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     // Before the bitmap is loaded: a 17-colour picture switches transparency on by itself.
     state.UseTransparentColour = options.HasUseTransparentOption;
 
-    if (options.HasFileArgument && !LoadBitmap(engine, options.FileArg) && !settings.WizardMode) {
+    if (options.HasFileArgument && !LoadBitmap(engine, options.FileArg, OutputOption(options)) &&
+        !settings.WizardMode) {
         return false;
     }
-    if (options.HasColourOption && !ParseColourSpec(engine)) {
+    if (options.HasColourOption && !ParseColourSpec(engine, options.ColourArg)) {
         if (!options.HasFileArgument) {
             messages.ReportError(texts[Res::reseoptcneedsbitmap]);
         } else {

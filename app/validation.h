@@ -3,6 +3,7 @@
 // conflicting options.
 #pragma once
 
+#include "app/commandlineoptions.h"
 #include "engine/enginecontext.h"
 
 namespace pictone {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/commandlineoptions.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
 #include "formats/outputfile.h"
@@ -36,10 +37,10 @@ int main(int argc, char** argv) {
     RunSettings settings;
     ConverterState state;
     ResStrs texts;
-    InitConverterState(options, settings, state);
+    InitProgramState(options, settings, state);
     ConsoleOutput console;
     Messages messages(console, settings);
-    const EngineContext engine{state, options, texts, messages};
+    const AppContext engine{state, options, texts, messages};
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "-l") == 0) {
             state.NoteLength = argv[i + 1];

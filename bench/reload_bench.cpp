@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commandlineoptions.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
 #include "picturegen.h"
@@ -74,14 +75,14 @@ class RealTimePlayer final : public Player {
 };
 
 struct Session {
-    Session() { InitConverterState(options, settings, state); }
+    Session() { InitProgramState(options, settings, state); }
     CommandLineOptions options;
     RunSettings settings;
     ConverterState state;
     ResStrs texts;
     ConsoleOutput console;
     Messages messages{console, settings};
-    EngineContext engine{state, options, texts, messages};
+    AppContext engine{state, options, texts, messages};
 };
 
 int Reload(int width, int rounds, int height) {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/commandlineoptions.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
 #include "wizard/ptnwizard.h"
@@ -39,10 +40,10 @@ int main(int argc, char** argv) {
     RunSettings settings;
     ConverterState state;
     ResStrs texts;
-    InitConverterState(options, settings, state);
+    InitProgramState(options, settings, state);
     ConsoleOutput console;
     Messages messages(console, settings);
-    const EngineContext engine{state, options, texts, messages};
+    const AppContext engine{state, options, texts, messages};
     if (!LoadBitmap(engine, argv[1])) {
         return 1;
     }

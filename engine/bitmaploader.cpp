@@ -92,7 +92,8 @@ bool CountDirectColours(ConverterState& state, const Bitmap& picture) {
 
 }  // namespace
 
-bool LoadBitmap(const EngineContext& engine, const std::string& path) {
+bool LoadBitmap(const EngineContext& engine, const std::string& path,
+                const std::string* outputPath) {
     ConverterState& state = engine.state;
     if (path == state.BitmapPath) {
         return true;
@@ -123,8 +124,7 @@ bool LoadBitmap(const EngineContext& engine, const std::string& path) {
         return false;
     }
     state.BitmapPath = path;
-    state.OutputPath =
-        engine.options.HasOutputOption ? engine.options.OutputArg : DefaultOutputPath(path);
+    state.OutputPath = outputPath != nullptr ? *outputPath : DefaultOutputPath(path);
     return true;
 }
 
@@ -187,9 +187,8 @@ void OrderNoteColours(ConverterState& state) {
             : static_cast<std::int32_t>(colours.size());
 }
 
-bool ParseColourSpec(const EngineContext& engine) {
+bool ParseColourSpec(const EngineContext& engine, const std::string& text) {
     ConverterState& state = engine.state;
-    const std::string& text = engine.options.ColourArg;
 
     if (const auto value = ReadInteger("$" + text)) {
         if (*value < 0) {

@@ -11,11 +11,13 @@ namespace pictone {
 
 // Loads the picture at path (UTF-8) and accepts it when a score can represent it: at most 75 rows
 // and at most 17 distinct colours. On success sets the palette, MaxTopOffset (75 - height),
-// BitmapPath and OutputPath (path with ".mus" for its extension, or the -o text), and keeps
+// BitmapPath and OutputPath (path with ".mus" for its extension, or outputPath), and keeps
 // TopOffset only when it lies in the new range. The same path as BitmapPath answers true at once
 // without reading anything. Failures are reported ("File not found.", "Wrong image format.",
 // "Image is too high.", "Too many colors.") and leave BitmapPath empty.
-bool LoadBitmap(const EngineContext& engine, const std::string& path);
+// outputPath is the output the user named (-o), or null for the default beside the picture.
+bool LoadBitmap(const EngineContext& engine, const std::string& path,
+                const std::string* outputPath = nullptr);
 
 // Collects the distinct colours of the picture in the order a column-by-column scan (top to
 // bottom within a column) first meets them. See-through pixels are no colour and are skipped.
@@ -46,9 +48,9 @@ std::int32_t ColourBrightness(Colour colour);
 // brightest first; colours of equal brightness keep their palette order. Never more than 16.
 void OrderNoteColours(ConverterState& state);
 
-// Resolves the -c text (options.ColourArg), either hexadecimal RRGGBB or a pixel position "X,Y",
+// Resolves the -c text, either hexadecimal RRGGBB or a pixel position "X,Y",
 // into TransparentIndex. Answers false, without a message, when no palette colour is found.
-bool ParseColourSpec(const EngineContext& engine);
+bool ParseColourSpec(const EngineContext& engine, const std::string& text);
 
 // Sets TransparentIndex to the palette index of colour, or -1; answers whether it was found.
 bool FindColourIndex(ConverterState& state, Colour colour);

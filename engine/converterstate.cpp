@@ -2,8 +2,7 @@
 
 namespace pictone {
 
-void InitConverterState(CommandLineOptions& options, RunSettings& settings, ConverterState& state) {
-    options = CommandLineOptions{};
+void InitConverterState(RunSettings& settings, ConverterState& state) {
     settings = RunSettings{};
     state.BitmapPath.clear();
     state.Picture = std::make_unique<Bitmap>();
@@ -22,13 +21,12 @@ void InitConverterState(CommandLineOptions& options, RunSettings& settings, Conv
     state.Music = MusicChoices{};
 }
 
-void ReleaseConverterState(CommandLineOptions& options, ConverterState& state) {
+void ReleaseConverterState(ConverterState& state) {
     state.Picture.reset();
     state.ScoreLines.reset();
     state.BitmapPath = {};
     state.NoteLength = {};
     state.OutputPath = {};
-    options = CommandLineOptions{};
 }
 
 }  // namespace pictone

@@ -1,5 +1,5 @@
-// The conversion state shared by the command line, the wizard and the engine, the option record
-// filled from the command line, and the constant score tables.
+// The conversion state shared by the command line, the wizard and the engine, and the constant
+// score tables.
 //
 // There is one conversion at a time: the driver owns the single instances and passes them to
 // whatever touches them.
@@ -20,41 +20,6 @@
 #include "platform/textlist.h"
 
 namespace pictone {
-
-// What the command line said, flags and raw argument texts, before any check.
-struct CommandLineOptions {
-    bool HasColourOption = false;          // -c
-    bool HasHelpOption = false;            // -h
-    bool HasNoteLengthOption = false;      // -l
-    bool HasOutputOption = false;          // -o
-    bool HasOffsetOption = false;          // -O
-    bool HasTempoOption = false;           // -p
-    bool HasStdoutOption = false;          // -s (cleared again by validation)
-    bool HasNoTransparentOption = false;   // -t
-    bool HasUseTransparentOption = false;  // -T
-    bool HasVersionOption = false;         // -v
-    bool HasVerboseOption = false;         // -V
-    bool HasNoWizardOption = false;        // -w
-    bool HasWithWizardOption = false;      // -W
-    bool HasNoteTypeOption = false;        // -x
-    bool HasHoldOption = false;            // -H
-    bool HasVoicesOption = false;          // -i
-    bool HasScaleOption = false;           // -k
-    bool HasSoundBankOption = false;       // -b
-    bool HasFileArgument = false;          // at least one file argument
-    bool HasTooManyFiles = false;          // more than one file argument
-    bool HasOptionError = false;           // the parser reported at least one error
-    std::string ColourArg;
-    std::string NoteLengthArg;
-    std::string OutputArg;  // UTF-8
-    std::string OffsetArg;
-    std::string TempoArg;
-    std::string NoteTypeArg;
-    std::string VoicesArg;
-    std::string ScaleArg;
-    std::string SoundBankArg;  // UTF-8
-    std::string FileArg;       // the first file argument, UTF-8
-};
 
 inline constexpr int kMaxRows = 75;          // pitch steps of a score
 inline constexpr int kPaletteCapacity = 17;  // 16 tracks plus one transparent colour
@@ -101,11 +66,11 @@ inline constexpr std::array<std::array<char, 7>, 3> NoteNames = {{
 inline constexpr std::array<char, 11> OctaveTexts = {'-', '0', '1', '2', '3', '4',
                                                      '5', '6', '7', '8', '9'};
 
-// Clears the option record and the run settings and gives the state its start values, an empty
-// picture and an empty score.
-void InitConverterState(CommandLineOptions& options, RunSettings& settings, ConverterState& state);
+// Clears the run settings and gives the state its start values, an empty picture and an empty
+// score.
+void InitConverterState(RunSettings& settings, ConverterState& state);
 
 // Releases the picture, then the score, then the texts.
-void ReleaseConverterState(CommandLineOptions& options, ConverterState& state);
+void ReleaseConverterState(ConverterState& state);
 
 }  // namespace pictone

@@ -1,5 +1,5 @@
-// What the engine's reporting operations touch: the conversion state, the option record they read,
-// the current texts and the message routines. The driver (or a test) builds one and passes it in.
+// What the engine's reporting operations touch: the conversion state, the current texts and the
+// message routines. The driver (or a test) builds one and passes it in.
 #pragma once
 
 #include "engine/converterstate.h"
@@ -10,7 +10,6 @@ namespace pictone {
 
 struct EngineContext {
     ConverterState& state;
-    const CommandLineOptions& options;
     const ResStrs& texts;
     Messages& messages;
 };

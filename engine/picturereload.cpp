@@ -35,7 +35,7 @@ std::unique_ptr<ConverterState> ReadPictureAgain(const EngineContext& engine, st
     FirstMessage message;
     const RunSettings quiet;
     Messages messages(message, quiet);
-    const EngineContext freshEngine{*fresh, engine.options, engine.texts, messages};
+    const EngineContext freshEngine{*fresh, engine.texts, messages};
     if (!LoadBitmap(freshEngine, engine.state.BitmapPath)) {
         error = message.first;
         return nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/commandlineoptions.h"
 #include "engine/enginecontext.h"
 
 namespace pictone::fuzz {
@@ -22,8 +23,8 @@ class NullOutput : public MessageOutput {
 
 // A fresh option record, state and message routine for one input.
 struct Conversion {
-    Conversion() { InitConverterState(options, settings, state); }
-    ~Conversion() { ReleaseConverterState(options, state); }
+    Conversion() { InitProgramState(options, settings, state); }
+    ~Conversion() { ReleaseProgramState(options, state); }
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
@@ -33,7 +34,7 @@ struct Conversion {
     ResStrs texts;
     NullOutput output;
     Messages messages{output, settings};
-    EngineContext engine{state, options, texts, messages};
+    AppContext engine{state, options, texts, messages};
 };
 
 // A folder of our own under TMPDIR (or /tmp), made once per process and ending in '/'.

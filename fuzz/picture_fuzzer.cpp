@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A transparent colour taken from a pixel, as -c 0,0 does, then the score. A few bytes can
     // describe a picture millions of columns wide, which is allowed and converts in time
     // proportional to its width; the score is built only for narrower ones to keep runs fast.
-    run.options.ColourArg = "0,0";
-    run.state.UseTransparentColour = ParseColourSpec(run.engine);
+    run.state.UseTransparentColour = ParseColourSpec(run.engine, "0,0");
     if (run.state.Picture->Width() > 65536) {
         return 0;
     }

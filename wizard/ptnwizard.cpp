@@ -128,7 +128,7 @@ QString PlayTime(std::int64_t samples, bool nearest = false) {
 
 }  // namespace
 
-TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, AudioOutput* audio,
+TPtnWizard::TPtnWizard(const AppContext& engine, FileDialogRunner dialogs, AudioOutput* audio,
                        QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TPtnWizard>()),
@@ -140,7 +140,7 @@ TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Au
     Create(ownedPlayer_.get());
 }
 
-TPtnWizard::TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Player& player,
+TPtnWizard::TPtnWizard(const AppContext& engine, FileDialogRunner dialogs, Player& player,
                        QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TPtnWizard>()),
@@ -752,7 +752,7 @@ void TPtnWizard::BitmapPathEditChange() {
     preview_->ClearPicture();
     ui_->NextButton->setEnabled(false);
     bankGaps_.PictureChanged();
-    if (LoadBitmap(engine_, path)) {
+    if (LoadBitmap(engine_, path, OutputOption(engine_.options))) {
         // A file read now is the one a later change is compared with (the same path is not read
         // again: a change not yet reloaded stays pending).
         if (path != shown) {
@@ -835,7 +835,7 @@ void TPtnWizard::FormDropFiles(const QStringList& files) {
     }
     engine_.state.TransparentIndex = 0;
     bankGaps_.PictureChanged();
-    LoadBitmap(engine_, ToUtf8(files.first()));
+    LoadBitmap(engine_, ToUtf8(files.first()), OutputOption(engine_.options));
     ShowBitmapPathPage();
 }
 

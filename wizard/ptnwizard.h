@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/enginecontext.h"
+#include "app/commandlineoptions.h"
 #include "sound/bankgapline.h"
 #include "wizard/filedialogs.h"
 
@@ -46,11 +46,11 @@ class TPtnWizard : public QWidget {
     // dialogs shows the open and save dialogs of the browse buttons. audio, when given, is where
     // the last page's Play button plays the score; it must outlive the window. Without it the
     // button is disabled.
-    explicit TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs = RunFileDialog,
+    explicit TPtnWizard(const AppContext& engine, FileDialogRunner dialogs = RunFileDialog,
                         AudioOutput* audio = nullptr, QWidget* parent = nullptr);
     // The same, playing on `player` (a test's, whose clock the test moves); it must outlive the
     // window.
-    TPtnWizard(const EngineContext& engine, FileDialogRunner dialogs, Player& player,
+    TPtnWizard(const AppContext& engine, FileDialogRunner dialogs, Player& player,
                QWidget* parent = nullptr);
     ~TPtnWizard() override;
 
@@ -165,7 +165,7 @@ class TPtnWizard : public QWidget {
     void ProcessPendingEvents();
 
     std::unique_ptr<Ui::TPtnWizard> ui_;
-    EngineContext engine_;
+    AppContext engine_;
     FileDialogRunner dialogs_;
     std::function<void()> prevAction_;  // the click actions the page shown last assigned
     std::function<void()> nextAction_;

@@ -40,7 +40,7 @@ class ScreenshotRun {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
         directory = QString::fromLocal8Bit(argv[1]);
         prefix = QString::fromLocal8Bit(argv[2]);
-        InitConverterState(options, settings, state);
+        InitProgramState(options, settings, state);
         if (argc > 4) {
             ApplyCatalogueFile(texts, argv[4]);
         }
@@ -64,7 +64,7 @@ class ScreenshotRun {
     ResStrs texts;
     ConsoleOutput console;
     Messages messages{console, settings};
-    const EngineContext engine{state, options, texts, messages};
+    const AppContext engine{state, options, texts, messages};
 
   private:
     std::unique_ptr<QApplication> app_;

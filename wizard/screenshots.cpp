@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         return run.Status();
     }
     ConverterState& state = run.state;
-    const EngineContext& engine = run.engine;
+    const AppContext& engine = run.engine;
     state.OutputPath =
         "/home/user/Music/" + state.OutputPath.substr(state.OutputPath.rfind('/') + 1);
 

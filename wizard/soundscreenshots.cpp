@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         return run.Status();
     }
     ConverterState& state = run.state;
-    const EngineContext& engine = run.engine;
+    const AppContext& engine = run.engine;
     const std::string name = state.BitmapPath.substr(state.BitmapPath.rfind('/') + 1);
     state.OutputPath = "/home/user/Music/" + name.substr(0, name.rfind('.')) + ".mid";
     state.UseTransparentColour = true;  // white stays silent

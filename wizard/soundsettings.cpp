@@ -41,7 +41,7 @@ constexpr std::array<const char*, 12> kKeyNames = {"C",  "C#", "D",  "Eb", "E", 
 
 }  // namespace
 
-SoundSettings::SoundSettings(QWidget* window, const EngineContext& engine, const Pages& pages)
+SoundSettings::SoundSettings(QWidget* window, const AppContext& engine, const Pages& pages)
     : QObject(window),
       window_(window),
       engine_(engine),

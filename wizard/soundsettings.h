@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/enginecontext.h"
+#include "app/commandlineoptions.h"
 #include "wizard/picturesounds.h"
 
 class QComboBox;
@@ -39,7 +39,7 @@ class SoundSettings : public QObject {
     // Places the controls on the pages; runs before the window's anchors are read, so that they
     // keep to their edges like the others. The choices the command line made (-k, -H, -i) are
     // those of the picture it named. engine must outlive this object.
-    SoundSettings(QWidget* window, const EngineContext& engine, const Pages& pages);
+    SoundSettings(QWidget* window, const AppContext& engine, const Pages& pages);
 
     // Entering the note page: the scale and key of the picture loaded now.
     void FillNotePage();
@@ -68,7 +68,7 @@ class SoundSettings : public QObject {
     void Remember();
 
     QWidget* window_;
-    EngineContext engine_;
+    AppContext engine_;
     QSettings settings_;   // the user's settings of pictone
     std::string picture_;  // the picture whose choices sounds_ holds
     PictureSounds sounds_;

@@ -11,8 +11,8 @@ namespace {
 
 class ValidationTest : public ::testing::Test {
   protected:
-    ValidationTest() { InitConverterState(options, settings, state); }
-    ~ValidationTest() override { ReleaseConverterState(options, state); }
+    ValidationTest() { InitProgramState(options, settings, state); }
+    ~ValidationTest() override { ReleaseProgramState(options, state); }
 
     bool Validate() { return ValidateOptions(options, settings, engine); }
     void WithFile(int colours) {
@@ -30,7 +30,7 @@ class ValidationTest : public ::testing::Test {
     ResStrs texts;
     test::RecordingOutput output;
     Messages messages{output, settings};
-    EngineContext engine{state, options, texts, messages};
+    AppContext engine{state, options, texts, messages};
     test::TempDir dir;
 };
 
@@ -42,7 +42,7 @@ TEST_F(ValidationTest, wizardModeFollowsTheFileArgumentAndWithWizard) {
                          Case{false, false, true, true}, Case{true, false, false, false},
                          Case{true, false, true, false}, Case{true, true, false, true},
                          Case{true, true, true, true}}) {
-        InitConverterState(options, settings, state);
+        InitProgramState(options, settings, state);
         if (c.file) {
             WithFile(2);
         }

@@ -64,9 +64,8 @@ TEST_F(LoadBitmapTest, collectsThePaletteColumnByColumnAndSetsTheDerivedFields) 
 }
 
 TEST_F(LoadBitmapTest, outputOptionOverridesTheDefaultPath) {
-    options.HasOutputOption = true;
-    options.OutputArg = "elsewhere/out";
-    ASSERT_TRUE(LoadBitmap(engine, WriteFilled("a.bmp", 2, 2, kRed)));
+    const std::string named = "elsewhere/out";
+    ASSERT_TRUE(LoadBitmap(engine, WriteFilled("a.bmp", 2, 2, kRed), &named));
     EXPECT_EQ(state.OutputPath, "elsewhere/out");
 }
 
@@ -276,18 +275,16 @@ TEST_F(LoadBitmapTest, colourSpecResolvesHexColoursAndPixelPositions) {
         {"16,0", false, -1}, {"0,10", false, -1}, {"2147483647,0", false, -1},
     };
     for (const Case& c : cases) {
-        options.ColourArg = c.text;
         state.TransparentIndex = 9;
-        EXPECT_EQ(ParseColourSpec(engine), c.found) << c.text;
+        EXPECT_EQ(ParseColourSpec(engine, c.text), c.found) << c.text;
         EXPECT_EQ(state.TransparentIndex, c.index) << c.text;
     }
     // Refused before any look-up: the index stays as it was. None of these is a bare
     // hexadecimal number or a text with a comma that names a point.
     for (const std::string text : {"80000000", "#FF0000", "$FF0000", "0xFF0000", " FF0000", "",
                                    "-1,0", "0,-1", "3,4,5", ",5", "5,", "a,b"}) {
-        options.ColourArg = text;
         state.TransparentIndex = 9;
-        EXPECT_FALSE(ParseColourSpec(engine)) << text;
+        EXPECT_FALSE(ParseColourSpec(engine, text)) << text;
         EXPECT_EQ(state.TransparentIndex, 9) << text;
     }
     EXPECT_TRUE(output.shown.empty());

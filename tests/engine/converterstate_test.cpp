@@ -6,16 +6,11 @@ namespace pictone {
 namespace {
 
 TEST(ConverterState, startsWithItsDefaultsAndReleasesWithoutALoad) {
-    CommandLineOptions options;
-    options.HasHelpOption = true;
-    options.FileArg = "left over";
     RunSettings settings{true, true};
     ConverterState state;
     state.Tempo = 7;
-    InitConverterState(options, settings, state);
+    InitConverterState(settings, state);
 
-    EXPECT_FALSE(options.HasHelpOption);
-    EXPECT_TRUE(options.FileArg.empty());
     EXPECT_FALSE(settings.Verbose);
     EXPECT_FALSE(settings.WizardMode);
     EXPECT_TRUE(state.BitmapPath.empty());
@@ -36,7 +31,7 @@ TEST(ConverterState, startsWithItsDefaultsAndReleasesWithoutALoad) {
     EXPECT_EQ(state.ScoreLines->Count(), 0u);
     EXPECT_FALSE(state.OnProgress);
 
-    ReleaseConverterState(options, state);
+    ReleaseConverterState(state);
     EXPECT_EQ(state.Picture, nullptr);
     EXPECT_EQ(state.ScoreLines, nullptr);
 }

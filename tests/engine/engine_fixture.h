@@ -11,16 +11,15 @@ namespace pictone::test {
 
 class EngineTest : public ::testing::Test {
   protected:
-    EngineTest() { InitConverterState(options, settings, state); }
-    ~EngineTest() override { ReleaseConverterState(options, state); }
+    EngineTest() { InitConverterState(settings, state); }
+    ~EngineTest() override { ReleaseConverterState(state); }
 
-    CommandLineOptions options;
     RunSettings settings;
     ConverterState state;
     ResStrs texts;
     RecordingOutput output;
     Messages messages{output, settings};
-    EngineContext engine{state, options, texts, messages};
+    EngineContext engine{state, texts, messages};
     TempDir dir;
 };
 

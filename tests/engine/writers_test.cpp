@@ -49,8 +49,7 @@ class WriterFiles : public test::EngineTest {
         if (!LoadBitmap(engine, kFolder + name)) {
             return output.Texts();
         }
-        options.ColourArg = silent;
-        state.UseTransparentColour = !silent.empty() && ParseColourSpec(engine);
+        state.UseTransparentColour = !silent.empty() && ParseColourSpec(engine, silent);
         BuildScore(state);
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < state.ScoreLines->Count(); ++i) {

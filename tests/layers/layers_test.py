@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""layers_test.py SOURCE_DIR: every #include "folder/..." of production code points down the layers.
+"""layers_test.py SOURCE_DIR: every #include "folder/..." of production code points down the layers,
+and the command-line record stays above the engine's libraries.
 
 The folders stand in this order, each including only from the folders below it (and itself):
 the driver, the wizard, app's Qt-free library, formats, playback, sound, music, engine, then res
@@ -32,6 +33,10 @@ RANKS = {
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/[^"]+"', re.M)
 
+# The command-line record and the context that carries it belong to app/ and the window: below
+# them, what the command line says arrives as parameters and settings.
+APP_ONLY = re.compile(r"\b(CommandLineOptions|AppContext)\b")
+
 
 def layer_of(folder, name):
     if folder == "app" and name in DRIVER_FILES:
@@ -63,6 +68,8 @@ for folder in RANKS:
         source = layer_of(folder, name)
         with open(os.path.join(path, name), encoding="utf-8") as f:
             text = f.read()
+        if RANKS[source] < RANKS["app"] and APP_ONLY.search(text):
+            broken.append(f"{folder}/{name} ({source}) names {APP_ONLY.search(text).group(1)}")
         for target_folder in INCLUDE.findall(text):
             if target_folder not in RANKS:
                 continue

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commandline.h"
+#include "app/commandlineoptions.h"
 #include "app/validation.h"
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
@@ -29,7 +30,7 @@ inline QString Q(const std::string& text) {
 
 // One program run: the records the driver owns, a window over them and the dialogs' answers.
 struct Harness {
-    Harness() { InitConverterState(options, settings, state); }
+    Harness() { InitProgramState(options, settings, state); }
 
     // Parses and validates a command line as the driver does ("pictone" is put in front).
     bool CommandLine(std::vector<std::string> args) {
@@ -99,7 +100,7 @@ struct Harness {
     ResStrs texts;
     RecordingOutput output;
     pictone::Messages messages{output, settings};
-    EngineContext engine{state, options, texts, messages};
+    AppContext engine{state, options, texts, messages};
     std::vector<FileDialogRequest> requests;
     std::deque<std::optional<QString>> answers;
     AudioOutput* audio = nullptr;  // none: Play is disabled
