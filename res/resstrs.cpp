@@ -123,8 +123,8 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     // export.
     {"resexportbuttoncaption", "&Export..."},
     {"resexportbuttonhint",
-     "Save the same music again under another name and kind (score, MIDI, audio); the window stays "
-     "open."},
+     "Save the same music again under another name and kind (score, MIDI, audio, MusicXML); the "
+     "window stays open."},
     {"resexportdialogtitle", "Export As"},
     {"reslegendtrack", "track %0:s, %1:s notes"},
     {"reslegendtrackonenote", "track %0:s, 1 note"},
