@@ -53,13 +53,10 @@ void WrapColourLine(std::string_view line, TextList& list) {
     list.Append(kIndent, rest);
 }
 
-void WarnIfExists(const EngineContext& engine) {
-    const ConverterState& state = engine.state;
+void WarnIfExists(const EngineContext& engine, const std::string& path) {
     struct stat info {};
-    if (!state.OutputPath.empty() && ::stat(Utf8ToSystem(state.OutputPath).c_str(), &info) == 0 &&
-        !S_ISDIR(info.st_mode)) {
-        engine.messages.ReportWarning(
-            FormatText(engine.texts[Res::reswfileexists], {state.OutputPath}));
+    if (!path.empty() && ::stat(Utf8ToSystem(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        engine.messages.ReportWarning(FormatText(engine.texts[Res::reswfileexists], {path}));
     }
 }
 

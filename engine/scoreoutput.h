@@ -52,7 +52,7 @@ class WrappedLineWriter {
 // spaces. A closing quote that would stand alone on the last piece joins the piece before it.
 void WrapColourLine(std::string_view line, TextList& list);
 
-// Warns (in verbose mode) that the file at OutputPath exists and is about to be replaced.
-void WarnIfExists(const EngineContext& engine);
+// Warns (in verbose mode) that the file at path exists and is about to be replaced.
+void WarnIfExists(const EngineContext& engine, const std::string& path);
 
 }  // namespace pictone

@@ -66,26 +66,26 @@ bool WriteSheetMusic(const EngineContext& engine, OutputTarget& target, bool com
 
 }  // namespace
 
-bool CheckPlayable(const EngineContext& engine) {
+bool CheckPlayable(const EngineContext& engine, const std::string& /*path*/) {
     MusicTiming timing;
     return MusicTimingOf(engine, timing);
 }
 
-bool CheckSheetMusic(const EngineContext& engine) {
-    return CheckPlayable(engine) && MusicXmlWritable(engine);
+bool CheckSheetMusic(const EngineContext& engine, const std::string& path) {
+    return CheckPlayable(engine, path) && MusicXmlWritable(engine);
 }
 
-bool RefuseUnwritable(const EngineContext& engine) {
-    engine.messages.ReportError(
-        FormatText(engine.texts[Res::reseunwritablekind], {engine.state.OutputPath}));
+bool RefuseUnwritable(const EngineContext& engine, const std::string& path) {
+    engine.messages.ReportError(FormatText(engine.texts[Res::reseunwritablekind], {path}));
     return false;
 }
 
-bool WriteScoreOutput(const EngineContext& engine, OutputTarget& target, bool fromWizard) {
+bool WriteScoreOutput(const EngineContext& engine, const OutputRequest& request,
+                      OutputTarget& target) {
     if (!target.Open()) {
         return false;
     }
-    if (!fromWizard) {
+    if (!request.fromWizard) {
         return StreamScore(engine.state, target.sink);
     }
     for (const std::string_view piece : engine.state.ScoreLines->Pieces()) {
@@ -96,7 +96,8 @@ bool WriteScoreOutput(const EngineContext& engine, OutputTarget& target, bool fr
     return true;
 }
 
-bool WriteMidiOutput(const EngineContext& engine, OutputTarget& target, bool /*fromWizard*/) {
+bool WriteMidiOutput(const EngineContext& engine, const OutputRequest& /*request*/,
+                     OutputTarget& target) {
     MusicTiming timing;
     if (!MusicTimingOf(engine, timing) || !target.Open()) {
         return false;
@@ -106,36 +107,35 @@ bool WriteMidiOutput(const EngineContext& engine, OutputTarget& target, bool /*f
     return WriteMidi(performance, FileName(engine.state.BitmapPath), target.sink);
 }
 
-bool WriteMusicXmlOutput(const EngineContext& engine, OutputTarget& target, bool /*fromWizard*/) {
+bool WriteMusicXmlOutput(const EngineContext& engine, const OutputRequest& /*request*/,
+                         OutputTarget& target) {
     return WriteSheetMusic(engine, target, false);
 }
 
-bool WriteMxlOutput(const EngineContext& engine, OutputTarget& target, bool /*fromWizard*/) {
+bool WriteMxlOutput(const EngineContext& engine, const OutputRequest& /*request*/,
+                    OutputTarget& target) {
     return WriteSheetMusic(engine, target, true);
 }
 
-bool WriteAudioOutput(const EngineContext& engine, OutputTarget& target, bool fromWizard) {
+bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,
+                      OutputTarget& target) {
     MusicTiming timing;
     if (!MusicTimingOf(engine, timing)) {
         return false;
     }
     AudioFormat format = AudioFormat::Wav;
-    AudioFormatOfPath(engine.state.OutputPath, format);
+    AudioFormatOfPath(request.path, format);
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
     const Performance performance(piece, timing);
     WarnBankGaps(engine, performance);
     PerformanceNotes notes(performance);
-    RenderProgress progress;
-    if (fromWizard && engine.state.OnProgress) {
-        progress = engine.state.OnProgress;
-    }
     std::unique_ptr<SampleSource> source;
     switch (PrepareAudio(format, notes, timing, engine.state.Music.soundBank, source)) {
         case AudioWriteResult::Written:
             break;
         case AudioWriteResult::TooLargeForWav:
             engine.messages.ReportError(
-                FormatText(engine.texts[Res::resewavtoolarge], {engine.state.OutputPath}));
+                FormatText(engine.texts[Res::resewavtoolarge], {request.path}));
             return false;
         case AudioWriteResult::BankFailed:
             ReportBrokenSoundBank(engine, engine.state.Music.soundBank);
@@ -143,7 +143,8 @@ bool WriteAudioOutput(const EngineContext& engine, OutputTarget& target, bool fr
         case AudioWriteResult::Failed:
             return false;
     }
-    return target.Open() && WriteAudio(*source, format, target.file, progress, target.error);
+    return target.Open() &&
+           WriteAudio(*source, format, target.file, request.progress, target.error);
 }
 
 }  // namespace pictone

@@ -42,8 +42,7 @@ OutputKind OutputKindOf(std::string_view path) {
     return OutputFormatOf(path).kind;
 }
 
-bool CanMakeOutput(const EngineContext& engine) {
-    const std::string& path = engine.state.OutputPath;
+bool CanMakeOutput(const EngineContext& engine, const std::string& path) {
     // Writing the output would destroy the picture it is made from: a rename replaces it, a
     // descriptor opened on it for appending adds to it.
     if (IsSameFile(path, engine.state.BitmapPath)) {
@@ -51,25 +50,24 @@ bool CanMakeOutput(const EngineContext& engine) {
         return false;
     }
     const OutputFormat& format = OutputFormatOf(path);
-    return !format.check || format.check(engine);
+    return !format.check || format.check(engine, path);
 }
 
-namespace {
+bool CanMakeOutput(const EngineContext& engine) {
+    return CanMakeOutput(engine, engine.state.OutputPath);
+}
 
-// Writes the output of the kind its name says, for every kind: checks, warns before replacing a
-// file, lets the kind's writer open the target and write into it, then commits and reports. A
-// failure leaves any existing file as it was.
-bool WriteFile(const EngineContext& engine, bool fromWizard) {
-    if (!CanMakeOutput(engine)) {
+bool WriteFile(const EngineContext& engine, const OutputRequest& request) {
+    if (!CanMakeOutput(engine, request.path)) {
         return false;
     }
-    const OutputFormat& format = OutputFormatOf(engine.state.OutputPath);
+    const OutputFormat& format = OutputFormatOf(request.path);
     if (!format.write) {
         return false;
     }
-    WarnIfExists(engine);
-    OutputTarget target(engine.state.OutputPath);
-    if (!format.write(engine, target, fromWizard) || !target.file.Commit(target.error)) {
+    WarnIfExists(engine, request.path);
+    OutputTarget target(request.path);
+    if (!format.write(engine, request, target) || !target.file.Commit(target.error)) {
         if (!target.Failure().empty()) {
             engine.messages.ReportError(target.Failure());
         }
@@ -78,14 +76,12 @@ bool WriteFile(const EngineContext& engine, bool fromWizard) {
     return true;
 }
 
-}  // namespace
-
 bool WriteOutput(const EngineContext& engine) {
-    return WriteFile(engine, false);
+    return WriteFile(engine, {engine.state.OutputPath, false, {}});
 }
 
 bool SaveOutput(const EngineContext& engine) {
-    return WriteFile(engine, true);
+    return WriteFile(engine, {engine.state.OutputPath, true, engine.state.OnProgress});
 }
 
 }  // namespace pictone

@@ -5,6 +5,7 @@
 // Finish go through here, and every kind is opened, committed and reported in one place.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/enginecontext.h"
@@ -29,7 +30,15 @@ OutputKind OutputKindOf(std::string_view path);
 // audio or MusicXML file and the note length cannot be played (or, for MusicXML, a row of the
 // picture falls below octave 0, which is reported naming a top offset that fits). Nothing is
 // written.
+bool CanMakeOutput(const EngineContext& engine, const std::string& path);
+// The same for OutputPath.
 bool CanMakeOutput(const EngineContext& engine);
+
+// Writes the output of the kind its path names, for every kind: checks (as CanMakeOutput), warns
+// before replacing a file, lets the kind's writer open the target and write into it, then commits
+// and reports. A failure leaves any existing file as it was. The wizard's Export asks for another
+// path than OutputPath this way.
+bool WriteFile(const EngineContext& engine, const OutputRequest& request);
 
 // The batch conversion: writes OutputPath, of the kind its name says, straight from the picture.
 // Reports any failure (a note length that cannot be played, a failed save) and answers false;

@@ -27,14 +27,23 @@ enum class OutputKind {
     Unwritable,  // another known media or document format, such as ".png", ".m4a" or ".pdf"
 };
 
-// Reports, and answers false, when the output cannot be made of this kind (beyond the checks that
-// hold for every kind). Nothing is written.
-using OutputCheck = bool (*)(const EngineContext& engine);
+// What to write, and where: the output's path; whether the wizard asks, which saves the score it
+// has built, while the batch conversion writes straight from the picture; and where an audio
+// render reports its progress (nowhere when empty).
+struct OutputRequest {
+    std::string path;  // UTF-8
+    bool fromWizard = false;
+    RenderProgress progress;
+};
 
-// Writes the output into `target`, opening it once ready to write. The wizard (`fromWizard`) saves
-// the score it has built and shows an audio render's progress; the batch conversion writes
-// straight from the picture. See OutputTarget for how a failure is told.
-using OutputWriter = bool (*)(const EngineContext& engine, OutputTarget& target, bool fromWizard);
+// Reports, and answers false, when the output at `path` cannot be made of this kind (beyond the
+// checks that hold for every kind). Nothing is written.
+using OutputCheck = bool (*)(const EngineContext& engine, const std::string& path);
+
+// Writes the output that `request` asks for into `target`, opening it once ready to write. See
+// OutputTarget for how a failure is told.
+using OutputWriter = bool (*)(const EngineContext& engine, const OutputRequest& request,
+                              OutputTarget& target);
 
 struct OutputFormat {
     OutputKind kind;

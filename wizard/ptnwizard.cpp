@@ -606,7 +606,7 @@ void TPtnWizard::MusPathPageNextClick() {
     // A failed save has been reported; the window stays open so that another path can be chosen.
     if (OutputKindOf(engine_.state.OutputPath) == OutputKind::Audio) {
         // A close asked for during the render is carried out after it.
-        if (SaveAudioOutput() || closeRequested_) {
+        if (SaveAudioOutput(engine_.state.OutputPath) || closeRequested_) {
             close();
         }
         return;
@@ -616,7 +616,7 @@ void TPtnWizard::MusPathPageNextClick() {
     }
 }
 
-bool TPtnWizard::SaveAudioOutput() {
+bool TPtnWizard::SaveAudioOutput(const std::string& path) {
     // Rendering takes a while for a long score: the progress page shows how far it is, and the
     // window's events keep running, as during the build.
     SelectPage(ui_->ProgressPage);
@@ -628,10 +628,9 @@ bool TPtnWizard::SaveAudioOutput() {
     closeRequested_ = false;
     lastPercent_ = -1;
     sinceEvents_.start();
-    const ProgressHook scoreProgress = engine_.state.OnProgress;
     // The render reports after every block of samples: let events run when the percentage
     // changes, and at least every kRepaintMilliseconds.
-    engine_.state.OnProgress = [this](std::int32_t percent) {
+    const RenderProgress progress = [this](std::int32_t percent) {
         if (percent != lastPercent_) {
             lastPercent_ = percent;
             ui_->ProgressBar->setValue(percent);
@@ -640,8 +639,7 @@ bool TPtnWizard::SaveAudioOutput() {
             ProcessPendingEvents();
         }
     };
-    const bool saved = SaveOutput(engine_);
-    engine_.state.OnProgress = scoreProgress;
+    const bool saved = WriteFile(engine_, {path, true, progress});
     building_ = false;
     ui_->CancelButton->setEnabled(true);
     if (!saved && !closeRequested_) {
@@ -1128,7 +1126,7 @@ void TPtnWizard::ShowOffsetInfo() {
 
 void TPtnWizard::ExportButtonClick() {
     StopPlaying();
-    ConverterState& state = engine_.state;
+    const ConverterState& state = engine_.state;
     const auto [directory, name] = SplitDirectoryAndName(state.OutputPath);
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -1143,18 +1141,16 @@ void TPtnWizard::ExportButtonClick() {
         return;
     }
     // The same music under the chosen name; the save dialog has asked before replacing a file.
-    // The output path of Finish stays as it was.
-    const std::string kept = state.OutputPath;
-    state.OutputPath = ToUtf8(*chosen);
-    const bool audio = OutputKindOf(state.OutputPath) == OutputKind::Audio;
-    if (CanMakeOutput(engine_)) {
+    // The output path of Finish stays as it is.
+    const std::string path = ToUtf8(*chosen);
+    const bool audio = OutputKindOf(path) == OutputKind::Audio;
+    if (CanMakeOutput(engine_, path)) {
         if (audio) {
-            SaveAudioOutput();
+            SaveAudioOutput(path);
         } else {
-            SaveOutput(engine_);
+            WriteFile(engine_, {path, true, {}});
         }
     }
-    state.OutputPath = kept;
     if (closeRequested_) {
         close();
         return;

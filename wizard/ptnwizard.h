@@ -144,8 +144,8 @@ class TPtnWizard : public QWidget {
     bool MakeMusic(Music& music);
     // A choice on the shown page changed: the music follows while it plays.
     void PageChoiceChanged();
-    // Finish and Export for an audio file: renders it with the progress page showing.
-    bool SaveAudioOutput();
+    // Finish and Export for an audio file at path: renders it with the progress page showing.
+    bool SaveAudioOutput(const std::string& path);
 
     // The colour page: each colour's track letter or silence and its notes; a click on the
     // picture chooses the silent colour.
