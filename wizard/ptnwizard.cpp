@@ -796,18 +796,22 @@ void TPtnWizard::BrowsBitmapPathButtonClick() {
     }
 }
 
-void TPtnWizard::BrowsMusPathButtonClick() {
+std::optional<QString> TPtnWizard::AskOutputPath(Res title) {
     const auto [directory, name] = SplitDirectoryAndName(engine_.state.OutputPath);
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
-    request.title = FromUtf8(engine_.texts[Res::resmuspathsavedialogtitle]);
+    request.title = FromUtf8(engine_.texts[title]);
     // The Muse data file first, then the same notes as a MIDI file, as sound and as sheet music,
-    // then the rest.
+    // then the rest: every kind that Finish can write.
     request.filters = QtFilters(SaveDialogFilter(engine_.texts));
     request.defaultSuffix = QStringLiteral("mus");
     request.directory = FromUtf8(directory);
     request.fileName = FromUtf8(name);
-    const std::optional<QString> chosen = dialogs_(this, request);
+    return dialogs_(this, request);
+}
+
+void TPtnWizard::BrowsMusPathButtonClick() {
+    const std::optional<QString> chosen = AskOutputPath(Res::resmuspathsavedialogtitle);
     if (chosen) {
         // The save dialog has asked before choosing an existing file.
         confirmedPath_ = *chosen;
@@ -1126,17 +1130,7 @@ void TPtnWizard::ShowOffsetInfo() {
 
 void TPtnWizard::ExportButtonClick() {
     StopPlaying();
-    const ConverterState& state = engine_.state;
-    const auto [directory, name] = SplitDirectoryAndName(state.OutputPath);
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.title = FromUtf8(engine_.texts[Res::resexportdialogtitle]);
-    // Every kind that Finish can write, as the Browse dialog offers them.
-    request.filters = QtFilters(SaveDialogFilter(engine_.texts));
-    request.defaultSuffix = QStringLiteral("mus");
-    request.directory = FromUtf8(directory);
-    request.fileName = FromUtf8(name);
-    const std::optional<QString> chosen = dialogs_(this, request);
+    const std::optional<QString> chosen = AskOutputPath(Res::resexportdialogtitle);
     if (!chosen) {
         return;
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/commandlineoptions.h"
 #include "sound/bankgapline.h"
@@ -144,6 +145,9 @@ class TPtnWizard : public QWidget {
     bool MakeMusic(Music& music);
     // A choice on the shown page changed: the music follows while it plays.
     void PageChoiceChanged();
+    // The save dialog with `title`, offering every kind of output, at the output path; the path
+    // chosen, if any.
+    std::optional<QString> AskOutputPath(Res title);
     // Finish and Export for an audio file at path: renders it with the progress page showing.
     bool SaveAudioOutput(const std::string& path);
 
