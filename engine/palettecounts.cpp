@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/bitmaploader.h"
+#include "engine/piece.h"
+#include "engine/settings.h"
 
 namespace pictone {
 
@@ -60,19 +61,17 @@ std::array<std::int64_t, kPaletteCapacity> PalettePixelCounts(
 std::array<char, kPaletteCapacity> PaletteTrackLetters(
     const std::array<Colour, kPaletteCapacity>& palette, int count, int silent) {
     count = std::clamp(count, 0, kPaletteCapacity);
-    std::vector<int> playing;
-    for (int i = 0; i < count && static_cast<int>(playing.size()) < kNoteColourCapacity; ++i) {
-        if (i != silent) {
-            playing.push_back(i);
-        }
-    }
-    std::stable_sort(playing.begin(), playing.end(), [&](int a, int b) {
-        return ColourBrightness(palette[static_cast<std::size_t>(a)]) >
-               ColourBrightness(palette[static_cast<std::size_t>(b)]);
-    });
+    // The tracks in the order every piece gives them.
+    Settings settings;
+    settings.useTransparentColour = silent >= 0;
+    settings.transparentIndex = silent;
+    const std::vector<Colour> tracks = NoteColoursOf(
+        std::span<const Colour>(palette.data(), static_cast<std::size_t>(count)), settings);
     std::array<char, kPaletteCapacity> letters{};
-    for (std::size_t track = 0; track < playing.size(); ++track) {
-        letters[static_cast<std::size_t>(playing[track])] = TrackLetters[track];
+    for (std::size_t track = 0; track < tracks.size(); ++track) {
+        // Palette colours are distinct: each track's colour stands once in the palette.
+        const auto at = std::find(palette.begin(), palette.begin() + count, tracks[track]);
+        letters[static_cast<std::size_t>(at - palette.begin())] = TrackLetters[track];
     }
     return letters;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/bitmaploader.h"
+#include "engine/palettecounts.h"
 #include "engine_fixture.h"
 
 namespace pictone::test {
@@ -79,6 +80,28 @@ TEST_F(PieceTest, playedRowsCollectEveryRowOfEachTrackAcrossRepeatsAndBlocks) {
     EXPECT_EQ(played[0], (RowSet{0b1111, 0}));
     EXPECT_EQ(played[1], (RowSet{0b1001, 0}));
     EXPECT_EQ(played[2], (RowSet{0b0100, 0}));
+}
+
+TEST_F(PieceTest, theLegendsLettersAreThePiecesTracks) {
+    Picture({"WRGK", "KGRW"});  // palette: white, black, red, grey
+    for (const int silent : {-1, 0, 1, 2, 3}) {
+        Settings settings = SettingsOf(state);
+        settings.useTransparentColour = silent >= 0;
+        settings.transparentIndex = silent;
+        const Piece piece(*state.Picture, PaletteOf(state), settings);
+        const auto letters = PaletteTrackLetters(state.Palette, state.PaletteCount, silent);
+        for (int i = 0; i < state.PaletteCount; ++i) {
+            const Colour colour = state.Palette[static_cast<std::size_t>(i)];
+            char expected = 0;
+            for (int t = 0; t < piece.Tracks(); ++t) {
+                if (piece.TrackColour(t) == colour) {
+                    expected = piece.TrackLetter(t);
+                }
+            }
+            EXPECT_EQ(letters[static_cast<std::size_t>(i)], expected) << silent << " " << i;
+        }
+        EXPECT_EQ(piece.Tracks(), silent >= 0 ? 3 : 4);
+    }
 }
 
 }  // namespace
