@@ -68,9 +68,8 @@ class SharedColumns {
     const Arrangement& Sounds() const { return notes_.Sounds(); }
     bool EveryKeyFresh(int t) const { return notes_.EveryKeyFresh(t); }
 
-    // The columns of column c, one key set a track, and the keys struck afresh in it (whose
-    // entries are those of Column for a track that strikes every key afresh). A reader asks for
-    // its columns in order.
+    // Column c: the keys each track sounds in it, and those it strikes afresh (not filled for a
+    // track that strikes every key afresh). A reader asks for its columns in order.
     struct Keys {
         const KeySet* sounding;
         const KeySet* fresh;
