@@ -57,8 +57,14 @@ class MadeUpNotes : public NoteSource {
     const Arrangement& Sounds() const override { return sounds; }
     Arrangement sounds;
     std::int64_t Columns() const override { return columns_; }
-    void Read(std::int64_t first, int count, KeySet* keys) override {
+    bool EveryKeyFresh(int t) const override { return !sounds.Track(t).hold; }
+    void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override {
         const int tracks = Tracks();
+        bool holds = false;
+        for (int t = 0; t < tracks; ++t) {
+            holds = holds || !EveryKeyFresh(t);
+        }
+        last_.resize(static_cast<std::size_t>(tracks));
         for (int c = 0; c < count; ++c) {
             KeySet* column = keys + c * tracks;
             for (int t = 0; t < tracks; ++t) {
@@ -78,12 +84,22 @@ class MadeUpNotes : public NoteSource {
                     column[(hash >> (24 + 2 * n)) & 3].Add(KeyOfStep(step));
                 }
             }
+            // A track that holds strikes the keys it did not sound in the column before.
+            for (int t = 0; holds && t < tracks; ++t) {
+                KeySet& before = last_[static_cast<std::size_t>(t)];
+                if (!EveryKeyFresh(t)) {
+                    fresh[c * tracks + t] = {column[t].low & ~before.low,
+                                             column[t].high & ~before.high};
+                }
+                before = column[t];
+            }
         }
     }
 
   private:
     bool noise_;
     std::int64_t columns_;
+    std::vector<KeySet> last_;  // by track: the keys of the column read before
 };
 
 class NullSink : public SampleSink {
@@ -115,7 +131,7 @@ int Goertzel() {
         explicit OnePixel(int t) : track(t) {}
         int Tracks() const override { return 4; }
         std::int64_t Columns() const override { return 1; }
-        void Read(std::int64_t, int, KeySet* keys) override {
+        void Read(std::int64_t, int, KeySet* keys, KeySet*) override {
             for (int t = 0; t < 4; ++t) {
                 keys[t] = KeySet{};
             }

@@ -47,6 +47,10 @@ const Arrangement& NoteSource::Sounds() const {
     return kNone;
 }
 
+bool NoteSource::EveryKeyFresh(int /*t*/) const {
+    return true;
+}
+
 std::int64_t ColumnStartSample(const MusicTiming& timing, std::int64_t column, int sampleRate) {
     // A whole note lasts 4 × 60 / tempo seconds.
     const Wide numerator = static_cast<Wide>(column) * timing.column.numerator * 240 * sampleRate;

@@ -71,11 +71,19 @@ class NoteSource {
     virtual int Tracks() const = 0;
     // The number of columns (the picture's width).
     virtual std::int64_t Columns() const = 0;
-    // Fills keys[c * Tracks() + t] with the keys that track t strikes in column first + c, for c in
-    // 0..count-1. Columns are asked for in order, each once, in blocks of any size, from the
-    // first column or from a later one where playing starts; first + count never passes Columns().
-    virtual void Read(std::int64_t first, int count, KeySet* keys) = 0;
-    // How the tracks sound: instrument, volume, hold (none chosen unless the source says).
+    // Fills keys[c * Tracks() + t] with the keys that track t sounds in column first + c, for c in
+    // 0..count-1, and fresh[c * Tracks() + t] with those it strikes afresh there: for a track
+    // that holds, the keys it did not sound in the column before; in the first column read (and
+    // wherever reading does not go on from the last Read) every key it sounds, so that a held
+    // note running into the column where playing starts is struck there. The fresh entries of a
+    // track for which EveryKeyFresh is true are left as they are: its fresh keys are its keys.
+    // Columns are asked for in order, each once, in blocks of any size, from the first column
+    // or from a later one where playing starts; first + count never passes Columns().
+    virtual void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) = 0;
+    // Whether track t strikes every key it sounds afresh in every column (it does not hold), so
+    // that Read leaves its fresh keys alone. True unless the source says.
+    virtual bool EveryKeyFresh(int t) const;
+    // How the tracks sound: instrument and volume (none chosen unless the source says).
     virtual const Arrangement& Sounds() const;
 };
 

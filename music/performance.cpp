@@ -22,14 +22,13 @@ RowSet Without(const RowSet& a, const RowSet& b) {
 
 NoteChange HeldOrSharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
                               const RowSet& otherBefore, const RowSet& otherNow) {
-    // The rows each track strikes afresh: all it sounds now, or, when it holds, those it did not
-    // sound before.
-    const RowSet ownFresh = plan.hold ? Without(ownNow, ownBefore) : ownNow;
+    // The rows each track strikes afresh.
+    const RowSet ownFresh = FreshRows(plan.hold, ownBefore, ownNow);
     if (plan.share == ChannelShare::None) {
         // Releases what stops or is struck again, then strikes.
         return {Either(Both(ownBefore, ownFresh), Without(ownBefore, ownNow)), ownFresh};
     }
-    const RowSet otherFresh = plan.partnerHold ? Without(otherNow, otherBefore) : otherNow;
+    const RowSet otherFresh = FreshRows(plan.partnerHold, otherBefore, otherNow);
     // The channel sounds the rows of both tracks. Each row struck afresh is struck by one track
     // (the first when both sound it), which also releases it if it sounded before; a row that
     // stops is released by a track that had it (the first when both had it); a row that goes on

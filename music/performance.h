@@ -41,6 +41,12 @@ struct TrackPlan {
     bool partnerHold = false;
 };
 
+// The rows a track strikes afresh in a column whose rows are `now` after a column of `before`:
+// all it sounds, or, when it holds, those it did not sound before.
+inline RowSet FreshRows(bool hold, const RowSet& before, const RowSet& now) {
+    return hold ? RowSet{now.low & ~before.low, now.high & ~before.high} : now;
+}
+
 // The change at the boundary between a column whose rows were ownBefore (otherBefore for the
 // track sharing the channel) and one whose rows are ownNow (otherNow), for a track that holds
 // or shares its channel.
@@ -117,6 +123,18 @@ class Performance {
     template <class Visitor>
     void WalkNotes(int t, int block, Visitor& visitor) const;
 
+    // Whether track t strikes every row it sounds afresh in every column, so that its fresh rows
+    // are its rows: true unless it holds (muted or not).
+    bool StrikesEveryRow(int t) const { return !plans_[static_cast<std::size_t>(t)].hold; }
+
+    // What track t sounds in block `block` and which of those rows it strikes afresh, each track
+    // on its own (the channel it may share aside): visitor.Column(rows, fresh, x) for a column
+    // read from the picture, visitor.Repeat(rows, fresh, count) for `count` columns that repeat
+    // the one before, fresh being what each of them strikes. A track that holds strikes the rows
+    // it did not sound in the column before, any other all it sounds; a muted track nothing.
+    template <class Visitor>
+    void WalkStrikes(int t, int block, Visitor& visitor) const;
+
     // What track t sounds in block `block`, without the changes: visitor.Column(rows, x) for a
     // column read from the picture, visitor.Repeat(rows, count) for `count` columns that repeat
     // the one before. A muted track sounds nothing.
@@ -190,6 +208,30 @@ void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
     if (last) {
         visitor.End(ChangeAt(plan, adapter.own, RowSet{}, adapter.other, RowSet{}).releases);
     }
+}
+
+template <class Visitor>
+void Performance::WalkStrikes(int t, int block, Visitor& visitor) const {
+    const performance_detail::TrackPlan& plan = plans_[static_cast<std::size_t>(t)];
+    if (plan.mute) {
+        const int columns = BlockWidth(block);
+        if (columns > 0) {
+            visitor.Repeat(RowSet{}, RowSet{}, columns);
+        }
+        return;
+    }
+    struct Adapter {
+        Visitor& visitor;
+        bool hold;
+        void Column(const RowSet& rows, const RowSet& previous, int x) {
+            visitor.Column(rows, performance_detail::FreshRows(hold, previous, rows), x);
+        }
+        void Repeat(const RowSet& rows, int count) {
+            visitor.Repeat(rows, performance_detail::FreshRows(hold, rows, rows), count);
+        }
+    };
+    Adapter adapter{visitor, plan.hold};
+    piece_.Walk().WalkBlock(t, block, adapter);
 }
 
 template <class Visitor>

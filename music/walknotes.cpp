@@ -16,8 +16,7 @@ struct KeyFiller {
     KeySet current;
 
     void Column(const RowSet& rows, int x) {
-        current = KeySet{};
-        rows.ForEachBottomUp([&](int y) { current.Add(keys[static_cast<std::size_t>(y)]); });
+        current = KeysOf(keys, rows);
         next = x - x0;
         Put(1);
     }
@@ -28,29 +27,75 @@ struct KeyFiller {
         }
         next += count;
     }
+    static KeySet KeysOf(const std::array<std::uint8_t, 128>& keys, const RowSet& rows) {
+        KeySet set;
+        rows.ForEachBottomUp([&](int y) { set.Add(keys[static_cast<std::size_t>(y)]); });
+        return set;
+    }
+};
+
+// The same for a track that does not strike every key afresh: also the keys it strikes.
+struct StrikeFiller {
+    KeyFiller sounding;
+    KeySet* freshColumn;  // the block's first column, this track's entry in the fresh table
+    KeySet fresh;
+
+    void Column(const RowSet& rows, const RowSet& freshRows, int x) {
+        fresh = KeyFiller::KeysOf(sounding.keys, freshRows);
+        const int at = x - sounding.x0;
+        sounding.Column(rows, x);
+        freshColumn[static_cast<std::size_t>(at) * static_cast<std::size_t>(sounding.stride)] =
+            fresh;
+    }
+    void Repeat(const RowSet& rows, const RowSet& freshRows, int count) {
+        fresh = KeyFiller::KeysOf(sounding.keys, freshRows);
+        const int at = sounding.next;
+        sounding.Repeat(rows, count);
+        for (int i = 0; i < count; ++i) {
+            freshColumn[static_cast<std::size_t>(at + i) *
+                        static_cast<std::size_t>(sounding.stride)] = fresh;
+        }
+    }
 };
 
 }  // namespace
 
-PerformanceNotes::PerformanceNotes(const Performance& performance) : performance_(performance) {}
+PerformanceNotes::PerformanceNotes(const Performance& performance) : performance_(performance) {
+    for (int t = 0; t < performance.Tracks(); ++t) {
+        allFresh_ = allFresh_ && performance.StrikesEveryRow(t);
+    }
+}
+
+bool PerformanceNotes::EveryKeyFresh(int t) const {
+    return performance_.StrikesEveryRow(t);
+}
 
 void PerformanceNotes::Load(int block) {
     const int tracks = performance_.Tracks();
     const ColumnWalk& walk = performance_.Source().Walk();
-    block_.assign(static_cast<std::size_t>(walk.BlockColumns()) * static_cast<std::size_t>(tracks),
-                  KeySet{});
+    const std::size_t entries =
+        static_cast<std::size_t>(walk.BlockColumns()) * static_cast<std::size_t>(tracks);
+    block_.assign(entries, KeySet{});
+    if (!allFresh_) {
+        fresh_.assign(entries, KeySet{});
+    }
+    const int x0 = block * walk.BlockColumns();
     for (int t = 0; t < tracks; ++t) {
         if (performance_.Sound(t).mute) {
             continue;
         }
-        KeyFiller filler{
-            performance_.RowKeys(), block_.data() + t, tracks, block * walk.BlockColumns(), 0, {}};
-        performance_.WalkSounding(t, block, filler);
+        KeyFiller filler{performance_.RowKeys(), block_.data() + t, tracks, x0, 0, {}};
+        if (performance_.StrikesEveryRow(t)) {
+            performance_.WalkSounding(t, block, filler);
+        } else {
+            StrikeFiller strikes{filler, fresh_.data() + t, {}};
+            performance_.WalkStrikes(t, block, strikes);
+        }
     }
     loaded_ = block;
 }
 
-void PerformanceNotes::Read(std::int64_t first, int count, KeySet* keys) {
+void PerformanceNotes::Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) {
     const int tracks = performance_.Tracks();
     const int blockColumns = performance_.Source().Walk().BlockColumns();
     for (int c = 0; c < count;) {
@@ -61,11 +106,21 @@ void PerformanceNotes::Read(std::int64_t first, int count, KeySet* keys) {
         }
         const auto at = static_cast<int>(x - static_cast<std::int64_t>(block) * blockColumns);
         const int n = std::min(count - c, blockColumns - at);
-        std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(at) * tracks,
-                    static_cast<std::ptrdiff_t>(n) * tracks,
-                    keys + static_cast<std::ptrdiff_t>(c) * tracks);
+        const auto from = static_cast<std::ptrdiff_t>(at) * tracks;
+        const auto entries = static_cast<std::ptrdiff_t>(n) * tracks;
+        const auto to = static_cast<std::ptrdiff_t>(c) * tracks;
+        std::copy_n(block_.begin() + from, entries, keys + to);
+        if (!allFresh_) {
+            std::copy_n(fresh_.begin() + from, entries, fresh + to);
+        }
         c += n;
     }
+    // Where reading starts (or starts again), nothing sounded before: every key is struck there,
+    // a held note that runs into the column too.
+    if (count > 0 && first != next_ && !allFresh_) {
+        std::copy_n(keys, tracks, fresh);
+    }
+    next_ = first + count;
 }
 
 namespace {
@@ -78,9 +133,10 @@ class OwnedScoreNotes final : public NoteSource {
         : piece_(picture, palette, settings), performance_(piece_, timing), notes_(performance_) {}
     int Tracks() const override { return notes_.Tracks(); }
     std::int64_t Columns() const override { return notes_.Columns(); }
-    void Read(std::int64_t first, int count, KeySet* keys) override {
-        notes_.Read(first, count, keys);
+    void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override {
+        notes_.Read(first, count, keys, fresh);
     }
+    bool EveryKeyFresh(int t) const override { return notes_.EveryKeyFresh(t); }
     const Arrangement& Sounds() const override { return notes_.Sounds(); }
 
   private:

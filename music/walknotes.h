@@ -1,5 +1,6 @@
 // The notes of a performance, every track at once, column by column: what the synthesiser, the
-// sound bank renderer and the player read. A muted track strikes nothing.
+// sound bank renderer and the player read, with the keys each track strikes afresh (hold worked
+// out by the performance). A muted track strikes nothing.
 #pragma once
 
 #include <array>
@@ -22,7 +23,8 @@ class PerformanceNotes final : public NoteSource {
 
     int Tracks() const override { return performance_.Tracks(); }
     std::int64_t Columns() const override { return performance_.Columns(); }
-    void Read(std::int64_t first, int count, KeySet* keys) override;
+    void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override;
+    bool EveryKeyFresh(int t) const override;
     const Arrangement& Sounds() const override { return performance_.Sounds(); }
 
   private:
@@ -31,7 +33,10 @@ class PerformanceNotes final : public NoteSource {
 
     const Performance& performance_;
     std::vector<KeySet> block_;  // column c of the block, track t: c * Tracks() + t
+    std::vector<KeySet> fresh_;  // the keys struck afresh, the same way; only when a track holds
+    bool allFresh_ = true;       // every track strikes every key afresh
     int loaded_ = -1;
+    std::int64_t next_ = 0;  // the column a Read that goes on from the last starts at
 };
 
 // The notes of `picture` read with `settings` and heard with `timing`, from a piece of their own:

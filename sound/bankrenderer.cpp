@@ -55,9 +55,9 @@ KeySet Without(const KeySet& a, const KeySet& b) {
     return {a.low & ~b.low, a.high & ~b.high};
 }
 
-// The columns of the notes, read once and handed to two readers in order: the bank's channels
-// (reader 0) and the built-in synthesiser that plays the keys the bank lacks (reader 1). Only the
-// blocks between the two readers are kept.
+// The columns of the notes (the keys each track sounds and strikes afresh), read once and handed
+// to two readers in order: the bank's channels (reader 0) and the built-in synthesiser that plays
+// the keys the bank lacks (reader 1). Only the blocks between the two readers are kept.
 class SharedColumns {
   public:
     explicit SharedColumns(NoteSource& notes)
@@ -66,11 +66,17 @@ class SharedColumns {
     int Tracks() const { return tracks_; }
     std::int64_t Columns() const { return columns_; }
     const Arrangement& Sounds() const { return notes_.Sounds(); }
+    bool EveryKeyFresh(int t) const { return notes_.EveryKeyFresh(t); }
 
-    // The key sets of column c, one a track. A reader asks for its columns in order.
-    const KeySet* Column(int reader, std::int64_t c) {
+    // Column c: the keys each track sounds in it, and those it strikes afresh (not filled for a
+    // track that strikes every key afresh). A reader asks for its columns in order.
+    struct Keys {
+        const KeySet* sounding;
+        const KeySet* fresh;
+    };
+    Keys Column(int reader, std::int64_t c) {
         if (tracks_ == 0) {
-            return nullptr;
+            return {nullptr, nullptr};
         }
         const std::int64_t block = c / kColumnBlock;
         at_[static_cast<std::size_t>(reader)] = block;
@@ -78,22 +84,29 @@ class SharedColumns {
             const std::int64_t start =
                 (first_ + static_cast<std::int64_t>(blocks_.size())) * kColumnBlock;
             const auto count = static_cast<int>(std::min(kColumnBlock, columns_ - start));
-            blocks_.emplace_back(static_cast<std::size_t>(count * tracks_));
-            notes_.Read(start, count, blocks_.back().data());
+            const auto entries = static_cast<std::size_t>(count * tracks_);
+            Block& block = blocks_.emplace_back(
+                Block{std::vector<KeySet>(entries), std::vector<KeySet>(entries)});
+            notes_.Read(start, count, block.sounding.data(), block.fresh.data());
         }
         while (first_ < std::min(at_[0], at_[1])) {
             blocks_.pop_front();
             ++first_;
         }
-        return blocks_[static_cast<std::size_t>(block - first_)].data() +
-               (c % kColumnBlock) * tracks_;
+        const Block& found = blocks_[static_cast<std::size_t>(block - first_)];
+        const std::int64_t at = (c % kColumnBlock) * tracks_;
+        return {found.sounding.data() + at, found.fresh.data() + at};
     }
 
   private:
     NoteSource& notes_;
     int tracks_;
     std::int64_t columns_;
-    std::deque<std::vector<KeySet>> blocks_;
+    struct Block {
+        std::vector<KeySet> sounding;
+        std::vector<KeySet> fresh;
+    };
+    std::deque<Block> blocks_;
     std::int64_t first_ = 0;  // the block blocks_.front() holds
     std::array<std::int64_t, 2> at_{};
 };
@@ -117,15 +130,18 @@ class MissingKeys final : public NoteSource {
 
     int Tracks() const override { return columns_.Tracks(); }
     std::int64_t Columns() const override { return columns_.Columns(); }
-    void Read(std::int64_t first, int count, KeySet* keys) override {
+    void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override {
         const int tracks = Tracks();
         for (int c = 0; c < count; ++c) {
-            const KeySet* column = columns_.Column(1, first + c);
+            const SharedColumns::Keys column = columns_.Column(1, first + c);
             for (int t = 0; t < tracks; ++t) {
-                keys[c * tracks + t] = Without(column[t], sounded_[static_cast<std::size_t>(t)]);
+                const KeySet& sounded = sounded_[static_cast<std::size_t>(t)];
+                keys[c * tracks + t] = Without(column.sounding[t], sounded);
+                fresh[c * tracks + t] = Without(column.fresh[t], sounded);
             }
         }
     }
+    bool EveryKeyFresh(int t) const override { return columns_.EveryKeyFresh(t); }
     const Arrangement& Sounds() const override { return arrangement_; }
 
   private:
@@ -154,7 +170,7 @@ fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const std::string& path,
         }
         const int channel = MidiChannelOfTrack(t);
         fluid_synth_program_change(synth, channel, arrangement.ChannelProgram(t));
-        const TrackSound sound = arrangement.Track(t);
+        const TrackSound sound = arrangement.ChannelSound(t);
         if (sound.volumeChosen) {
             fluid_synth_cc(synth, channel, kVolumeController, sound.volume);
         }
@@ -268,6 +284,7 @@ class BankRenderer final : public SampleSource {
             sounded[static_cast<std::size_t>(t)] =
                 keys.program[static_cast<std::size_t>(arrangement.ChannelProgram(t))];
             channelOf_.push_back(MidiChannelOfTrack(t));
+            allFresh_.push_back(notes.EveryKeyFresh(t));
         }
         sounded_ = sounded;
         last_.resize(static_cast<std::size_t>(tracks));
@@ -324,17 +341,13 @@ class BankRenderer final : public SampleSource {
         if (synth_ == nullptr) {
             return false;
         }
-        holds_.resize(static_cast<std::size_t>(tracks));
-        for (int t = 0; t < tracks; ++t) {
-            holds_[static_cast<std::size_t>(t)] = arrangement.Track(t).hold;
-        }
-        // A channel whose tracks do not hold strikes every note for one column: its notes are
-        // known when they start, and kept.
+        // A channel whose tracks strike every key afresh in every column strikes every note for
+        // one column: its notes are known when they start, and kept.
         bool anyKept = false;
         for (int t = 0; t < tracks; ++t) {
             const auto ch = static_cast<std::size_t>(channelOf_[static_cast<std::size_t>(t)]);
             kept_[ch] = (ChannelLeadTrack(t) != t ? kept_[ch] : true) &&
-                        !holds_[static_cast<std::size_t>(t)];
+                        allFresh_[static_cast<std::size_t>(t)];
             anyKept = anyKept || kept_[ch];
         }
         if (anyKept && noteCacheBytes > 0) {
@@ -396,15 +409,21 @@ class BankRenderer final : public SampleSource {
     // sounded, a key that stops is released, a held key goes on sounding.
     void Events(std::int64_t c) {
         const int tracks = columns_.Tracks();
-        const KeySet* column = c < columns_.Columns() ? columns_.Column(0, c) : nullptr;
+        const SharedColumns::Keys column =
+            c < columns_.Columns() ? columns_.Column(0, c) : SharedColumns::Keys{nullptr, nullptr};
+        // Each channel sounds the keys of its tracks, and strikes those that either strikes.
         std::array<KeySet, 16> before{}, now{}, fresh{};
         for (int t = 0; t < tracks; ++t) {
             const auto k = static_cast<std::size_t>(t);
-            const KeySet keys = column != nullptr ? Both(column[t], sounded_[k]) : KeySet{};
+            KeySet keys, struck;
+            if (column.sounding != nullptr) {
+                keys = Both(column.sounding[t], sounded_[k]);
+                struck = allFresh_[k] ? keys : Both(column.fresh[t], sounded_[k]);
+            }
             const auto ch = static_cast<std::size_t>(channelOf_[k]);
             before[ch] = Either(before[ch], last_[k]);
             now[ch] = Either(now[ch], keys);
-            fresh[ch] = Either(fresh[ch], holds_[k] ? Without(keys, last_[k]) : keys);
+            fresh[ch] = Either(fresh[ch], struck);
             last_[k] = keys;
         }
         // The kept notes that have ended by now.
@@ -499,7 +518,7 @@ class BankRenderer final : public SampleSource {
     std::vector<int> channelOf_;     // by track
     std::vector<KeySet> sounded_;    // by track: the keys its channel's preset sounds
     std::vector<KeySet> last_;       // by track: the keys of the column before, in the bank
-    std::vector<bool> holds_;        // by track
+    std::vector<bool> allFresh_;     // by track: every key it sounds is struck afresh
     std::unique_ptr<MissingKeys> missing_;
     std::unique_ptr<Synthesiser> synthesiser_;
     Limiter limiter_;

@@ -73,7 +73,7 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
             voice.envelope = &chipEnvelope_;
         }
         voice.volume = static_cast<float>(sound.volume) / 100.0f;
-        voice.hold = sound.hold;
+        voice.allFresh = notes.EveryKeyFresh(track);
         // The music ends when the longest release of the last column's notes is over.
         if (columns_ > 0) {
             total_ = std::max(
@@ -85,14 +85,14 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
         partials_[static_cast<std::size_t>(key)] = PartialCount(KeyFrequency(key), sampleRate);
     }
     keys_.resize(static_cast<std::size_t>(kColumnBlock * std::max(tracks_, 1)));
-    // Starting later: nothing was struck before, so the first column strikes every key afresh.
+    fresh_.resize(keys_.size());
     nextColumn_ = std::clamp<std::int64_t>(firstColumn, 0, columns_);
     nextStart_ = ColumnStartSample(timing, nextColumn_, sampleRate);
     position_ = std::min(nextStart_, total_);
     keysFirst_ = nextColumn_;
 }
 
-void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {
+void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys, const KeySet* fresh) {
     const std::int64_t start = nextStart_;
     const std::int64_t end = ColumnStartSample(timing_, column + 1, sampleRate_);
     nextStart_ = end;
@@ -108,8 +108,7 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {
     for (int track = 0; track < tracks_; ++track) {
         TrackVoice& track_voice = trackVoices_[static_cast<std::size_t>(track)];
         const KeySet now = keys[track];
-        const KeySet before = track_voice.last;
-        track_voice.last = now;
+        const KeySet struck = fresh[track];
         if (now.Empty()) {
             continue;
         }
@@ -118,7 +117,7 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys) {
                 continue;
             }
             const auto k = static_cast<std::size_t>(key);
-            if (track_voice.hold && before.Has(key) &&
+            if (!track_voice.allFresh && !struck.Has(key) &&
                 voices_.Extend(track_voice.voice[k], end - start)) {
                 continue;
             }
@@ -136,10 +135,11 @@ void Synthesiser::StrikeColumnsBefore(std::int64_t end) {
             keysFirst_ = nextColumn_;
             keysCount_ = std::min(kColumnBlock, columns_ - nextColumn_);
             if (tracks_ > 0) {
-                notes_.Read(keysFirst_, static_cast<int>(keysCount_), keys_.data());
+                notes_.Read(keysFirst_, static_cast<int>(keysCount_), keys_.data(), fresh_.data());
             }
         }
-        StrikeColumn(nextColumn_, keys_.data() + (nextColumn_ - keysFirst_) * tracks_);
+        const std::int64_t at = (nextColumn_ - keysFirst_) * tracks_;
+        StrikeColumn(nextColumn_, keys_.data() + at, fresh_.data() + at);
         ++nextColumn_;
     }
 }

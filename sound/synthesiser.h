@@ -2,8 +2,9 @@
 //
 // The pipeline is notes → voices → mix → level → sink: columns are read from the NoteSource a block
 // at a time, every key struck in a column becomes a voice (the track's timbre at the key's
-// equal-tempered frequency, shaped by its envelope and scaled by the track's volume; a track that
-// holds extends the voice of a key that sounded in the column before instead), the voices add into
+// equal-tempered frequency, shaped by its envelope and scaled by the track's volume; a key the
+// notes say is not struck afresh extends the voice it had in the column before instead), the
+// voices add into
 // a mix, a limiter keeps the mix below full scale, and the mix is turned into samples for whatever
 // sink the caller passes (a file, the audio device, a test buffer). Memory stays bounded whatever
 // the number of columns, and the samples are the same bit for bit however they are asked for.
@@ -46,12 +47,14 @@ class Synthesiser final : public SampleSource {
   public:
     // notes must outlive the synthesiser; columns are read from it in order as they are needed.
     // The notes' arrangement gives each track its timbre (its instrument's family, or a chip-like
-    // wave of its own when none is chosen), volume and hold; muted tracks strike nothing already.
+    // wave of its own when none is chosen) and volume; the notes say which keys are struck afresh
+    // (hold and mute are theirs).
     //
     // With firstColumn, the music starts at that column's first sample (Position() starts there,
     // so its samples line up with a rendering from the beginning): the columns before it are not
     // read and sound nothing, not even the release of their last notes. A held note that runs
-    // into firstColumn is struck there, as a player starting in the middle of a phrase would.
+    // into firstColumn is struck there (the notes strike every key of the first column read), as
+    // a player starting in the middle of a phrase would.
     Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampleRate = kSampleRate,
                 std::int64_t firstColumn = 0);
 
@@ -62,15 +65,14 @@ class Synthesiser final : public SampleSource {
 
   private:
     void StrikeColumnsBefore(std::int64_t end);
-    void StrikeColumn(std::int64_t column, const KeySet* keys);
+    void StrikeColumn(std::int64_t column, const KeySet* keys, const KeySet* fresh);
 
     struct TrackVoice {
         Timbre timbre = Timbre::Pulse;
         const Envelope* envelope = nullptr;
         float volume = 1.0f;
-        bool hold = false;
-        KeySet last;                             // the keys of the column before
-        std::array<std::uint64_t, 128> voice{};  // the voice of each key in `last`
+        bool allFresh = true;                    // every key it sounds is struck afresh
+        std::array<std::uint64_t, 128> voice{};  // the voice each key last had
     };
 
     NoteSource& notes_;
@@ -84,6 +86,7 @@ class Synthesiser final : public SampleSource {
     std::int64_t nextColumn_ = 0;  // the first column not struck yet
     std::int64_t nextStart_ = 0;   // its first sample
     std::vector<KeySet> keys_;     // a block of columns read ahead
+    std::vector<KeySet> fresh_;    // the keys struck afresh in them
     std::int64_t keysFirst_ = 0;
     std::int64_t keysCount_ = 0;
 

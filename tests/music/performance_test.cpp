@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "engine/bitmaploader.h"
 #include "engine_fixture.h"
+#include "music/walknotes.h"
 
 namespace pictone::test {
 
@@ -186,6 +188,83 @@ TEST_F(PerformanceTest,
         EXPECT_EQ(alone.changes[x].strikes, alone.rows[x]);
         before = alone.rows[x];
     }
+}
+
+// The notes the synthesiser reads: per track the keys it sounds and those it strikes afresh, a
+// held key struck again only after a column without it, and every key of the column where
+// reading starts struck, a held one that runs into it too. Each track on its own: the shared
+// channel changes nothing here.
+TEST_F(PerformanceTest, notesStrikeHeldKeysOnceAndEveryKeyWhereReadingStarts) {
+    const int width = 40000;  // more than one block of the walk
+    RandomPicture(width, 5);
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
+    ASSERT_EQ(piece.Tracks(), 16);
+    Arrangement arrangement = ArrangementOf({}, 16);
+    arrangement.tracks[1].hold = true;
+    arrangement.tracks[2].mute = true;
+    arrangement.tracks[3].mute = true;
+    arrangement.tracks[3].hold = true;
+    arrangement.tracks[15].hold = true;  // shares its channel with the 15th track, which strikes
+    const Performance performance(piece, MusicTiming{}, arrangement);
+    const std::vector<int> holding = {1, 3, 15};
+    for (int t = 0; t < 16; ++t) {
+        EXPECT_EQ(PerformanceNotes(performance).EveryKeyFresh(t),
+                  std::find(holding.begin(), holding.end(), t) == holding.end())
+            << t;
+    }
+    // What each track sounds, column by column, as keys.
+    std::vector<std::vector<KeySet>> sounding(16);
+    for (int t = 0; t < 16; ++t) {
+        for (const RowSet& rows : Walk(performance, t).rows) {
+            KeySet keys;
+            rows.ForEachBottomUp([&](int y) { keys.Add(performance.KeyOfRow(y)); });
+            sounding[static_cast<std::size_t>(t)].push_back(keys);
+        }
+    }
+    // Column 1 and a column where the held 16th track sounds a key it sounded before.
+    std::int64_t runningOn = 20000;
+    const auto held = [&](std::int64_t x) {
+        const KeySet& now = sounding[15][static_cast<std::size_t>(x)];
+        const KeySet& was = sounding[15][static_cast<std::size_t>(x - 1)];
+        return ((now.low & was.low) | (now.high & was.high)) != 0;
+    };
+    while (!held(runningOn)) {
+        ++runningOn;
+    }
+    ASSERT_LT(runningOn, width);
+    for (const std::int64_t start : {std::int64_t{0}, std::int64_t{1}, runningOn}) {
+        PerformanceNotes notes(performance);
+        std::vector<KeySet> keys(16 * 700), fresh(16 * 700);
+        std::vector<KeySet> before(16);
+        for (std::int64_t first = start; first < width;) {
+            // Blocks of uneven sizes, across the walk's blocks.
+            const int count =
+                static_cast<int>(std::min<std::int64_t>(width - first, 1 + first % 700));
+            notes.Read(first, count, keys.data(), fresh.data());
+            for (int c = 0; c < count; ++c) {
+                const auto x = static_cast<std::size_t>(first + c);
+                for (int t = 0; t < 16; ++t) {
+                    const auto k = static_cast<std::size_t>(t);
+                    const KeySet& now = keys[static_cast<std::size_t>(c * 16 + t)];
+                    ASSERT_EQ(now, sounding[k][x]) << start << " " << x << " " << t;
+                    if (!notes.EveryKeyFresh(t)) {
+                        const KeySet expected{now.low & ~before[k].low, now.high & ~before[k].high};
+                        ASSERT_EQ(fresh[static_cast<std::size_t>(c * 16 + t)], expected)
+                            << start << " " << x << " " << t;
+                    }
+                    before[k] = now;
+                }
+            }
+            first += count;
+        }
+    }
+    // The held note running into runningOn is struck there when reading starts there.
+    PerformanceNotes notes(performance);
+    std::vector<KeySet> keys(16), fresh(16);
+    notes.Read(runningOn, 1, keys.data(), fresh.data());
+    EXPECT_EQ(fresh[15], keys[15]);
+    EXPECT_FALSE(keys[15].Empty());
+    EXPECT_TRUE(keys[2].Empty() && keys[3].Empty() && fresh[3].Empty());
 }
 
 TEST_F(PerformanceTest, rowsSoundTheKeysOfTheirStepsInTheScale) {

@@ -127,7 +127,7 @@ class EndlessNotes : public NoteSource {
     explicit EndlessNotes(std::int64_t columns) : columns_(columns) {}
     int Tracks() const override { return 1; }
     std::int64_t Columns() const override { return columns_; }
-    void Read(std::int64_t, int, KeySet*) override { ++reads; }
+    void Read(std::int64_t, int, KeySet*, KeySet*) override { ++reads; }
     int reads = 0;
 
   private:

@@ -5,15 +5,23 @@
 
 namespace pictone::test {
 
-void FakeNotes::Read(std::int64_t first, int count, KeySet* keys) {
+void FakeNotes::Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) {
     if (first != next_ || count <= 0 || first + count > Columns()) {
         inOrder_ = false;
+    }
+    if (last_.empty() || first != next_) {
+        last_.assign(static_cast<std::size_t>(tracks_), KeySet{});
     }
     next_ = first + count;
     for (int c = 0; c < count; ++c) {
         const auto& column = columns_.at(static_cast<std::size_t>(first + c));
         for (int t = 0; t < tracks_; ++t) {
-            keys[c * tracks_ + t] = column.at(static_cast<std::size_t>(t));
+            const KeySet now = column.at(static_cast<std::size_t>(t));
+            KeySet& before = last_[static_cast<std::size_t>(t)];
+            keys[c * tracks_ + t] = now;
+            fresh[c * tracks_ + t] =
+                EveryKeyFresh(t) ? now : KeySet{now.low & ~before.low, now.high & ~before.high};
+            before = now;
         }
     }
 }

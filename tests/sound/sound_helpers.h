@@ -11,7 +11,8 @@
 
 namespace pictone::test {
 
-// Columns given as a table: columns[c][t] holds the keys that track t strikes in column c.
+// Columns given as a table: columns[c][t] holds the keys that track t sounds in column c. A track
+// that holds in `sounds` strikes afresh only the keys it did not sound in the column read before.
 class FakeNotes : public NoteSource {
   public:
     FakeNotes(int tracks, std::vector<std::vector<KeySet>> columns)
@@ -19,7 +20,8 @@ class FakeNotes : public NoteSource {
 
     int Tracks() const override { return tracks_; }
     std::int64_t Columns() const override { return static_cast<std::int64_t>(columns_.size()); }
-    void Read(std::int64_t first, int count, KeySet* keys) override;
+    void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override;
+    bool EveryKeyFresh(int t) const override { return !sounds.Track(t).hold; }
 
     const Arrangement& Sounds() const override { return sounds; }
 
@@ -35,6 +37,7 @@ class FakeNotes : public NoteSource {
     std::vector<std::vector<KeySet>> columns_;
     std::int64_t next_ = 0;
     bool inOrder_ = true;
+    std::vector<KeySet> last_;  // by track: the keys of the column read before
 };
 
 KeySet Keys(std::initializer_list<int> keys);
