@@ -161,7 +161,7 @@ void MusicXmlWriter::Header(std::string& out) const {
 void MusicXmlWriter::StartPart(int t, std::string& out) {
     const bool silent = piece_.Tracks() == 0;
     // A muted track's note stream is silent already; a held run is one tied note.
-    hold_ = !silent && performance_.Sound(t).hold;
+    hold_ = !silent && !performance_.StrikesEveryRow(t);
     position_ = 0;
     pending_ = false;
     event_ = Event{};
