@@ -50,7 +50,7 @@ class Piece {
 
     // The pitch step (0..74, seven to an octave) of row y (0 = top) at a top offset: the top row
     // of the score is step 74, and the offset moves the picture down from it.
-    static int StepOfRow(int topOffset, int y) { return kMaxRows - 1 - topOffset - y; }
+    static int StepOfRow(int topOffset, int y) { return 74 - topOffset - y; }
     // The step of row y at this piece's top offset.
     int StepOfRow(int y) const { return StepOfRow(settings_.topOffset, y); }
 
