@@ -20,14 +20,10 @@ RowSet Without(const RowSet& a, const RowSet& b) {
 
 }  // namespace
 
-NoteChange HeldOrSharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
-                              const RowSet& otherBefore, const RowSet& otherNow) {
+NoteChange SharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
+                        const RowSet& otherBefore, const RowSet& otherNow) {
     // The rows each track strikes afresh.
     const RowSet ownFresh = FreshRows(plan.hold, ownBefore, ownNow);
-    if (plan.share == ChannelShare::None) {
-        // Releases what stops or is struck again, then strikes.
-        return {Either(Both(ownBefore, ownFresh), Without(ownBefore, ownNow)), ownFresh};
-    }
     const RowSet otherFresh = FreshRows(plan.partnerHold, otherBefore, otherNow);
     // The channel sounds the rows of both tracks. Each row struck afresh is struck by one track
     // (the first when both sound it), which also releases it if it sounded before; a row that

@@ -48,19 +48,24 @@ inline RowSet FreshRows(bool hold, const RowSet& before, const RowSet& now) {
 }
 
 // The change at the boundary between a column whose rows were ownBefore (otherBefore for the
-// track sharing the channel) and one whose rows are ownNow (otherNow), for a track that holds
-// or shares its channel.
-NoteChange HeldOrSharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
-                              const RowSet& otherBefore, const RowSet& otherNow);
+// track sharing the channel) and one whose rows are ownNow (otherNow), for a track that shares
+// its channel.
+NoteChange SharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
+                        const RowSet& otherBefore, const RowSet& otherNow);
 
-// The same for any track. Most tracks neither hold nor share: everything that sounded stops and
-// everything that sounds now is struck. That case is inline, since it runs for every column.
+// The same for any track. Most tracks do not share their channel; their cases are inline, since
+// they run for every column.
 inline NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
                            const RowSet& otherBefore, const RowSet& otherNow) {
-    if (plan.share == ChannelShare::None && !plan.hold) {
-        return {ownBefore, ownNow};
+    if (plan.share == ChannelShare::None) {
+        if (!plan.hold) {
+            return {ownBefore, ownNow};
+        }
+        // A held row goes on sounding: only what stops is released, only what starts is struck.
+        return {RowSet{ownBefore.low & ~ownNow.low, ownBefore.high & ~ownNow.high},
+                RowSet{ownNow.low & ~ownBefore.low, ownNow.high & ~ownBefore.high}};
     }
-    return HeldOrSharedChange(plan, ownBefore, ownNow, otherBefore, otherNow);
+    return SharedChange(plan, ownBefore, ownNow, otherBefore, otherNow);
 }
 
 // Collects the partner's rows in the columns a block reads from the picture, and the rows of the
