@@ -15,6 +15,7 @@
 #include "app/validation.h"
 #include "engine/converterstate.h"
 #include "formats/outputfile.h"
+#include "platform/pendingfiles.h"
 #include "platform/programdir.h"
 #include "playback/musicplayer.h"
 #include "res/qttranslations.h"
@@ -71,6 +72,8 @@ int RunWizard(bool display, GuiApplication& gui, const AppContext& engine, Route
 
 int RunPictone(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    // A save that Ctrl+C, a kill or a closed terminal interrupts leaves no temporary file.
+    InstallPendingFileCleanup();
 
     CommandLineOptions options;
     RunSettings settings;

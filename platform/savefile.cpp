@@ -1,18 +1,20 @@
 #include "savefile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QFile>
-#include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "codepage.h"
+#include "pendingfiles.h"
 
 namespace pictone {
 
@@ -24,17 +26,6 @@ std::string CreateError(const std::string& path, const std::string& reason) {
 
 std::string WriteError(const std::string& path, const std::string& reason) {
     return "Unable to write file \"" + path + "\" (" + reason + ")";
-}
-
-// The reason for a failed QSaveFile operation. Qt words some failures of the system as "Unknown
-// error" (a write past the file-size limit, for one); errno, taken right after the failure, still
-// names them.
-std::string QtReason(const QSaveFile& file, int systemError) {
-    const QString reason = file.errorString();
-    if (systemError != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error"))) {
-        return std::strerror(systemError);
-    }
-    return reason.toStdString();
 }
 
 // The number that text holds in full (decimal digits only, at most INT_MAX); -1 otherwise.
@@ -139,14 +130,27 @@ SaveFileWriter::~SaveFileWriter() {
 }
 
 void SaveFileWriter::Cancel() {
-    if (file_) {
-        file_->cancelWriting();
-        file_.reset();  // an uncommitted QSaveFile removes its temporary file
-    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
+    if (!temporaryName_.empty()) {
+        ::unlinkat(folder_, temporaryName_.c_str(), 0);
+        temporaryName_.clear();
+    }
+    ReleasePendingFile(pending_);
+    pending_ = -1;
+    if (folder_ >= 0) {
+        ::close(folder_);
+        folder_ = -1;
+    }
+    direct_ = false;
+}
+
+bool SaveFileWriter::Fail(const std::string& text, std::string& error) {
+    error = text;
+    Cancel();
+    return false;
 }
 
 bool SaveFileWriter::Open(const std::string& path, std::string& error) {
@@ -161,15 +165,132 @@ bool SaveFileWriter::Open(const std::string& path, std::string& error) {
                                               !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)))) {
         return OpenDirect(path, systemPath, error);
     }
-    file_ = std::make_unique<QSaveFile>(QFile::decodeName(QByteArray::fromStdString(systemPath)));
-    // Unbuffered, so that a failed write is seen at once, with the system's reason in errno.
-    errno = 0;
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = CreateError(path, QtReason(*file_, errno));
-        file_.reset();
+    if (!OpenTemporary(systemPath, error)) {
+        error = CreateError(path, error);
+        Cancel();
         return false;
     }
     return true;
+}
+
+// Opens the temporary file beside the file that systemPath ends at; on failure `error` is the
+// system's reason alone.
+bool SaveFileWriter::OpenTemporary(const std::string& systemPath, std::string& error) {
+    const auto reason = [&error](int code) {
+        error = std::strerror(code);
+        return false;
+    };
+    if (systemPath.empty()) {
+        return reason(ENOENT);
+    }
+    // The file replaced is the one a chain of symbolic links ends at, so the links stay.
+    std::string target = systemPath;
+    for (int hops = 0;; ++hops) {
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            break;
+        }
+        if (hops == 40) {
+            return reason(ELOOP);
+        }
+        char next[PATH_MAX];
+        const ssize_t length = ::readlink(target.c_str(), next, sizeof next - 1);
+        if (length <= 0) {
+            return reason(length < 0 ? errno : ENOENT);
+        }
+        next[length] = '\0';
+        const std::size_t slash = target.find_last_of('/');
+        target = next[0] == '/' || slash == std::string::npos ? std::string(next)
+                                                              : target.substr(0, slash + 1) + next;
+    }
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : target.substr(0, slash);
+    name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+    folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        return reason(errno);
+    }
+    if (name_.empty() || name_ == "." || name_ == "..") {
+        return reason(EISDIR);
+    }
+    // An existing file is replaced only where it could be written in place; its mode carries
+    // over, and until it does the new file is open to no one else.
+    struct stat existing {};
+    const bool exists = ::fstatat(folder_, name_.c_str(), &existing, 0) == 0;
+    const int mode = exists ? 0600 : 0666;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode)) {
+            return reason(EISDIR);
+        }
+        if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+            return reason(errno);
+        }
+    } else if (errno != ENOENT) {
+        return reason(errno);
+    }
+    if (std::getenv(kNamedTemporaryFilesVariable) == nullptr) {
+        fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    }
+    // Without O_TMPFILE (a FUSE mount, an old kernel) the file has a name from the start.
+    if (fd_ < 0 && !CreateNamed(mode, error)) {
+        return false;
+    }
+    if (exists) {
+        ::fchmod(fd_, existing.st_mode & 0777);
+    }
+    return true;
+}
+
+namespace {
+
+// NAME.XXXXXX with six random letters and digits.
+std::string TemporaryName(const std::string& name) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned long long seed =
+            static_cast<unsigned long long>(::getpid()) * 1000003ULL +
+            static_cast<unsigned long long>(std::time(nullptr)) * 7919ULL + counter++;
+        for (std::size_t i = 0; i < sizeof bytes; ++i) {
+            bytes[i] = static_cast<unsigned char>(seed >> (i * 7));
+        }
+    }
+    std::string result = name + ".";
+    for (const unsigned char byte : bytes) {
+        result += kLetters[byte % (sizeof kLetters - 1)];
+    }
+    return result;
+}
+
+}  // namespace
+
+// Creates NAME.XXXXXX beside the target, registered as pending before it exists so that no
+// moment passes in which a signal would leave it behind.
+bool SaveFileWriter::CreateNamed(int mode, std::string& error) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string name = TemporaryName(name_);
+        if (pending_ < 0) {
+            pending_ = ClaimPendingFile(folder_, name.c_str());
+        } else {
+            RenamePendingFile(pending_, name.c_str());
+        }
+        fd_ = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            temporaryName_ = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    error = std::strerror(errno);
+    ReleasePendingFile(pending_);
+    pending_ = -1;
+    return false;
 }
 
 bool SaveFileWriter::OpenDirect(const std::string& path, const std::string& systemPath,
@@ -186,26 +307,15 @@ bool SaveFileWriter::OpenDirect(const std::string& path, const std::string& syst
         error = CreateError(path, std::strerror(errno));
         return false;
     }
+    direct_ = true;
     return true;
 }
 
 bool SaveFileWriter::Write(std::string_view bytes, std::string& error) {
-    if (file_) {
-        errno = 0;
-        if (file_->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size())) {
-            error = WriteError(path_, QtReason(*file_, errno));
-            Cancel();
-            return false;
-        }
-        Advance(bytes.size());
-        return true;
-    }
     if (fd_ < 0) {
         error = WriteError(path_, std::strerror(EBADF));
         return false;
     }
-    Advance(bytes.size());
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -213,12 +323,11 @@ bool SaveFileWriter::Write(std::string_view bytes, std::string& error) {
             if (errno == EINTR) {
                 continue;
             }
-            error = WriteError(path_, std::strerror(errno));
-            Cancel();
-            return false;
+            return Fail(WriteError(path_, std::strerror(errno)), error);
         }
         done += static_cast<std::size_t>(n);
     }
+    Advance(bytes.size());
     return true;
 }
 
@@ -228,15 +337,15 @@ void SaveFileWriter::Advance(std::size_t bytes) {
 }
 
 bool SaveFileWriter::Seek(std::int64_t position, std::string& error) {
-    if (!file_) {
+    if (fd_ < 0 || direct_) {
         error = WriteError(path_, std::strerror(fd_ < 0 ? EBADF : ESPIPE));
         return false;
     }
-    errno = 0;
-    if (position < 0 || !file_->seek(position)) {
-        error = WriteError(path_, QtReason(*file_, errno));
-        Cancel();
-        return false;
+    if (position < 0) {
+        return Fail(WriteError(path_, std::strerror(EINVAL)), error);
+    }
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+        return Fail(WriteError(path_, std::strerror(errno)), error);
     }
     position_ = position;
     size_ = std::max(size_, position_);
@@ -244,45 +353,83 @@ bool SaveFileWriter::Seek(std::int64_t position, std::string& error) {
 }
 
 bool SaveFileWriter::Patch(std::uint64_t offset, std::string_view bytes, std::string& error) {
-    if (!file_) {
-        error = WriteError(path_, std::strerror(ESPIPE));
-        Cancel();
-        return false;
+    if (fd_ < 0 || direct_) {
+        return Fail(WriteError(path_, std::strerror(ESPIPE)), error);
     }
-    const qint64 end = file_->pos();
-    errno = 0;
-    if (!file_->seek(static_cast<qint64>(offset)) ||
-        file_->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file_->seek(end)) {
-        error = WriteError(path_, QtReason(*file_, errno));
-        Cancel();
-        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Fail(WriteError(path_, std::strerror(errno)), error);
+        }
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool SaveFileWriter::Commit(std::string& error) {
-    if (file_) {
-        errno = 0;
-        if (!file_->commit()) {
-            error = WriteError(path_, QtReason(*file_, errno));
-            Cancel();
-            return false;
+// Gives the nameless temporary file a name beside the target, so that it can be renamed over it.
+bool SaveFileWriter::LinkUnnamed(std::string& error) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string name = TemporaryName(name_);
+        if (pending_ < 0) {
+            pending_ = ClaimPendingFile(folder_, name.c_str());
+        } else {
+            RenamePendingFile(pending_, name.c_str());
         }
-        file_.reset();
-        return true;
+        int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) {
+            // No /proc: a privileged process can still link the descriptor itself.
+            linked = ::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked == 0) {
+            temporaryName_ = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
     }
+    return Fail(WriteError(path_, std::strerror(errno)), error);
+}
+
+bool SaveFileWriter::Commit(std::string& error) {
     if (fd_ < 0) {
         error = WriteError(path_, std::strerror(EBADF));
+        return false;
+    }
+    if (direct_) {
+        const int fd = fd_;
+        fd_ = -1;
+        direct_ = false;
+        if (::close(fd) != 0) {
+            error = WriteError(path_, std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    // On disk before it replaces the old file; a file system that cannot sync says so with
+    // EINVAL and is taken as it is.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+        return Fail(WriteError(path_, std::strerror(errno)), error);
+    }
+    if (temporaryName_.empty() && !LinkUnnamed(error)) {
         return false;
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
-        error = WriteError(path_, std::strerror(errno));
-        return false;
+        return Fail(WriteError(path_, std::strerror(errno)), error);
     }
+    if (::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
+        return Fail(WriteError(path_, std::strerror(errno)), error);
+    }
+    temporaryName_.clear();
+    Cancel();
     return true;
 }
 

@@ -2,6 +2,10 @@
 //
 // A regular file (or a path that does not exist yet) is written beside the target and renamed over
 // it on success, so a failed save never damages an existing file and leaves no partial file behind.
+// The file beside the target has no name while it is written where the file system allows
+// (O_TMPFILE), else the name NAME.XXXXXX; a named one is registered with the pending files, so
+// that a signal ending the process removes it. A symbolic link is followed to the file it names,
+// which is the one replaced. Every failure names the system's reason for the call that failed.
 // A target that exists and is not a regular file (a character device, a FIFO) is opened and
 // written directly: replacing it would swap the device node for a regular file. A path that names
 // one of the process's own open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N)
@@ -17,8 +21,6 @@
 #include <string_view>
 
 #include "platform/bytesink.h"
-
-class QSaveFile;
 
 namespace pictone {
 
@@ -39,7 +41,7 @@ class SaveFileWriter {
     bool Write(std::string_view bytes, std::string& error);
     // Whether bytes already written can be rewritten in place: true for a file, false for a
     // device, FIFO or descriptor of the process's own, which is written straight through.
-    bool CanPatch() const { return file_ != nullptr; }
+    bool CanPatch() const { return fd_ >= 0 && !direct_; }
     // Overwrites bytes written earlier, at offset from the start, then goes on at the end. For a
     // length field that is known only once what it measures has been written.
     bool Patch(std::uint64_t offset, std::string_view bytes, std::string& error);
@@ -57,13 +59,25 @@ class SaveFileWriter {
     void Cancel();
     void Advance(std::size_t bytes);
     bool OpenDirect(const std::string& path, const std::string& systemPath, std::string& error);
+    bool OpenTemporary(const std::string& systemPath, std::string& error);
+    bool CreateNamed(int mode, std::string& error);
+    bool LinkUnnamed(std::string& error);
+    bool Fail(const std::string& text, std::string& error);
 
     std::string path_;
-    std::unique_ptr<QSaveFile> file_;  // regular files
-    int fd_ = -1;                      // devices, FIFOs and own descriptors, written directly
+    int fd_ = -1;                // the temporary file, or a device, FIFO or own descriptor
+    bool direct_ = false;        // fd_ is the target itself, written straight through
+    int folder_ = -1;            // the target's folder, where the temporary file lies
+    std::string name_;           // the target's name in folder_
+    std::string temporaryName_;  // the temporary file's name in folder_; empty while it has none
+    int pending_ = -1;           // its slot among the pending files
     std::int64_t position_ = 0;
     std::int64_t size_ = 0;
 };
+
+// Set (to anything) in the environment, PICTONE_TEST_NAMED_TEMPORARY_FILES makes every safe save
+// use a named temporary file, as on a file system without O_TMPFILE; for tests.
+inline constexpr const char* kNamedTemporaryFilesVariable = "PICTONE_TEST_NAMED_TEMPORARY_FILES";
 
 // The descriptor that path (in the system's encoding) names when it is one of this process's own
 // open descriptors: /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N, /proc/self/fd/N and

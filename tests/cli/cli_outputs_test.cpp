@@ -176,5 +176,53 @@ TEST_F(Outputs, failedWrites_nameTheSystemsReason) {
     }
 }
 
+TEST_F(Outputs, readOnlyMountsAndUnprivilegedUsers_getTheSystemsReason) {
+    WriteExample();
+    // A read-only bind mount in a mount namespace of the run's own.
+    fs::create_directory(dir.File("d"));
+    dir.Write("d/out.mid", "old");
+    for (const std::string name : {"d/out.mid", "d/new.mid"}) {
+        SCOPED_TRACE(name);
+        const ProgramResult result = Shell(
+            "unshare -m true 2>/dev/null || exit 77; unshare -m sh -c 'mount --make-rprivate / "
+            "&& mount --bind d d && mount -o remount,bind,ro d || exit 77; exec \"$P\" -o " +
+            name + " pic.bmp'");
+        if (result.status == 77) {
+            GTEST_SKIP() << "no mount namespace here";
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "Error: Unable to create file \"" + name + "\" (Read-only file system)\n");
+    }
+    EXPECT_EQ(ReadFile(dir.File("d/out.mid")), "old");
+
+    // Root writes whatever the modes say; the user "nobody" does not.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    for (const std::string folder : {"locked", "open"}) {
+        fs::create_directory(dir.File(folder));
+        dir.Write(folder + "/ro.mid", "old");
+        fs::permissions(dir.File(folder + "/ro.mid"),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::permissions(dir.File("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.File("open"), fs::perms::all);
+    for (const std::string name : {"locked/ro.mid", "locked/new.mid", "open/ro.mid"}) {
+        SCOPED_TRACE(name);
+        const ProgramResult result = Shell(
+            "setpriv --reuid=65534 --regid=65534 --clear-groups "
+            "\"$P\" -o " +
+            name + " pic.bmp");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "Error: Unable to create file \"" + name + "\" (Permission denied)\n");
+    }
+    EXPECT_EQ(ReadFile(dir.File("locked/ro.mid")), "old");
+    EXPECT_EQ(ReadFile(dir.File("open/ro.mid")), "old");
+}
+
 }  // namespace
 }  // namespace pictone::test
