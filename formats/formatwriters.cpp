@@ -135,7 +135,9 @@ bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,
             break;
         case AudioWriteResult::TooLargeForWav:
             engine.messages.ReportError(
-                FormatText(engine.texts[Res::resewavtoolarge], {request.path}));
+                FormatText(engine.texts[format == AudioFormat::Aiff ? Res::reseaifftoolarge
+                                                                    : Res::resewavtoolarge],
+                           {request.path}));
             return false;
         case AudioWriteResult::BankFailed:
             ReportBrokenSoundBank(engine, engine.state.Music.soundBank);

@@ -205,6 +205,10 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resoffsetbankgapsnofit",
      "The sound bank has no sound for rows %0:s; the built-in sound plays them. No top offset "
      "fits the bank."},
+    // Size refusals name the kind they refuse.
+    {"reseaifftoolarge",
+     "The sound of this score would make \"%0:s\" larger than 4 GiB, more than an AIFF file can "
+     "hold: save it as FLAC (.flac) instead."},
 }};
 
 }  // namespace
