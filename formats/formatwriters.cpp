@@ -72,7 +72,20 @@ bool CheckPlayable(const EngineContext& engine, const std::string& /*path*/) {
 }
 
 bool CheckSheetMusic(const EngineContext& engine, const std::string& path) {
-    return CheckPlayable(engine, path) && MusicXmlWritable(engine);
+    MusicTiming timing;
+    if (!CheckPlayable(engine, path) || !MusicXmlWritable(engine) ||
+        !MusicTimingOf(engine, timing)) {
+        return false;
+    }
+    // Readers clamp a written tempo above 999: sheet music that needs one would not sound as
+    // the music does.
+    if (!NotationTempoFits(timing)) {
+        engine.messages.ReportError(
+            FormatText(engine.texts[Res::resetempotoofastformusicxml],
+                       {engine.state.NoteLength, std::to_string(timing.tempo)}));
+        return false;
+    }
+    return true;
 }
 
 bool RefuseUnwritable(const EngineContext& engine, const std::string& path) {

@@ -133,9 +133,10 @@ enum class Res : std::size_t {
     resoffsetbankgaps,
     resoffsetbankgapsnofit,
     reseaifftoolarge,
+    resetempotoofastformusicxml,
 };
 
-inline constexpr std::size_t kResourceStringCount = 111;
+inline constexpr std::size_t kResourceStringCount = 112;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
