@@ -50,7 +50,8 @@ bool MusicXmlWritable(const EngineContext& engine) {
 }
 
 // Writes the notes as sheet music: MusicXML, or compressed MusicXML.
-bool WriteSheetMusic(const EngineContext& engine, OutputTarget& target, bool compressed) {
+bool WriteSheetMusic(const EngineContext& engine, const std::string& path, OutputTarget& target,
+                     bool compressed) {
     MusicTiming timing;
     if (!MusicTimingOf(engine, timing) || !target.Open()) {
         return false;
@@ -59,7 +60,7 @@ bool WriteSheetMusic(const EngineContext& engine, OutputTarget& target, bool com
     const Performance performance(piece, timing);
     if (compressed) {
         MusicXmlWriter writer(performance, FileName(engine.state.BitmapPath));
-        return WriteMxl(writer, target.file, target.error);
+        return WriteMxl(writer, path, target.file, target.error);
     }
     return WriteMusicXml(performance, FileName(engine.state.BitmapPath), target.sink);
 }
@@ -120,14 +121,14 @@ bool WriteMidiOutput(const EngineContext& engine, const OutputRequest& /*request
     return WriteMidi(performance, FileName(engine.state.BitmapPath), target.sink);
 }
 
-bool WriteMusicXmlOutput(const EngineContext& engine, const OutputRequest& /*request*/,
+bool WriteMusicXmlOutput(const EngineContext& engine, const OutputRequest& request,
                          OutputTarget& target) {
-    return WriteSheetMusic(engine, target, false);
+    return WriteSheetMusic(engine, request.path, target, false);
 }
 
-bool WriteMxlOutput(const EngineContext& engine, const OutputRequest& /*request*/,
+bool WriteMxlOutput(const EngineContext& engine, const OutputRequest& request,
                     OutputTarget& target) {
-    return WriteSheetMusic(engine, target, true);
+    return WriteSheetMusic(engine, request.path, target, true);
 }
 
 bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,

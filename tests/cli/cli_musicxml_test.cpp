@@ -95,7 +95,7 @@ TEST_F(MusicXml, temposReadersWouldClampAreWrittenScaledAndTooFastOnesAreRefused
 TEST_F(MusicXml, failedWritesNameTheFileAndTheReason) {
     WriteExample();
     for (const std::string name : {"full.xml", "full.mxl"}) {
-        // A device is written directly (the compressed file through a temporary file first).
+        // A device is written directly, the compressed file too.
         fs::create_symlink("/dev/full", dir.File(name));
         const ProgramResult result = Run({"-O", "4", "-o", name, "pic.bmp"});
         EXPECT_EQ(result.status, 1) << name;
