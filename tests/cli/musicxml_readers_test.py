@@ -97,6 +97,7 @@ def cases(examples, made):
         ("thirds at tempo 5", runs, ["-T", "-l", "3", "-p", "5", "-H"]),
         ("256ths at tempo 889", chords, ["-T", "-l", "256", "-p", "889"]),
         ("512ths at tempo 999", chords, ["-T", "-l", "512", "-p", "999"]),
+        ("1024ths for -l 999 at tempo 999", runs, ["-T", "-l", "999", "-p", "999"]),
     ]
 
 
