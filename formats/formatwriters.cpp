@@ -50,7 +50,8 @@ bool MusicXmlWritable(const EngineContext& engine) {
 }
 
 // Writes the notes as sheet music: MusicXML, or compressed MusicXML.
-bool WriteSheetMusic(const EngineContext& engine, OutputTarget& target, bool compressed) {
+bool WriteSheetMusic(const EngineContext& engine, const std::string& path, OutputTarget& target,
+                     bool compressed) {
     MusicTiming timing;
     if (!MusicTimingOf(engine, timing) || !target.Open()) {
         return false;
@@ -59,7 +60,7 @@ bool WriteSheetMusic(const EngineContext& engine, OutputTarget& target, bool com
     const Performance performance(piece, timing);
     if (compressed) {
         MusicXmlWriter writer(performance, FileName(engine.state.BitmapPath));
-        return WriteMxl(writer, target.file, target.error);
+        return WriteMxl(writer, path, target.file, target.error);
     }
     return WriteMusicXml(performance, FileName(engine.state.BitmapPath), target.sink);
 }
@@ -72,7 +73,20 @@ bool CheckPlayable(const EngineContext& engine, const std::string& /*path*/) {
 }
 
 bool CheckSheetMusic(const EngineContext& engine, const std::string& path) {
-    return CheckPlayable(engine, path) && MusicXmlWritable(engine);
+    MusicTiming timing;
+    if (!CheckPlayable(engine, path) || !MusicXmlWritable(engine) ||
+        !MusicTimingOf(engine, timing)) {
+        return false;
+    }
+    // Readers clamp a written tempo above 999: sheet music that needs one would not sound as
+    // the music does.
+    if (!NotationTempoFits(timing)) {
+        engine.messages.ReportError(
+            FormatText(engine.texts[Res::resetempotoofastformusicxml],
+                       {engine.state.NoteLength, std::to_string(timing.tempo)}));
+        return false;
+    }
+    return true;
 }
 
 bool RefuseUnwritable(const EngineContext& engine, const std::string& path) {
@@ -107,14 +121,14 @@ bool WriteMidiOutput(const EngineContext& engine, const OutputRequest& /*request
     return WriteMidi(performance, FileName(engine.state.BitmapPath), target.sink);
 }
 
-bool WriteMusicXmlOutput(const EngineContext& engine, const OutputRequest& /*request*/,
+bool WriteMusicXmlOutput(const EngineContext& engine, const OutputRequest& request,
                          OutputTarget& target) {
-    return WriteSheetMusic(engine, target, false);
+    return WriteSheetMusic(engine, request.path, target, false);
 }
 
-bool WriteMxlOutput(const EngineContext& engine, const OutputRequest& /*request*/,
+bool WriteMxlOutput(const EngineContext& engine, const OutputRequest& request,
                     OutputTarget& target) {
-    return WriteSheetMusic(engine, target, true);
+    return WriteSheetMusic(engine, request.path, target, true);
 }
 
 bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,
@@ -135,7 +149,9 @@ bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,
             break;
         case AudioWriteResult::TooLargeForWav:
             engine.messages.ReportError(
-                FormatText(engine.texts[Res::resewavtoolarge], {request.path}));
+                FormatText(engine.texts[format == AudioFormat::Aiff ? Res::reseaifftoolarge
+                                                                    : Res::resewavtoolarge],
+                           {request.path}));
             return false;
         case AudioWriteResult::BankFailed:
             ReportBrokenSoundBank(engine, engine.state.Music.soundBank);

@@ -11,9 +11,15 @@ namespace pictone {
 
 namespace {
 
-// The finest value written: MuseScore counts 480 units a quarter, so a 128th (15) is its finest
-// value that every multiple of which it reads exactly.
+// The finest value written where the tempo allows: MuseScore counts 480 units a quarter, so a
+// 128th (15) is its finest value that every multiple of which it reads exactly.
 constexpr std::int64_t kFinest = 128;
+// The finest value written at all, MusicXML's 1024th: finer values than a 128th are written only
+// where the tempo would otherwise pass kHighestTempo.
+constexpr int kFinestExponent = 10;
+// The tempos readers play as written (MuseScore clamps others), in quarter notes a minute.
+constexpr std::int64_t kLowestTempo = 5;
+constexpr std::int64_t kHighestTempo = 999;
 
 // Pitch classes of the letters C, D, E, F, G, A, B.
 constexpr std::array<int, 7> kNatural = {0, 2, 4, 5, 7, 9, 11};
@@ -78,20 +84,67 @@ WrittenPitch Spell(int key, int letter, int alter) {
 
 }  // namespace
 
+namespace {
+
+// The written tempo of a column of music.column written as numerator / 2^exponent of a whole note
+// (exponent may be negative: several whole notes): tempo × denominator / 2^exponent. As a fraction
+// scaled / 2^shift.
+struct WrittenTempo {
+    std::int64_t scaled = 0;
+    int shift = 0;
+    bool Below(std::int64_t limit) const { return scaled < (limit << shift); }
+    bool Above(std::int64_t limit) const { return scaled > (limit << shift); }
+};
+
+WrittenTempo WrittenTempoOf(const MusicTiming& music, int exponent) {
+    WrittenTempo tempo{static_cast<std::int64_t>(music.tempo) * music.column.denominator, 0};
+    if (exponent >= 0) {
+        tempo.shift = exponent;
+    } else {
+        tempo.scaled <<= -exponent;
+    }
+    return tempo;
+}
+
+// The exponent of the written value of a column (see NotationTiming), or kFinestExponent + 1 when
+// no written value brings the tempo down to kHighestTempo.
+int WrittenExponentOf(const MusicTiming& music) {
+    int exponent = 0;
+    while ((std::int64_t{1} << exponent) < music.column.denominator &&
+           (std::int64_t{1} << exponent) < kFinest) {
+        ++exponent;
+    }
+    // Longer values at a faster tempo, or shorter ones at a slower tempo, by the same power of
+    // two: the sound stays the same, the tempo lies where readers play it as written.
+    while (WrittenTempoOf(music, exponent).Below(kLowestTempo)) {
+        --exponent;
+    }
+    while (exponent <= kFinestExponent && WrittenTempoOf(music, exponent).Above(kHighestTempo)) {
+        ++exponent;
+    }
+    return exponent;
+}
+
+}  // namespace
+
+bool NotationTempoFits(const MusicTiming& music) {
+    return WrittenExponentOf(music) <= kFinestExponent;
+}
+
 NotationTiming NotationTimingOf(const MusicTiming& music) {
     NotationTiming timing;
-    const std::int64_t den = music.column.denominator;
-    std::int64_t power = 1;
-    while (power < den && power < kFinest) {
-        power *= 2;
-    }
-    timing.divisions = std::max<std::int64_t>(1, power / 4);
-    timing.columnUnits = music.column.numerator * 4 * timing.divisions / power;
-    // tempo × den / power, written out exactly: power is a power of two, so the decimal ends.
-    const std::int64_t scaled = static_cast<std::int64_t>(music.tempo) * den;
-    timing.tempo = static_cast<double>(scaled) / static_cast<double>(power);
-    std::string text = std::to_string(scaled / power);
-    std::int64_t rest = scaled % power;
+    const int exponent = std::min(WrittenExponentOf(music), kFinestExponent);
+    // A column is numerator / 2^exponent of a whole note: numerator units of a 2^exponent-th
+    // note, or, for values of a quarter and longer, a whole number of quarters.
+    timing.divisions = exponent >= 2 ? std::int64_t{1} << (exponent - 2) : 1;
+    timing.columnUnits =
+        exponent >= 2 ? music.column.numerator : music.column.numerator << (2 - exponent);
+    // Written out exactly: the divisor is a power of two, so the decimal ends.
+    const WrittenTempo tempo = WrittenTempoOf(music, exponent);
+    const std::int64_t power = std::int64_t{1} << tempo.shift;
+    timing.tempo = static_cast<double>(tempo.scaled) / static_cast<double>(power);
+    std::string text = std::to_string(tempo.scaled / power);
+    std::int64_t rest = tempo.scaled % power;
     if (rest != 0) {
         text += '.';
         while (rest != 0) {
@@ -149,10 +202,12 @@ const char* ValueTypeName(int denominator) {
             return "128th";
         case 256:
             return "256th";
+        case 512:
+            return "512th";
         default:
             break;
     }
-    return "512th";
+    return "1024th";
 }
 
 KeySignature KeySignatureOf(const ScaleKey& scale) {

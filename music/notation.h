@@ -21,6 +21,10 @@ namespace pictone {
 // tempo × den / P: -l 3 is a quarter note at ¾ of the tempo, -l 12 a sixteenth, -l 7 an eighth at
 // 7/8 of it, -l 256 a 128th at twice the tempo. So only standard values are written, and MuseScore
 // (whose smallest unit is a 128th) reads every one exactly.
+// The written tempo always lies within 5..999, the tempos readers play as written: where the one
+// above does not, the written values and the tempo are scaled by the same power of two, values
+// twice as long at twice the tempo (-p 1 at -l 32: quarters at 8) or half as long at half the
+// tempo (-l 256 -p 889: 256ths at 889), down to 1024th notes at the finest.
 struct NotationTiming {
     std::int64_t divisions = 8;    // units a quarter note
     std::int64_t columnUnits = 1;  // units a column
@@ -30,6 +34,11 @@ struct NotationTiming {
 };
 
 NotationTiming NotationTimingOf(const MusicTiming& music);
+
+// Whether the music can be written within the tempos readers play: false where even 1024th notes
+// would need a tempo above 999 (-l 999. at -p 999, say). NotationTimingOf then answers the timing
+// of 1024th notes, at that tempo.
+bool NotationTempoFits(const MusicTiming& music);
 
 // A standard note value: 1/denominator of a whole note (1, 2, 4, ... 128), with up to one dot.
 struct NoteValue {
@@ -45,7 +54,7 @@ struct NoteValue {
 void SplitIntoValues(std::int64_t position, std::int64_t length, std::int64_t divisions,
                      std::vector<NoteValue>& values);
 
-// MusicXML's name of a value's type: "whole", "half", "quarter", "eighth", "16th" ... "128th".
+// MusicXML's name of a value's type: "whole", "half", "quarter", "eighth", "16th" ... "1024th".
 const char* ValueTypeName(int denominator);
 
 // The key signature of a scale in a key: sharps (positive) or flats (negative), and MusicXML's

@@ -205,6 +205,15 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resoffsetbankgapsnofit",
      "The sound bank has no sound for rows %0:s; the built-in sound plays them. No top offset "
      "fits the bank."},
+    // Size refusals name the kind they refuse.
+    {"reseaifftoolarge",
+     "The sound of this score would make \"%0:s\" larger than 4 GiB, more than an AIFF file can "
+     "hold: save it as FLAC (.flac) instead."},
+    // Sheet music whose columns are too short for the tempos notation programs play.
+    {"resetempotoofastformusicxml",
+     "MusicXML cannot write the note length \"%0:s\" at tempo %1:s: even as 1024th notes, its "
+     "columns would need a tempo above 999, the fastest that notation programs play. Choose a "
+     "longer note length or a slower tempo."},
 }};
 
 }  // namespace

@@ -58,10 +58,44 @@ TEST_F(MusicXml, rowsBelowOctaveZeroAreRefusedNamingAnOffsetThatFits) {
     EXPECT_FALSE(fs::exists(dir.File("tall.xml")));
 }
 
+TEST_F(MusicXml, temposReadersWouldClampAreWrittenScaledAndTooFastOnesAreRefused) {
+    WriteExample();
+    const struct {
+        std::vector<std::string> options;
+        const char* tempo;
+        const char* type;
+    } cases[] = {{{"-p", "1"}, "8", "quarter"},
+                 {{"-l", "3", "-p", "5"}, "7.5", "half"},
+                 {{"-l", "256", "-p", "889"}, "889", "256th"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-O", "4", "-o", "t.musicxml", "pic.bmp"});
+        ASSERT_EQ(Run(args).status, 0) << c.tempo;
+        const std::string xml = ReadFile(dir.File("t.musicxml"));
+        EXPECT_NE(xml.find(std::string("<sound tempo=\"") + c.tempo + "\"/>"), std::string::npos)
+            << c.tempo;
+        EXPECT_NE(xml.find(std::string("<type>") + c.type + "</type>"), std::string::npos)
+            << c.tempo;
+    }
+    dir.Write("fast.mxl", "old content");
+    for (const std::string name : {"fast.musicxml", "fast.mxl"}) {
+        const ProgramResult fast = Run({"-l", "999..", "-p", "999", "-o", name, "pic.bmp"});
+        EXPECT_EQ(fast.status, 1);
+        EXPECT_EQ(fast.err,
+                  "Error: MusicXML cannot write the note length \"999..\" at tempo 999: even as "
+                  "1024th notes, its columns would need a tempo above 999, the fastest that "
+                  "notation programs play. Choose a longer note length or a slower tempo.\n");
+    }
+    EXPECT_FALSE(fs::exists(dir.File("fast.musicxml")));
+    EXPECT_EQ(ReadFile(dir.File("fast.mxl")), "old content");
+    // The MIDI file of the same music is written as before.
+    EXPECT_EQ(Run({"-l", "999..", "-p", "999", "-o", "fast.mid", "pic.bmp"}).status, 0);
+}
+
 TEST_F(MusicXml, failedWritesNameTheFileAndTheReason) {
     WriteExample();
     for (const std::string name : {"full.xml", "full.mxl"}) {
-        // A device is written directly (the compressed file through a temporary file first).
+        // A device is written directly, the compressed file too.
         fs::create_symlink("/dev/full", dir.File(name));
         const ProgramResult result = Run({"-O", "4", "-o", name, "pic.bmp"});
         EXPECT_EQ(result.status, 1) << name;

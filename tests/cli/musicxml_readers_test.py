@@ -1,8 +1,9 @@
 """MusicXML files read by real notation programs.
 
 For each case of a table (the examples and pictures made here, with dotted and undotted lengths,
-held notes, 16 colours, scales with sharps and flats, instruments, a muted track and lengths that
-are no power-of-two part of a whole note), pictone writes a MusicXML file and its own MIDI file;
+held notes, 16 colours, scales with sharps and flats, instruments, a muted track, lengths that
+are no power-of-two part of a whole note and tempos that readers would clamp if written as they
+are), pictone writes a MusicXML file and its own MIDI file;
 MuseScore 3 (headless) turns the MusicXML file into MIDI, which must hold the same notes on the same
 parts: the same keys struck at the same times, each ending within two of MuseScore's ticks of
 pictone's end (MuseScore cuts notes a little short), and MuseScore must report no error or
@@ -90,6 +91,13 @@ def cases(examples, made):
         ("dotted fifths", runs, ["-T", "-l", "5.", "-H"]),
         ("256ths", chords, ["-T", "-l", "256"]),
         ("instruments", runs, ["-T", "-i", "A:flute:v90,B:cello,C:mute"]),
+        # Tempos that readers would clamp, written with longer or shorter values instead.
+        ("tempo 1", heart, ["-T", "-p", "1"]),
+        ("tempo 4", runs, ["-T", "-p", "4"]),
+        ("thirds at tempo 5", runs, ["-T", "-l", "3", "-p", "5", "-H"]),
+        ("256ths at tempo 889", chords, ["-T", "-l", "256", "-p", "889"]),
+        ("512ths at tempo 999", chords, ["-T", "-l", "512", "-p", "999"]),
+        ("1024ths for -l 999 at tempo 999", runs, ["-T", "-l", "999", "-p", "999"]),
     ]
 
 

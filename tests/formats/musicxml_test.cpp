@@ -48,6 +48,62 @@ TEST(NotationTiming, powerOfTwoLengthsStayAndOthersBecomeStandardValuesAtAnExact
     }
 }
 
+struct TempoCase {
+    const char* length;
+    int tempo;
+    std::int64_t divisions;
+    std::int64_t columnUnits;
+    const char* written;
+};
+
+TEST(NotationTiming, writtenTemposLieWithin5To999WithValuesScaledByThePowerOfTwo) {
+    const TempoCase cases[] = {
+        // Too slow: longer values at a faster tempo.
+        {"32", 1, 1, 1, "8"},
+        {"32", 4, 4, 1, "8"},
+        {"32", 5, 8, 1, "5"},
+        {"3", 5, 1, 2, "7.5"},
+        {"1", 1, 1, 32, "8"},
+        {"8.", 2, 1, 3, "8"},
+        // Too fast: shorter values than a 128th at a slower tempo.
+        {"256", 499, 32, 1, "998"},
+        {"256", 500, 64, 1, "500"},
+        {"256", 889, 64, 1, "889"},
+        {"999", 999, 256, 1, "974.6103515625"},
+        {"128..", 999, 128, 7, "999"},
+    };
+    for (const TempoCase& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " at " + std::to_string(c.tempo));
+        MusicTiming music;
+        ASSERT_TRUE(ParseNoteLength(c.length, music.column));
+        music.tempo = c.tempo;
+        EXPECT_TRUE(NotationTempoFits(music));
+        const NotationTiming timing = NotationTimingOf(music);
+        EXPECT_EQ(timing.divisions, c.divisions);
+        EXPECT_EQ(timing.columnUnits, c.columnUnits);
+        EXPECT_EQ(timing.tempoText, c.written);
+        const double written = static_cast<double>(timing.columnUnits) /
+                               static_cast<double>(timing.divisions) * 60 / timing.tempo;
+        const double music_ = static_cast<double>(music.column.numerator) * 240 /
+                              static_cast<double>(music.column.denominator) / c.tempo;
+        EXPECT_NEAR(written / music_, 1, 1e-12);
+    }
+    // Where even 1024th notes need a tempo above 999, nothing fits.
+    for (const auto& [length, tempo] :
+         {std::pair{"999..", 257}, {"999..", 999}, {"512...", 999}, {"256.....", 999}}) {
+        SCOPED_TRACE(length);
+        MusicTiming music;
+        ASSERT_TRUE(ParseNoteLength(length, music.column));
+        music.tempo = tempo;
+        EXPECT_FALSE(NotationTempoFits(music));
+    }
+    // 7/3996 of a whole note at 256: 1024th notes at exactly 999.
+    MusicTiming fits;
+    ASSERT_TRUE(ParseNoteLength("999..", fits.column));
+    fits.tempo = 256;
+    EXPECT_TRUE(NotationTempoFits(fits));
+}
+
 std::string Values(std::int64_t position, std::int64_t length, std::int64_t divisions) {
     std::vector<NoteValue> values;
     SplitIntoValues(position, length, divisions, values);
