@@ -112,6 +112,9 @@ bool LoadBitmap(const EngineContext& engine, const std::string& path,
         case LoadOutcome::kTooHigh:
             engine.messages.ReportError(engine.texts[Res::reseimagetoohigh]);
             return false;
+        case LoadOutcome::kTooWide:
+            engine.messages.ReportError(engine.texts[Res::reseimagetoowide]);
+            return false;
         case LoadOutcome::kUnreadable:
             engine.messages.ReportError(engine.texts[Res::resewrongimageformat]);
             return false;

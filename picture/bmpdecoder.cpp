@@ -410,6 +410,9 @@ LoadOutcome DecodeBmp(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     if (!ReadBmpLayout(file, layout)) {
         return LoadOutcome::kUnreadable;
     }
+    if (layout.width > kMaxColumns) {
+        return LoadOutcome::kTooWide;
+    }
     if (layout.coding == BmpCoding::kPng) {
         // The embedded file is the picture; it must have the size the header declares.
         const LoadOutcome outcome = DecodePng(layout.pixels, maxRows, bitmap);

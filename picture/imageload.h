@@ -1,5 +1,5 @@
 // Loading a picture file into a Bitmap. The format is chosen by the file's content, from an
-// explicit list: BMP (our own decoder), PNG (through libpng) and GIF (through giflib). Anything
+// explicit list: BMP (our own decoder), PNG (through libpng) and GIF (our own decoder). Anything
 // else fails.
 //
 // A picture taller than the caller's row limit is never stored: its data is decoded with a
@@ -22,9 +22,14 @@ enum class LoadOutcome {
     kLoaded,      // the picture is in the bitmap
     kTooHigh,     // the file decodes, but has more rows than the limit; the bitmap is empty
     kUnreadable,  // not a file of a known format, or one that cannot be decoded exactly
+    kTooWide,     // the header declares more than kMaxColumns columns; nothing is decoded
 };
 
 inline constexpr int kNoRowLimit = INT_MAX;
+
+// The widest picture of any format: 2^22 columns (about 300 MB of pixels at 75 rows). A wider
+// one is refused from its header, before any pixel is stored, whatever its data.
+inline constexpr int kMaxColumns = 1 << 22;
 
 // How a decoder may go about its work.
 struct DecodeOptions {

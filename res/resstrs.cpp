@@ -205,6 +205,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resoffsetbankgapsnofit",
      "The sound bank has no sound for rows %0:s; the built-in sound plays them. No top offset "
      "fits the bank."},
+    {"reseimagetoowide", "Image is too wide: at most 4,194,304 columns."},
 }};
 
 }  // namespace
