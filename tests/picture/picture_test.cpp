@@ -98,6 +98,49 @@ TEST(Picture, PngDecodesToTheSamePixelsAsTheBmp) {
     }
 }
 
+// One widest picture for every format: a BMP or PNG of kMaxColumns columns loads, one column
+// more is refused as too wide (not as unreadable: the files are sound), also when it is too high.
+TEST(Picture, EveryFormatLoadsUpToTheWidestPictureAndRefusesWiderOnesAsTooWide) {
+    for (const std::uint32_t width : {std::uint32_t{kMaxColumns}, std::uint32_t{kMaxColumns} + 1}) {
+        for (const std::uint32_t height : {1u, 76u}) {
+            const bool wide = width > kMaxColumns;
+            const LoadOutcome expected = wide          ? LoadOutcome::kTooWide
+                                         : height > 75 ? LoadOutcome::kTooHigh
+                                                       : LoadOutcome::kLoaded;
+            BmpFields bmp;
+            bmp.width = static_cast<std::int32_t>(width);
+            bmp.height = static_cast<std::int32_t>(height);
+            bmp.bitsPerPixel = 1;
+            bmp.palette = {kRed, kTeal};
+            bmp.rows.assign((width + 31) / 32 * 4 * height, 0x5A);
+            PngFields png;
+            png.width = width;
+            png.height = height;
+            png.depth = 1;
+            png.row = [&](std::uint32_t) { return std::string((width + 7) / 8, '\x5a'); };
+            for (const std::string& file : {MakeBmp(bmp), MakePng(png)}) {
+                Bitmap picture;
+                EXPECT_EQ(
+                    DecodePicture(
+                        std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+                        75, picture),
+                    expected)
+                    << file.substr(0, 2) << " " << width << " x " << height;
+                if (expected == LoadOutcome::kLoaded) {
+                    EXPECT_EQ(picture.Width(), kMaxColumns);
+                    // 0x5A: the last pixel of a row has bit 0 of its byte, the one before bit 1.
+                    const bool isBmp = file[0] == 'B';
+                    EXPECT_EQ(picture.Pixel(kMaxColumns - 1, 0), isBmp ? kRed : Rgb(0, 0, 0));
+                    EXPECT_EQ(picture.Pixel(kMaxColumns - 2, 0),
+                              isBmp ? kTeal : Rgb(255, 255, 255));
+                } else {
+                    EXPECT_EQ(picture.Width(), 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(Picture, PngCutAtAnyLengthIsRefused) {
     TempDir dir;
     const std::string png = AsPng(ThreeColours(), QImage::Format_RGB32);
