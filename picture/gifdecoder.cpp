@@ -387,6 +387,9 @@ class Composer {
                 return false;
             }
             Emit(canvas_.data(), static_cast<int>(f) * layout_.width, 0, layout_.height);
+            if (builder_.TooManyColours()) {
+                return false;
+            }
             if (frame.disposal == kDisposeBackground) {
                 ForEachRow(frame, [&](T* row) { std::fill(row, row + frame.width, seeThrough_); });
             } else if (frame.disposal == kDisposePrevious) {
@@ -513,6 +516,9 @@ class Composer {
                 }
             }
             Emit(canvas_.data(), 0, y0, rows);
+            if (builder_.TooManyColours()) {
+                return false;
+            }
         }
         return true;
     }
@@ -553,7 +559,7 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes) {
 }
 
 LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
-                      bool threads) {
+                      const DecodeOptions& options) {
     bitmap.Clear();
     GifLayout layout;
     if (!ReadLayout(file, layout)) {
@@ -575,14 +581,19 @@ LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                             first.height != layout.height;
     const std::vector<Colour> colours = CollectColours(file, layout, seeThrough);
 
-    threads = threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
+    const bool threads =
+        options.threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
     PictureBuilder builder(static_cast<int>(columns), layout.height);
+    builder.SetColourLimit(options.maxColours);
     bool decoded = false;
     if (colours.size() <= 256) {
         builder.SetTable(colours);
         decoded = Composer<std::uint8_t>(file, layout, builder, colours).Run(threads);
     } else {
         decoded = Composer<Colour>(file, layout, builder, colours).Run(threads);
+    }
+    if (builder.TooManyColours()) {
+        return builder.RefuseColours(options.refusal);
     }
     if (!decoded) {
         return LoadOutcome::kUnreadable;

@@ -504,7 +504,8 @@ std::pair<int, int> PngSize(std::span<const std::uint8_t> file) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap) {
+LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
+                      const DecodeOptions& options) {
     bitmap.Clear();
     PngFacts facts;
     if (const LoadOutcome checked = CheckStructure(file, facts); checked != LoadOutcome::kLoaded) {
@@ -541,6 +542,7 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     }
 
     PictureBuilder builder(width, height);
+    builder.SetColourLimit(options.maxColours);
     if (format.kind == Kind::kPalette) {
         builder.SetTable(palette.table);
     } else if (format.kind == Kind::kGrey) {
@@ -569,6 +571,9 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                 }
             }
             converter.Put(image.data() + static_cast<std::size_t>(y) * rowBytes, y, rows);
+            if (builder.TooManyColours()) {
+                return builder.RefuseColours(options.refusal);
+            }
         }
     } else {
         const int band = static_cast<int>(std::clamp<std::size_t>(
@@ -583,6 +588,9 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                 }
             }
             converter.Put(raw.data(), y, rows);
+            if (builder.TooManyColours()) {
+                return builder.RefuseColours(options.refusal);
+            }
         }
     }
     if (!FinishReading(reader)) {

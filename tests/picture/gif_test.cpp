@@ -356,6 +356,38 @@ TEST(Gif, ATransparentIndexPastTheTableIsSeeThrough) {
     EXPECT_EQ(Decode(GifWithData(pixels, 2, true, 2, 3), picture, 1), LoadOutcome::kTooHigh);
 }
 
+// A colour limit stops the decoding at the frame that shows one colour more: a later frame whose
+// data is broken is never read.
+TEST(Gif, AColourLimitStopsBeforeTheFramesAfter) {
+    GifFields f;
+    f.width = 6;
+    f.height = 3;
+    GifFrameFields frame;
+    frame.width = 6;
+    frame.height = 3;
+    for (int i = 0; i < 18; ++i) {
+        f.globalTable.push_back(Rgb(static_cast<unsigned>(10 * i), 0, 0));
+        frame.indexes.push_back(static_cast<std::uint8_t>(i));
+    }
+    f.frames = {frame};
+    std::string file = MakeGif(f);
+    // A second frame whose minimum code size is 0, before the trailer.
+    file.pop_back();
+    file += std::string("\x2c\0\0\0\0\x06\0\x03\0\0\0\x02\x44\x01\0\x3b", 16);
+    Bitmap picture;
+    EXPECT_EQ(Decode(file, picture), LoadOutcome::kUnreadable);
+    for (const bool threads : {false, true}) {
+        DecodeOptions options;
+        options.threads = threads;
+        options.maxColours = 17;
+        EXPECT_EQ(DecodePicture(
+                      std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+                      75, picture, options),
+                  LoadOutcome::kTooManyColours)
+            << threads;
+    }
+}
+
 TEST(Gif, TallPicturesAreCheckedButNeverStored) {
     const std::string tall = MakeGifPicture(3, 76, Pattern(3, 76), true);
     Bitmap picture;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_writer.h"
 #include "picture/bitmap.h"
 #include "picture/imageload.h"
 #include "picture_helpers.h"
@@ -137,6 +138,71 @@ TEST(Picture, EveryFormatLoadsUpToTheWidestPictureAndRefusesWiderOnesAsTooWide) 
                     EXPECT_EQ(picture.Width(), 0);
                 }
             }
+        }
+    }
+}
+
+// A colour limit refuses a picture once its decoded pixels show one colour more, in every format
+// and through a table (palettes) as through colour values; the refusal tells the height and the
+// colours met, in order. See-through pixels are no colour.
+TEST(Picture, AColourLimitRefusesOneColourMoreAndTellsTheColoursMet) {
+    // 5 × 4 pixels of 18 colours, met in row order 0 to 17; some see-through for the GIF.
+    std::vector<Colour> pixels;
+    std::vector<Colour> colours;
+    for (int i = 0; i < 20; ++i) {
+        pixels.push_back(Rgb(static_cast<unsigned>(12 * (i % 18)), 40, 200));
+        if (i < 18) {
+            colours.push_back(pixels.back());
+        }
+    }
+    BmpFields indexed;
+    indexed.width = 5;
+    indexed.height = -4;
+    indexed.bitsPerPixel = 8;
+    indexed.palette.assign(256, Rgb(1, 2, 3));
+    for (int i = 0; i < 20; ++i) {
+        indexed.palette[static_cast<std::size_t>(100 + i % 18)] =
+            pixels[static_cast<std::size_t>(i)];
+    }
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            indexed.rows.push_back(static_cast<std::uint8_t>(x < 5 ? 100 + (5 * y + x) % 18 : 0));
+        }
+    }
+    std::vector<Colour> seeThrough = pixels;
+    seeThrough[17] = kSeeThrough;  // the 18th colour's only pixel
+    const struct {
+        const char* what;
+        std::string file;
+        std::size_t colours;
+    } cases[] = {
+        {"32-bit BMP", AsBmp(pixels), 18},
+        {"8-bit BMP", MakeBmp(indexed), 18},
+        {"true-colour PNG", AsPng(pixels, QImage::Format_RGB32), 18},
+        {"palette PNG", AsPng(pixels, QImage::Format_Indexed8), 18},
+        {"GIF", MakeGifPicture(5, 4, pixels), 18},
+        {"GIF with see-through pixels", MakeGifPicture(5, 4, seeThrough), 17},
+    };
+    for (const auto& c : cases) {
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(c.file.data()), c.file.size());
+        for (const int limit : {16, 17}) {
+            ColourRefusal refusal;
+            DecodeOptions options;
+            options.maxColours = limit;
+            options.refusal = &refusal;
+            Bitmap picture;
+            const LoadOutcome outcome = DecodePicture(bytes, 75, picture, options);
+            if (c.colours <= static_cast<std::size_t>(limit)) {
+                ASSERT_EQ(outcome, LoadOutcome::kLoaded) << c.what << " " << limit;
+                EXPECT_EQ(CountColours(picture), c.colours + 1) << c.what;  // and see-through
+                continue;
+            }
+            ASSERT_EQ(outcome, LoadOutcome::kTooManyColours) << c.what << " " << limit;
+            EXPECT_EQ(picture.Width(), 0) << c.what;
+            EXPECT_EQ(refusal.height, 4) << c.what;
+            ASSERT_GT(refusal.colours.size(), static_cast<std::size_t>(limit)) << c.what;
+            EXPECT_TRUE(std::equal(refusal.colours.begin(), refusal.colours.end(), colours.begin()))
+                << c.what;
         }
     }
 }
