@@ -49,7 +49,6 @@ class LzwReader {
     int next_ = 0;    // the next free code
     int prior_ = -1;  // the code before, or -1 after a clear code
     bool failed_ = false;
-    bool ended_ = false;  // an end code has been read
 
     // A code's string is its prefix code's string followed by its suffix; first_ is its first
     // index, length_ its length.
