@@ -2,6 +2,8 @@
 // method, see-through pixels, and the files that are refused.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,99 @@ TEST(Gif, DamagedFilesAreRefused) {
     // The name does not matter.
     ASSERT_TRUE(picture.LoadFromFile(dir.Write("really-a-gif.png", sound)));
     EXPECT_EQ(Pixels(picture), Pattern(7, 5));
+}
+
+// LZW codes of indexes (each below 2^minCodeSize) as a GIF encoder writes them: a clear code
+// first, codes one bit wider once the next free code passes a power of two, and, once the table
+// is full, either a clear code or (clearWhenFull false) the full table kept as it is.
+std::string Lzw(const std::vector<std::uint8_t>& indexes, int minCodeSize, bool clearWhenFull) {
+    const int clear = 1 << minCodeSize;
+    int size = minCodeSize + 1;
+    int next = clear + 2;
+    std::map<std::pair<int, int>, int> table;
+    std::vector<std::pair<int, int>> codes{{clear, size}};
+    int string = indexes[0];
+    for (std::size_t i = 1; i < indexes.size(); ++i) {
+        const auto found = table.find({string, indexes[i]});
+        if (found != table.end()) {
+            string = found->second;
+            continue;
+        }
+        codes.emplace_back(string, size);
+        if (next < 4096) {
+            table[{string, indexes[i]}] = next++;
+            if (next > (1 << size) && size < 12) {
+                ++size;
+            }
+        } else if (clearWhenFull) {
+            codes.emplace_back(clear, size);
+            table.clear();
+            next = clear + 2;
+            size = minCodeSize + 1;
+        }
+        string = indexes[i];
+    }
+    codes.emplace_back(string, size);
+    codes.emplace_back(clear + 1, size);
+    return Codes(codes);
+}
+
+// A one-frame GIF of width × height indexes coded by Lzw, in sub-blocks of up to 255 bytes, with
+// a global table of four colours.
+std::string GifOfCodes(int width, int height, int minCodeSize, const std::string& data) {
+    std::string file("GIF87a", 6);
+    const auto put16 = [&](int v) {
+        file += static_cast<char>(v & 0xFF);
+        file += static_cast<char>(v >> 8);
+    };
+    put16(width);
+    put16(height);
+    file += std::string("\x81\0\0", 3);
+    for (const Colour c : {kBlack, kRed, kTeal, kCream}) {
+        file += {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                 static_cast<char>(c >> 16)};
+    }
+    file += '\x2c';
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    file += '\0';
+    file += static_cast<char>(minCodeSize);
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::string block = data.substr(at, 255);
+        file += static_cast<char>(block.size());
+        file += block;
+    }
+    return file + std::string("\0\x3b", 2);
+}
+
+// Encoders either clear a full table or keep coding with it: both decode exactly, at every
+// minimum code size the indexes allow.
+TEST(Gif, AFullTableIsClearedOrKeptAsTheEncoderChose) {
+    constexpr int kWidth = 2000;
+    constexpr int kHeight = 75;
+    std::vector<std::uint8_t> indexes;
+    std::vector<Colour> pixels;
+    const Colour colours[4] = {kBlack, kRed, kTeal, kCream};
+    std::minstd_rand noise(7);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        // Long runs and noise, so that the table fills many times over.
+        const auto index = static_cast<std::uint8_t>(i % 977 < 300 ? 1 : noise() % 4);
+        indexes.push_back(index);
+        pixels.push_back(colours[index]);
+    }
+    for (const int minCodeSize : {2, 5, 8}) {
+        for (const bool clearWhenFull : {true, false}) {
+            const std::string data = Lzw(indexes, minCodeSize, clearWhenFull);
+            ASSERT_GT(data.size(), 3 * 4096 * 12 / 8) << "the table fills at least three times";
+            Bitmap picture;
+            ASSERT_EQ(Decode(GifOfCodes(kWidth, kHeight, minCodeSize, data), picture),
+                      LoadOutcome::kLoaded)
+                << minCodeSize << " " << clearWhenFull;
+            EXPECT_EQ(Pixels(picture), pixels) << minCodeSize << " " << clearWhenFull;
+        }
+    }
 }
 
 // Minimum code size 2: literals 0-3, clear 4, end 5; codes of 3 bits until code 7 is taken, then
