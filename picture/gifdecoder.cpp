@@ -269,23 +269,19 @@ class FrameDecoder {
     std::thread thread_;
 };
 
-// Decodes every frame a line at a time into one buffer, to tell a sound file from a corrupt one.
+// Checks every frame's codes and indexes, to tell a sound file from a corrupt one, in time that
+// grows with the codes, not with the pixels they stand for (a few megabytes of codes can stand for
+// billions of pixels).
 bool CheckFrames(std::span<const std::uint8_t> file, const GifLayout& layout) {
-    std::vector<std::uint8_t> line;
     for (const GifFrame& frame : layout.frames) {
-        LzwReader lzw(file, frame.dataAt);
-        line.resize(static_cast<std::size_t>(frame.width));
-        for (int y = 0; y < frame.height; ++y) {
-            if (!lzw.Read(line.data(), line.size())) {
-                return false;
-            }
-            for (const std::uint8_t index : line) {
-                if (index >= frame.tableSize && index != frame.transparent) {
-                    return false;
-                }
-            }
+        std::array<std::uint8_t, 256> bad{};
+        for (int i = 0; i < 256; ++i) {
+            bad[static_cast<std::size_t>(i)] = i >= frame.tableSize && i != frame.transparent;
         }
-        if (!lzw.Finish()) {
+        LzwReader lzw(file, frame.dataAt);
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(frame.width) * static_cast<std::uint64_t>(frame.height);
+        if (!lzw.Skip(pixels, bad.data()) || !lzw.Finish()) {
             return false;
         }
     }

@@ -59,10 +59,10 @@ bool LzwReader::NextCode(int& code) {
     return true;
 }
 
-std::size_t LzwReader::Take(int code, std::uint8_t* out) {
+bool LzwReader::Define(int code) {
     // The next free code stands for the string before and that string's first index again.
     if (code > next_ || (code == next_ && prior_ < 0)) {
-        return 0;
+        return false;
     }
     if (prior_ >= 0 && next_ < kMaxCodes) {
         const auto prior = static_cast<std::size_t>(prior_);
@@ -71,12 +71,22 @@ std::size_t LzwReader::Take(int code, std::uint8_t* out) {
         first_[at] = first_[prior];
         suffix_[at] = code == next_ ? first_[prior] : first_[static_cast<std::size_t>(code)];
         length_[at] = static_cast<std::uint16_t>(length_[prior] + 1);
+        if (bad_ != nullptr) {
+            holdsBad_[at] = static_cast<std::uint8_t>(holdsBad_[prior] | bad_[suffix_[at]]);
+        }
         ++next_;
     }
     if (next_ >= (1 << codeSize_) && codeSize_ < kMaxCodeSize) {
         ++codeSize_;
     }
     prior_ = code;
+    return true;
+}
+
+std::size_t LzwReader::Take(int code, std::uint8_t* out) {
+    if (!Define(code)) {
+        return 0;
+    }
     const std::size_t length = length_[static_cast<std::size_t>(code)];
     std::uint8_t* p = (out != nullptr ? out : stash_) + length;
     auto c = static_cast<std::size_t>(code);
@@ -129,6 +139,36 @@ bool LzwReader::Read(std::uint8_t* out, std::size_t count) {
             done = count;
         }
     }
+    return true;
+}
+
+bool LzwReader::Skip(std::uint64_t count, const std::uint8_t* bad) {
+    if (failed_) {
+        return false;
+    }
+    // Only the whole frame is skipped: no string has been taken yet.
+    bad_ = bad;
+    for (int i = 0; i < clear_; ++i) {
+        holdsBad_[i] = bad[i];
+    }
+    std::uint64_t done = 0;
+    while (done < count) {
+        int code = 0;
+        if (!NextCode(code) || code == clear_ + 1) {
+            failed_ = true;
+            return false;
+        }
+        if (code == clear_) {
+            Reset();
+            continue;
+        }
+        if (!Define(code) || holdsBad_[static_cast<std::size_t>(code)] != 0) {
+            failed_ = true;
+            return false;
+        }
+        done += length_[static_cast<std::size_t>(code)];
+    }
+    bad_ = nullptr;
     return true;
 }
 

@@ -23,6 +23,11 @@ class LzwReader {
     // or ends first; every later call then answers false too.
     bool Read(std::uint8_t* out, std::size_t count);
 
+    // Checks the next count indexes without writing them, in time proportional to the codes
+    // rather than to the pixels: answers false when the data is broken or ends first, or when an
+    // index i with bad[i] != 0 is among them (bad has 256 entries).
+    bool Skip(std::uint64_t count, const std::uint8_t* bad);
+
     // After the frame's last pixel: the codes that follow are sound, up to an end code or the
     // end of the data (the strings of any that lie past the frame are dropped).
     bool Finish();
@@ -32,8 +37,11 @@ class LzwReader {
 
     // The next code into code; false at the end of the data.
     bool NextCode(int& code);
-    // Takes code into the table and writes its string to out (room for at least its length),
-    // or into the stash when out is null. Answers the string's length, or 0 for a broken code.
+    // Takes code into the table (defining the next free code from the code before): false for
+    // a code the table does not hold.
+    bool Define(int code);
+    // Defines code and writes its string to out (room for at least its length), or into the
+    // stash when out is null. Answers the string's length, or 0 for a broken code.
     std::size_t Take(int code, std::uint8_t* out);
     void Reset();
 
@@ -56,6 +64,9 @@ class LzwReader {
     std::uint8_t suffix_[kMaxCodes];
     std::uint8_t first_[kMaxCodes];
     std::uint16_t length_[kMaxCodes];
+    // For Skip: whether a code's string holds an index it refuses.
+    const std::uint8_t* bad_ = nullptr;
+    std::uint8_t holdsBad_[kMaxCodes];
 
     // The part of a string that did not fit the caller's buffer, handed out by the next Read.
     std::uint8_t stash_[kMaxCodes];
