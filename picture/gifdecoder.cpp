@@ -567,8 +567,13 @@ LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     if (columns > static_cast<std::uint64_t>(kMaxColumns)) {
         return LoadOutcome::kTooWide;
     }
+    // Every frame's data is checked before any pixel is stored, so that a broken file costs no
+    // more than its codes take to read.
+    if (!CheckFrames(file, layout)) {
+        return LoadOutcome::kUnreadable;
+    }
     if (layout.height > maxRows) {
-        return CheckFrames(file, layout) ? LoadOutcome::kTooHigh : LoadOutcome::kUnreadable;
+        return LoadOutcome::kTooHigh;
     }
     const std::uint64_t pixels = columns * static_cast<std::uint64_t>(layout.height);
     // A single frame that fills the screen and has no transparent index has no see-through pixel.

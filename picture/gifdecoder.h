@@ -24,9 +24,10 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes);
 // file cut short (every block up to the trailer must be there), broken LZW data (see giflzw.h),
 // data that ends before its frame is complete, a pixel whose index lies past its colour table
 // (other than the frame's transparent index, which may), and a frame without a colour table.
-// Frames side by side wider than kMaxColumns answer kTooWide before anything is decoded. A sound
-// file of more than maxRows rows is checked code by code (in time that grows with its data, not
-// with its pixels) without being stored and answers kTooHigh. Pixels that show more than
+// Frames side by side wider than kMaxColumns answer kTooWide before anything is decoded. Then
+// every frame's data is checked code by code (in time that grows with the data, not with the
+// pixels it stands for) before any pixel is stored; a sound file of more than maxRows rows then
+// answers kTooHigh. Pixels that show more than
 // options.maxColours colours answer kTooManyColours as soon as a band of rows or a frame shows them
 // (see DecodeOptions). With options.threads, a large animation's frames are decoded on a second
 // thread while the calling thread composes them. May throw std::bad_alloc.

@@ -46,14 +46,27 @@ bool LzwReader::NextCode(int& code) {
                 return false;
             }
         }
-        if (at_ >= file_.size()) {
+        if (blockLeft_ > file_.size() - at_) {
             return false;
         }
-        bits_ |= static_cast<std::uint32_t>(file_[at_++]) << bitCount_;
-        bitCount_ += 8;
-        --blockLeft_;
+        // Four bytes at a time while the sub-block has them (the layout walk has checked that
+        // it lies in the file), else one.
+        if (blockLeft_ >= 4) {
+            const std::uint8_t* p = file_.data() + at_;
+            bits_ |= (static_cast<std::uint64_t>(p[0]) | (static_cast<std::uint64_t>(p[1]) << 8) |
+                      (static_cast<std::uint64_t>(p[2]) << 16) |
+                      (static_cast<std::uint64_t>(p[3]) << 24))
+                     << bitCount_;
+            bitCount_ += 32;
+            at_ += 4;
+            blockLeft_ -= 4;
+        } else {
+            bits_ |= static_cast<std::uint64_t>(file_[at_++]) << bitCount_;
+            bitCount_ += 8;
+            --blockLeft_;
+        }
     }
-    code = static_cast<int>(bits_ & ((1u << codeSize_) - 1));
+    code = static_cast<int>(bits_ & ((std::uint64_t{1} << codeSize_) - 1));
     bits_ >>= codeSize_;
     bitCount_ -= codeSize_;
     return true;

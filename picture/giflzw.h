@@ -49,7 +49,7 @@ class LzwReader {
     std::size_t at_ = 0;         // the next byte of the data in file_
     std::size_t blockLeft_ = 0;  // bytes still to come in the current sub-block
     bool dataEnded_ = false;     // the terminator has been read
-    std::uint32_t bits_ = 0;     // bits read ahead, lowest first
+    std::uint64_t bits_ = 0;     // bits read ahead, lowest first
     int bitCount_ = 0;
     int minCodeSize_ = 0;
     int clear_ = 0;

@@ -451,9 +451,9 @@ TEST(Gif, ATransparentIndexPastTheTableIsSeeThrough) {
     EXPECT_EQ(Decode(GifWithData(pixels, 2, true, 2, 3), picture, 1), LoadOutcome::kTooHigh);
 }
 
-// A colour limit stops the decoding at the frame that shows one colour more: a later frame whose
-// data is broken is never read.
-TEST(Gif, AColourLimitStopsBeforeTheFramesAfter) {
+// Every frame's data is checked before any pixel is stored: a broken last frame refuses the file
+// as unreadable, even when an earlier frame shows more colours than the limit.
+TEST(Gif, ABrokenFrameRefusesTheFileBeforeAnyColourIsCounted) {
     GifFields f;
     f.width = 6;
     f.height = 3;
@@ -466,21 +466,18 @@ TEST(Gif, AColourLimitStopsBeforeTheFramesAfter) {
     }
     f.frames = {frame};
     std::string file = MakeGif(f);
-    // A second frame whose minimum code size is 0, before the trailer.
+    // A second frame of one pixel whose minimum code size is 0, before the trailer.
     file.pop_back();
-    file += std::string("\x2c\0\0\0\0\x06\0\x03\0\0\0\x02\x44\x01\0\x3b", 16);
+    file += std::string("\x2c\0\0\0\0\x01\0\x01\0\0\0\x02\x44\x01\0\x3b", 16);
     Bitmap picture;
-    EXPECT_EQ(Decode(file, picture), LoadOutcome::kUnreadable);
-    for (const bool threads : {false, true}) {
-        DecodeOptions options;
-        options.threads = threads;
-        options.maxColours = 17;
-        EXPECT_EQ(DecodePicture(
-                      std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
-                      75, picture, options),
-                  LoadOutcome::kTooManyColours)
-            << threads;
-    }
+    DecodeOptions options;
+    options.maxColours = 17;
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    EXPECT_EQ(DecodePicture(bytes, 75, picture, options), LoadOutcome::kUnreadable);
+    EXPECT_EQ(DecodePicture(bytes, 2, picture, options), LoadOutcome::kUnreadable) << "too high";
+    // With a sound second frame, the colours refuse it.
+    file[file.size() - 6] = '\x02';
+    EXPECT_EQ(DecodePicture(bytes, 75, picture, options), LoadOutcome::kTooManyColours);
 }
 
 TEST(Gif, TallPicturesAreCheckedButNeverStored) {
