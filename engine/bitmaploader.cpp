@@ -106,11 +106,31 @@ bool LoadBitmap(const EngineContext& engine, const std::string& path,
         return false;
     }
     // A picture over the row limit is checked but never stored.
-    switch (LoadPicture(path, kMaxRows, *state.Picture)) {
+    // Decoding stops at the 18th colour its pixels show.
+    ColourRefusal refusal;
+    switch (LoadPicture(path, kMaxRows, *state.Picture, kPaletteCapacity, &refusal)) {
         case LoadOutcome::kLoaded:
             break;
         case LoadOutcome::kTooHigh:
             engine.messages.ReportError(engine.texts[Res::reseimagetoohigh]);
+            return false;
+        case LoadOutcome::kTooWide:
+            engine.messages.ReportError(engine.texts[Res::reseimagetoowide]);
+            return false;
+        case LoadOutcome::kTooManyColours:
+            // The state a count of the whole picture leaves: its offset range and the colours
+            // up to the 18th.
+            state.MaxTopOffset = kMaxRows - refusal.height;
+            if (state.TopOffset < 0 || state.TopOffset > state.MaxTopOffset) {
+                state.TopOffset = 0;
+            }
+            state.PaletteCount = 0;
+            for (const Colour colour : refusal.colours) {
+                if (!AddPaletteColour(state, colour)) {
+                    break;
+                }
+            }
+            engine.messages.ReportError(engine.texts[Res::resetoomanycolors]);
             return false;
         case LoadOutcome::kUnreadable:
             engine.messages.ReportError(engine.texts[Res::resewrongimageformat]);

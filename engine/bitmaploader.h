@@ -14,7 +14,7 @@ namespace pictone {
 // BitmapPath and OutputPath (path with ".mus" for its extension, or outputPath), and keeps
 // TopOffset only when it lies in the new range. The same path as BitmapPath answers true at once
 // without reading anything. Failures are reported ("File not found.", "Wrong image format.",
-// "Image is too high.", "Too many colors.") and leave BitmapPath empty.
+// "Image is too high.", "Image is too wide: …", "Too many colors.") and leave BitmapPath empty.
 // outputPath is the output the user named (-o), or null for the default beside the picture.
 bool LoadBitmap(const EngineContext& engine, const std::string& path,
                 const std::string* outputPath = nullptr);

@@ -214,6 +214,9 @@ BandResult DecodeColumns(const BmpLayout& layout, std::size_t pixelsOffset,
                         from = x;
                         return BandResult::kStopped;
                     }
+                    if (builder.TooManyColours(band)) {
+                        return BandResult::kUnreadable;  // DecodeBmp tells the two apart
+                    }
                 } else {
                     for (int r = 0; r < rows; ++r) {
                         if (!decodeRow(source.At(r, x), columns,
@@ -222,10 +225,13 @@ BandResult DecodeColumns(const BmpLayout& layout, std::size_t pixelsOffset,
                         }
                     }
                     if constexpr (std::is_same_v<T, std::uint8_t>) {
-                        builder.PutIndexes(tile, values.data());
+                        builder.PutIndexes(tile, values.data(), band);
                     } else if (!builder.PutColours(tile, values.data(), band)) {
                         from = x;
                         return BandResult::kStopped;
+                    }
+                    if (builder.TooManyColours(band)) {
+                        return BandResult::kUnreadable;  // DecodeBmp tells the two apart
                     }
                 }
             }
@@ -410,9 +416,12 @@ LoadOutcome DecodeBmp(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     if (!ReadBmpLayout(file, layout)) {
         return LoadOutcome::kUnreadable;
     }
+    if (layout.width > kMaxColumns) {
+        return LoadOutcome::kTooWide;
+    }
     if (layout.coding == BmpCoding::kPng) {
         // The embedded file is the picture; it must have the size the header declares.
-        const LoadOutcome outcome = DecodePng(layout.pixels, maxRows, bitmap);
+        const LoadOutcome outcome = DecodePng(layout.pixels, maxRows, bitmap, options);
         if (outcome == LoadOutcome::kUnreadable ||
             PngSize(layout.pixels) != std::pair{layout.width, layout.height}) {
             bitmap.Clear();
@@ -424,6 +433,7 @@ LoadOutcome DecodeBmp(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     const bool tooHigh = layout.height > maxRows;
     PictureBuilder builder(layout.width, layout.height,
                            tooHigh ? BuildMode::kCheckOnly : BuildMode::kStore);
+    builder.SetColourLimit(options.maxColours);
     bool decoded = false;
     if (layout.bitsPerPixel <= 8) {
         const PaletteMap palette = MapPalette(layout.palette);
@@ -434,6 +444,9 @@ LoadOutcome DecodeBmp(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                             : DecodeIndexed(layout, pixelsOffset, palette, builder, options);
     } else {
         decoded = DecodeTrueColour(layout, pixelsOffset, builder, options);
+    }
+    if (builder.TooManyColours()) {
+        return builder.RefuseColours(options.refusal);
     }
     if (!decoded) {
         return LoadOutcome::kUnreadable;

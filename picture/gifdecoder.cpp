@@ -1,32 +1,23 @@
 #include "picture/gifdecoder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "picture/giflzw.h"
 #include "picture/picturebuilder.h"
 
 namespace pictone {
 
 namespace {
-
-// A frame's pixels may be far more than its compressed data (a tiny frame on a wide screen, a
-// frame that repeats the one before): the picture may take this many pixels for nothing, and
-// then as many per byte of the file as LZW can expand one to, about 4096.
-constexpr std::uint64_t kFreePixels = std::uint64_t{1} << 26;
-constexpr std::uint64_t kPixelsPerByte = 4096;
 
 // Animations from this many pixels on decode their frames on a second thread.
 constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 22;
@@ -46,9 +37,10 @@ struct GifFrame {
     int height = 0;
     bool interlaced = false;
     int disposal = 0;
-    int transparent = -1;     // the transparent index, or -1
+    int transparent = -1;     // the transparent index, or -1; it may lie past the table
     std::size_t tableAt = 0;  // the frame's colour table (local, else global) in the file
     int tableSize = 0;
+    std::size_t dataAt = 0;  // the minimum code size byte that starts the frame's LZW data
 };
 
 struct GifLayout {
@@ -143,12 +135,15 @@ bool ReadLayout(std::span<const std::uint8_t> file, GifLayout& layout) {
         if (frame.width == 0 || frame.height == 0 || frame.tableSize == 0 || at >= size) {
             return false;
         }
+        frame.dataAt = at;
         ++at;
         if (!skipSubBlocks()) {
             return false;
         }
         frame.disposal = disposal;
-        frame.transparent = transparent < frame.tableSize ? transparent : -1;
+        // Writers may name an index past the table, never drawn as a colour: see-through all the
+        // same.
+        frame.transparent = transparent;
         disposal = 0;
         transparent = -1;
         layout.width = std::max(layout.width, frame.left + frame.width);
@@ -163,74 +158,6 @@ Colour TableColour(std::span<const std::uint8_t> file, const GifFrame& frame, in
     return static_cast<Colour>(rgb[0]) | (static_cast<Colour>(rgb[1]) << 8) |
            (static_cast<Colour>(rgb[2]) << 16);
 }
-
-// giflib's view of the file: bytes handed out from memory; it treats a short read as an error.
-struct MemoryInput {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t at = 0;
-};
-
-int ReadInput(GifFileType* gif, GifByteType* out, int length) {
-    auto* input = static_cast<MemoryInput*>(gif->UserData);
-    const std::size_t n =
-        std::min(static_cast<std::size_t>(std::max(length, 0)), input->size - input->at);
-    std::memcpy(out, input->data + input->at, n);
-    input->at += n;
-    return static_cast<int>(n);
-}
-
-// Owns giflib's read state, positioned at each frame's data in turn.
-class GifReader {
-  public:
-    explicit GifReader(std::span<const std::uint8_t> file) : input_{file.data(), file.size(), 0} {
-        int error = 0;
-        gif_ = DGifOpen(&input_, ReadInput, &error);
-    }
-    ~GifReader() {
-        if (gif_ != nullptr) {
-            int error = 0;
-            DGifCloseFile(gif_, &error);
-        }
-    }
-    GifReader(const GifReader&) = delete;
-    GifReader& operator=(const GifReader&) = delete;
-
-    bool Opened() const { return gif_ != nullptr; }
-
-    // Reads up to the next frame's image descriptor, stepping over extensions.
-    bool NextFrame() {
-        for (;;) {
-            GifRecordType type = UNDEFINED_RECORD_TYPE;
-            if (DGifGetRecordType(gif_, &type) != GIF_OK) {
-                return false;
-            }
-            if (type == IMAGE_DESC_RECORD_TYPE) {
-                return DGifGetImageDesc(gif_) == GIF_OK;
-            }
-            if (type != EXTENSION_RECORD_TYPE) {
-                return false;
-            }
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif_, &code, &block) != GIF_OK) {
-                return false;
-            }
-            while (block != nullptr) {
-                if (DGifGetExtensionNext(gif_, &block) != GIF_OK) {
-                    return false;
-                }
-            }
-        }
-    }
-
-    // The frame's next line of indexes (its width long), in the order the file stores them.
-    bool Line(std::uint8_t* line, int width) { return DGifGetLine(gif_, line, width) == GIF_OK; }
-
-  private:
-    MemoryInput input_;
-    GifFileType* gif_ = nullptr;
-};
 
 // The picture row of a frame's line `line` (of `height`), for interlaced frames stored in four
 // passes: every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
@@ -298,8 +225,6 @@ class FrameDecoder {
     void Run() {
         bool ok = true;
         try {
-            GifReader reader(file_);
-            ok = reader.Opened();
             for (std::size_t f = 0; ok && f < layout_.frames.size(); ++f) {
                 {
                     std::unique_lock lock(mutex_);
@@ -312,12 +237,8 @@ class FrameDecoder {
                 std::vector<std::uint8_t>& buffer = buffers_[f % 2];
                 buffer.resize(static_cast<std::size_t>(frame.width) *
                               static_cast<std::size_t>(frame.height));
-                ok = reader.NextFrame();
-                for (int i = 0; ok && i < frame.height; ++i) {
-                    ok = reader.Line(buffer.data() + static_cast<std::size_t>(i) *
-                                                         static_cast<std::size_t>(frame.width),
-                                     frame.width);
-                }
+                LzwReader lzw(file_, frame.dataAt);
+                ok = lzw.Read(buffer.data(), buffer.size()) && lzw.Finish();
                 if (ok) {
                     std::lock_guard lock(mutex_);
                     decoded_ = f + 1;
@@ -348,26 +269,20 @@ class FrameDecoder {
     std::thread thread_;
 };
 
-// Decodes every frame a line at a time into one buffer, to tell a sound file from a corrupt one.
+// Checks every frame's codes and indexes, to tell a sound file from a corrupt one, in time that
+// grows with the codes, not with the pixels they stand for (a few megabytes of codes can stand for
+// billions of pixels).
 bool CheckFrames(std::span<const std::uint8_t> file, const GifLayout& layout) {
-    GifReader reader(file);
-    if (!reader.Opened()) {
-        return false;
-    }
-    std::vector<std::uint8_t> line;
     for (const GifFrame& frame : layout.frames) {
-        if (!reader.NextFrame()) {
-            return false;
+        std::array<std::uint8_t, 256> bad{};
+        for (int i = 0; i < 256; ++i) {
+            bad[static_cast<std::size_t>(i)] = i >= frame.tableSize && i != frame.transparent;
         }
-        line.resize(static_cast<std::size_t>(frame.width));
-        for (int y = 0; y < frame.height; ++y) {
-            if (!reader.Line(line.data(), frame.width)) {
-                return false;
-            }
-            const std::uint8_t most = *std::max_element(line.begin(), line.end());
-            if (most >= frame.tableSize) {
-                return false;
-            }
+        LzwReader lzw(file, frame.dataAt);
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(frame.width) * static_cast<std::uint64_t>(frame.height);
+        if (!lzw.Skip(pixels, bad.data()) || !lzw.Finish()) {
+            return false;
         }
     }
     return true;
@@ -426,21 +341,14 @@ class Composer {
         const GifFrame& first = layout_.frames.front();
         if (layout_.frames.size() == 1 && !first.interlaced && first.left == 0 && first.top == 0 &&
             first.width == layout_.width && first.height == layout_.height) {
-            GifReader reader(file_);
-            return reader.Opened() && reader.NextFrame() && Streamed(reader, first);
+            LzwReader lzw(file_, first.dataAt);
+            return Streamed(lzw, first) && lzw.Finish();
         }
         std::unique_ptr<FrameDecoder> ahead;
         if (threads && layout_.frames.size() > 1) {
             ahead = std::make_unique<FrameDecoder>(file_, layout_);
             if (!ahead->Start()) {
                 ahead.reset();
-            }
-        }
-        std::optional<GifReader> reader;
-        if (!ahead) {
-            reader.emplace(file_);
-            if (!reader->Opened()) {
-                return false;
             }
         }
         const auto width = static_cast<std::size_t>(layout_.width);
@@ -463,14 +371,21 @@ class Composer {
                         });
                 ahead->Release(f);
             } else {
-                drawn = reader->NextFrame() && Draw(frame, [&](int) -> const std::uint8_t* {
-                            return reader->Line(line_.data(), frame.width) ? line_.data() : nullptr;
-                        });
+                LzwReader lzw(file_, frame.dataAt);
+                drawn =
+                    Draw(frame,
+                         [&](int) -> const std::uint8_t* {
+                             return lzw.Read(line_.data(), line_.size()) ? line_.data() : nullptr;
+                         }) &&
+                    lzw.Finish();
             }
             if (!drawn) {
                 return false;
             }
             Emit(canvas_.data(), static_cast<int>(f) * layout_.width, 0, layout_.height);
+            if (builder_.TooManyColours()) {
+                return false;
+            }
             if (frame.disposal == kDisposeBackground) {
                 ForEachRow(frame, [&](T* row) { std::fill(row, row + frame.width, seeThrough_); });
             } else if (frame.disposal == kDisposePrevious) {
@@ -489,7 +404,7 @@ class Composer {
     void Prepare(const GifFrame& frame) {
         for (int i = 0; i < 256; ++i) {
             const bool in = i < frame.tableSize;
-            bad_[static_cast<std::size_t>(i)] = in ? 0 : 1;
+            bad_[static_cast<std::size_t>(i)] = in || i == frame.transparent ? 0 : 1;
             T value = seeThrough_;
             if (in && i != frame.transparent) {
                 const Colour c = TableColour(file_, frame, i);
@@ -576,7 +491,7 @@ class Composer {
 
     // A single frame that fills the screen: its lines go straight into bands of rows, which go
     // to the builder, so that no screen is held beside the picture.
-    bool Streamed(GifReader& reader, const GifFrame& frame) {
+    bool Streamed(LzwReader& lzw, const GifFrame& frame) {
         Prepare(frame);
         const int height = frame.height;
         const int bands = std::max(1, height / 16);
@@ -587,7 +502,7 @@ class Composer {
         for (int y0 = 0; y0 < height; y0 += bandRows) {
             const int rows = std::min(bandRows, height - y0);
             for (int r = 0; r < rows; ++r) {
-                if (!reader.Line(line_.data(), frame.width)) {
+                if (!lzw.Read(line_.data(), line_.size())) {
                     return false;
                 }
                 T* row = canvas_.data() + static_cast<std::size_t>(r) * width;
@@ -597,6 +512,9 @@ class Composer {
                 }
             }
             Emit(canvas_.data(), 0, y0, rows);
+            if (builder_.TooManyColours()) {
+                return false;
+            }
         }
         return true;
     }
@@ -637,35 +555,46 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes) {
 }
 
 LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
-                      bool threads) {
+                      const DecodeOptions& options) {
     bitmap.Clear();
     GifLayout layout;
     if (!ReadLayout(file, layout)) {
         return LoadOutcome::kUnreadable;
     }
-    if (layout.height > maxRows) {
-        return CheckFrames(file, layout) ? LoadOutcome::kTooHigh : LoadOutcome::kUnreadable;
-    }
+    // The frames side by side: the picture's columns, known before any pixel is decoded.
     const std::uint64_t frames = layout.frames.size();
     const std::uint64_t columns = static_cast<std::uint64_t>(layout.width) * frames;
-    const std::uint64_t pixels = columns * static_cast<std::uint64_t>(layout.height);
-    if (columns > INT_MAX || pixels > kFreePixels + kPixelsPerByte * file.size()) {
+    if (columns > static_cast<std::uint64_t>(kMaxColumns)) {
+        return LoadOutcome::kTooWide;
+    }
+    // Every frame's data is checked before any pixel is stored, so that a broken file costs no
+    // more than its codes take to read.
+    if (!CheckFrames(file, layout)) {
         return LoadOutcome::kUnreadable;
     }
+    if (layout.height > maxRows) {
+        return LoadOutcome::kTooHigh;
+    }
+    const std::uint64_t pixels = columns * static_cast<std::uint64_t>(layout.height);
     // A single frame that fills the screen and has no transparent index has no see-through pixel.
     const GifFrame& first = layout.frames.front();
     const bool seeThrough = frames > 1 || first.transparent >= 0 || first.width != layout.width ||
                             first.height != layout.height;
     const std::vector<Colour> colours = CollectColours(file, layout, seeThrough);
 
-    threads = threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
+    const bool threads =
+        options.threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
     PictureBuilder builder(static_cast<int>(columns), layout.height);
+    builder.SetColourLimit(options.maxColours);
     bool decoded = false;
     if (colours.size() <= 256) {
         builder.SetTable(colours);
         decoded = Composer<std::uint8_t>(file, layout, builder, colours).Run(threads);
     } else {
         decoded = Composer<Colour>(file, layout, builder, colours).Run(threads);
+    }
+    if (builder.TooManyColours()) {
+        return builder.RefuseColours(options.refusal);
     }
     if (!decoded) {
         return LoadOutcome::kUnreadable;

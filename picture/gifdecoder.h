@@ -1,5 +1,5 @@
-// GIF pictures (GIF87a and GIF89a), decoded from memory through giflib after a check of the
-// file's block structure.
+// GIF pictures (GIF87a and GIF89a), decoded from memory by our own LZW decoder (giflzw.h) after a
+// check of the file's block structure.
 //
 // The picture is the logical screen, grown to hold every frame. Pixels no frame covers, and a
 // frame's transparent index, are see-through (kSeeThrough). An animated GIF's frames are each
@@ -21,14 +21,17 @@ namespace pictone {
 bool HasGifSignature(std::span<const std::uint8_t> bytes);
 
 // Decodes the GIF file held in file into bitmap. Answers kUnreadable, leaving bitmap empty, for a
-// file cut short (every block up to the trailer must be there), an LZW stream that ends before
-// its frame is complete or that giflib cannot decode, a pixel whose index lies past its colour
-// table, a frame without a colour table, and an animation whose frames side by side would take
-// far more pixels than its data could describe. A sound file of more than maxRows rows is decoded
-// a line at a time without being stored and answers kTooHigh. With threads, a large animation's
-// frames are decoded on a second thread while the calling thread composes them. May throw
-// std::bad_alloc.
+// file cut short (every block up to the trailer must be there), broken LZW data (see giflzw.h),
+// data that ends before its frame is complete, a pixel whose index lies past its colour table
+// (other than the frame's transparent index, which may), and a frame without a colour table.
+// Frames side by side wider than kMaxColumns answer kTooWide before anything is decoded. Then
+// every frame's data is checked code by code (in time that grows with the data, not with the
+// pixels it stands for) before any pixel is stored; a sound file of more than maxRows rows then
+// answers kTooHigh. Pixels that show more than
+// options.maxColours colours answer kTooManyColours as soon as a band of rows or a frame shows them
+// (see DecodeOptions). With options.threads, a large animation's frames are decoded on a second
+// thread while the calling thread composes them. May throw std::bad_alloc.
 LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
-                      bool threads = true);
+                      const DecodeOptions& options = {});
 
 }  // namespace pictone

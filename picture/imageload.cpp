@@ -17,9 +17,9 @@ LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitm
         if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
             outcome = DecodeBmp(bytes, maxRows, bitmap, options);
         } else if (HasPngSignature(bytes)) {
-            outcome = DecodePng(bytes, maxRows, bitmap);
+            outcome = DecodePng(bytes, maxRows, bitmap, options);
         } else if (HasGifSignature(bytes)) {
-            outcome = DecodeGif(bytes, maxRows, bitmap, options.threads);
+            outcome = DecodeGif(bytes, maxRows, bitmap, options);
         }
     } catch (const std::bad_alloc&) {
         outcome = LoadOutcome::kUnreadable;
@@ -30,7 +30,8 @@ LoadOutcome DecodePicture(std::span<const std::uint8_t> bytes, int maxRows, Bitm
     return outcome;
 }
 
-LoadOutcome LoadPicture(const std::string& path, int maxRows, Bitmap& bitmap) {
+LoadOutcome LoadPicture(const std::string& path, int maxRows, Bitmap& bitmap, int maxColours,
+                        ColourRefusal* refusal) {
     bitmap.Clear();
     try {
         FileBytes file;
@@ -40,6 +41,8 @@ LoadOutcome LoadPicture(const std::string& path, int maxRows, Bitmap& bitmap) {
         // A mapped file's pixel rows are read in pieces, so that the whole file is never
         // resident at once beside the picture.
         DecodeOptions options;
+        options.maxColours = maxColours;
+        options.refusal = refusal;
         if (file.IsMapped()) {
             options.readAt = [&file](std::size_t offset, std::span<std::uint8_t> into) {
                 return file.ReadAt(offset, into);

@@ -145,6 +145,7 @@ PictureBuilder::PictureBuilder(int width, int height, BuildMode mode)
 
 void PictureBuilder::SplitAt(int at) {
     bands_.resize(2);
+    bands_[1].unshown = bands_[0].unshown;
     bands_[0].end = at;
     bands_[0].resume = at;
     bands_[1].begin = at;
@@ -155,11 +156,104 @@ void PictureBuilder::SplitAt(int at) {
 void PictureBuilder::SetTable(std::vector<Colour> table) {
     fromTable_ = true;
     table_ = std::move(table);
+    PrepareLimit();
 }
 
-void PictureBuilder::PutIndexes(const Tile& tile, const std::uint8_t* values) {
+void PictureBuilder::SetColourLimit(int most) {
+    colourLimit_ = most >= 0 && most < 256 ? most : -1;
+    PrepareLimit();
+}
+
+void PictureBuilder::PrepareLimit() {
+    if (colourLimit_ < 0 || !fromTable_) {
+        return;
+    }
+    // A table of at most the limit's colours needs no counting.
+    const auto colours = static_cast<std::size_t>(
+        std::count_if(table_.begin(), table_.end(), [](Colour c) { return c != kSeeThrough; }));
+    countsTable_ = colours > static_cast<std::size_t>(colourLimit_);
+    for (Band& b : bands_) {
+        b.unshown.fill(0);
+        for (std::size_t i = 0; i < table_.size() && i < 256; ++i) {
+            b.unshown[i] = table_[i] != kSeeThrough ? 1 : 0;
+        }
+    }
+}
+
+bool PictureBuilder::TooManyColours() const {
+    return std::any_of(bands_.begin(), bands_.end(), [](const Band& b) { return b.tooMany; });
+}
+
+void PictureBuilder::CountShown(Band& band, const Tile& tile, const std::uint8_t* values) {
+    const auto columns = static_cast<std::size_t>(tile.columns);
+    // One pass tells whether the tile shows a colour not shown before; only then is it counted.
+    // A row like the one above shows nothing new (pixel art repeats rows).
+    std::uint8_t any = 0;
+    for (int r = 0; r < tile.rows; ++r) {
+        const std::uint8_t* row = values + static_cast<std::size_t>(r) * tile.stride;
+        if (r > 0 && std::memcmp(row, row - tile.stride, columns) == 0) {
+            continue;
+        }
+        for (std::size_t x = 0; x < columns; ++x) {
+            any |= band.unshown[row[x]];
+        }
+    }
+    if (any == 0) {
+        return;
+    }
+    for (int r = 0; r < tile.rows; ++r) {
+        const std::uint8_t* row = values + static_cast<std::size_t>(r) * tile.stride;
+        for (std::size_t x = 0; x < columns; ++x) {
+            if (band.unshown[row[x]] != 0) {
+                band.unshown[row[x]] = 0;
+                band.shown.push_back(table_[row[x]]);
+                if (band.shown.size() > static_cast<std::size_t>(colourLimit_)) {
+                    band.tooMany = true;
+                    return;
+                }
+            }
+        }
+    }
+}
+
+LoadOutcome PictureBuilder::RefuseColours(ColourRefusal* refusal) const {
+    if (refusal != nullptr) {
+        refusal->height = height_;
+        refusal->colours.clear();
+        for (const Band& b : bands_) {
+            const std::vector<Colour>& met = countsTable_ ? b.shown : b.indexer.Table();
+            for (const Colour c : met) {
+                if (c != kSeeThrough && std::find(refusal->colours.begin(), refusal->colours.end(),
+                                                  c) == refusal->colours.end()) {
+                    refusal->colours.push_back(c);
+                }
+            }
+        }
+    }
+    return LoadOutcome::kTooManyColours;
+}
+
+void PictureBuilder::CountMet(Band& band) {
+    const std::vector<Colour>& met = band.indexer.Table();
+    if (colourLimit_ < 0 || met.size() <= static_cast<std::size_t>(colourLimit_)) {
+        return;
+    }
+    const bool seeThrough = std::find(met.begin(), met.end(), kSeeThrough) != met.end();
+    band.tooMany = met.size() - (seeThrough ? 1 : 0) > static_cast<std::size_t>(colourLimit_);
+}
+
+void PictureBuilder::PutIndexes(const Tile& tile, const std::uint8_t* values, int band) {
     if (!store_) {
         return;
+    }
+    if (countsTable_) {
+        Band& b = bands_[static_cast<std::size_t>(band)];
+        if (!b.tooMany) {
+            CountShown(b, tile, values);
+        }
+        if (b.tooMany) {
+            return;
+        }
     }
     TransposeInto(tile, values, indexes_.data(), static_cast<std::size_t>(height_));
 }
@@ -168,8 +262,11 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
     if (!store_) {
         return true;
     }
+    Band& b = bands_[static_cast<std::size_t>(band)];
+    if (b.tooMany) {
+        return true;
+    }
     if (!holdsColours_) {
-        Band& b = bands_[static_cast<std::size_t>(band)];
         const auto columns = static_cast<std::size_t>(tile.columns);
         b.scratch.resize(columns * static_cast<std::size_t>(tile.rows));
         bool fits = true;
@@ -181,6 +278,14 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
                 std::memcpy(out, out - columns, columns);
             } else {
                 fits = b.indexer.Map(row, out, columns);
+            }
+        }
+        if (colourLimit_ >= 0) {
+            // More than 256 colours are more than any limit a byte index allows.
+            CountMet(b);
+            b.tooMany = b.tooMany || !fits;
+            if (b.tooMany) {
+                return true;
             }
         }
         if (fits) {
@@ -206,6 +311,9 @@ bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* cons
         return true;
     }
     Band& b = bands_[static_cast<std::size_t>(band)];
+    if (b.tooMany) {
+        return true;
+    }
     const auto columns = static_cast<std::size_t>(tile.columns);
     const std::size_t pixels = columns * static_cast<std::size_t>(tile.rows);
     if (!holdsColours_) {
@@ -221,6 +329,13 @@ bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* cons
                 std::memcpy(out, out - columns, columns);
             } else {
                 fits = b.indexer.MapBgr(row, out, columns);
+            }
+        }
+        if (colourLimit_ >= 0) {
+            CountMet(b);
+            b.tooMany = b.tooMany || !fits;
+            if (b.tooMany) {
+                return true;
             }
         }
         if (fits) {

@@ -25,6 +25,7 @@
 
 #include "picture/bitmap.h"
 #include "picture/colourindexer.h"
+#include "picture/imageload.h"
 
 namespace pictone {
 
@@ -61,8 +62,21 @@ class PictureBuilder {
 
     // Indexed source: the table of distinct colours that tile values index.
     void SetTable(std::vector<Colour> table);
-    // Puts a tile of indexes into the table given by SetTable.
-    void PutIndexes(const Tile& tile, const std::uint8_t* values);
+    // Puts a tile of indexes into the table given by SetTable, for band `band` (see PutColours).
+    void PutIndexes(const Tile& tile, const std::uint8_t* values, int band = 0);
+
+    // A picture of more than `most` colours (see-through is none) is refused as soon as a band's
+    // tiles show one colour more: TooManyColours() then answers true, and the decoder stops.
+    // Tiles put after that are dropped. Call before any tile is put. Two bands count their own
+    // colours, so a picture whose bands show at most `most` each is told only when complete.
+    // A limit of 256 or more is not checked.
+    void SetColourLimit(int most);
+    bool TooManyColours() const;
+    // The same for one band, which its own thread may ask while the other band is being put.
+    bool TooManyColours(int band) const { return bands_[static_cast<std::size_t>(band)].tooMany; }
+    // After TooManyColours(): fills refusal (when given) with the picture's height and the
+    // colours shown, the first band's before the second's, and answers kTooManyColours.
+    LoadOutcome RefuseColours(ColourRefusal* refusal) const;
 
     // Colour source: puts a tile of colour values (top byte 0, or kSeeThrough) of band `band`.
     // Answers false, keeping nothing of the tile, when the picture is split and the band has met
@@ -101,17 +115,30 @@ class PictureBuilder {
         ColourIndexer indexer;
         std::vector<std::uint8_t> scratch;  // a tile of indexes for PutColours
         std::vector<Colour> colours;        // a tile of colour values for PutBgr
+        // The colour limit: table entries of an indexed source no tile of the band has shown
+        // yet (1) or that are no colour or shown already (0), the colours shown, and whether
+        // they are more than the limit.
+        std::array<std::uint8_t, 256> unshown{};
+        std::vector<Colour> shown;
+        bool tooMany = false;
     };
 
     void SwitchToColours();
+    // The colour limit on a tile of indexes into the table; on the colours a band's indexer
+    // has met.
+    void CountShown(Band& band, const Tile& tile, const std::uint8_t* values);
+    void CountMet(Band& band);
+    void PrepareLimit();
 
     int width_;
     int height_;
     bool store_;
     bool fromTable_ = false;  // indexes come from SetTable's table, not from the indexer
     bool holdsColours_ = false;
-    bool joined_ = false;     // table_ holds the joined tables of two bands
-    bool renumbers_ = false;  // the second band's indexes go through renumber_ to table_
+    bool joined_ = false;       // table_ holds the joined tables of two bands
+    bool renumbers_ = false;    // the second band's indexes go through renumber_ to table_
+    int colourLimit_ = -1;      // -1: none
+    bool countsTable_ = false;  // the table holds more colours than the limit: tiles are counted
     std::array<std::uint8_t, 256> renumber_{};
     std::vector<Colour> table_;
     IndexStorage indexes_;

@@ -38,16 +38,18 @@ struct PngFacts {
 };
 
 // Walks the chunks from IHDR to IEND, so that a file that stops early is refused before any
-// decoding. The size check keeps a small file from declaring a picture far larger than its
-// compressed data could describe.
-bool CheckStructure(std::span<const std::uint8_t> file, PngFacts& facts) {
+// decoding; then a picture wider than kMaxColumns is refused as too wide. The size check keeps a
+// small file from declaring a picture far larger than its compressed data could describe.
+// Answers kLoaded when the file may be decoded.
+LoadOutcome CheckStructure(std::span<const std::uint8_t> file, PngFacts& facts) {
+    constexpr LoadOutcome kBroken = LoadOutcome::kUnreadable;
     const std::size_t size = file.size();
     if (!HasPngSignature(file) || size < 8 + 12 + 13) {
-        return false;
+        return kBroken;
     }
     const std::uint8_t* ihdr = file.data() + 8;
     if (Be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) {
-        return false;
+        return kBroken;
     }
     facts.width = Be32(ihdr + 8);
     facts.height = Be32(ihdr + 12);
@@ -55,7 +57,7 @@ bool CheckStructure(std::span<const std::uint8_t> file, PngFacts& facts) {
     const std::uint8_t colourType = ihdr[17];
     if (facts.width == 0 || facts.height == 0 || facts.width > INT_MAX || facts.height > INT_MAX ||
         depth == 0 || depth > 16) {
-        return false;
+        return kBroken;
     }
     std::uint64_t channels = 0;
     switch (colourType) {
@@ -73,18 +75,18 @@ bool CheckStructure(std::span<const std::uint8_t> file, PngFacts& facts) {
             channels = 4;
             break;
         default:
-            return false;
+            return kBroken;
     }
     std::uint64_t compressed = 0;
     std::size_t at = 8;
     bool ended = false;
     while (!ended) {
         if (size - at < 12) {
-            return false;
+            return kBroken;
         }
         const std::uint64_t length = Be32(file.data() + at);
         if (length > 0x7FFFFFFFu || size - at - 12 < length) {
-            return false;
+            return kBroken;
         }
         const std::uint8_t* type = file.data() + at + 4;
         if (std::memcmp(type, "IDAT", 4) == 0) {
@@ -93,9 +95,13 @@ bool CheckStructure(std::span<const std::uint8_t> file, PngFacts& facts) {
         ended = std::memcmp(type, "IEND", 4) == 0;
         at += 12 + static_cast<std::size_t>(length);
     }
+    if (facts.width > static_cast<std::uint32_t>(kMaxColumns)) {
+        return LoadOutcome::kTooWide;
+    }
     // Filter byte plus packed samples per row; interlacing adds a little, within the margin.
     const std::uint64_t rowBytes = 1 + (facts.width * channels * depth + 7) / 8;
-    return facts.height <= (compressed * kMostInflation + 4096) / rowBytes;
+    return facts.height <= (compressed * kMostInflation + 4096) / rowBytes ? LoadOutcome::kLoaded
+                                                                           : kBroken;
 }
 
 // libpng's view of the file: bytes handed out from memory; running out is an error.
@@ -498,11 +504,12 @@ std::pair<int, int> PngSize(std::span<const std::uint8_t> file) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap) {
+LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
+                      const DecodeOptions& options) {
     bitmap.Clear();
     PngFacts facts;
-    if (!CheckStructure(file, facts)) {
-        return LoadOutcome::kUnreadable;
+    if (const LoadOutcome checked = CheckStructure(file, facts); checked != LoadOutcome::kLoaded) {
+        return checked;
     }
     PngReader reader;
     MemoryInput input{file.data(), file.size(), 0};
@@ -535,6 +542,7 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
     }
 
     PictureBuilder builder(width, height);
+    builder.SetColourLimit(options.maxColours);
     if (format.kind == Kind::kPalette) {
         builder.SetTable(palette.table);
     } else if (format.kind == Kind::kGrey) {
@@ -563,6 +571,9 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                 }
             }
             converter.Put(image.data() + static_cast<std::size_t>(y) * rowBytes, y, rows);
+            if (builder.TooManyColours()) {
+                return builder.RefuseColours(options.refusal);
+            }
         }
     } else {
         const int band = static_cast<int>(std::clamp<std::size_t>(
@@ -577,6 +588,9 @@ LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                 }
             }
             converter.Put(raw.data(), y, rows);
+            if (builder.TooManyColours()) {
+                return builder.RefuseColours(options.refusal);
+            }
         }
     }
     if (!FinishReading(reader)) {

@@ -25,7 +25,9 @@ std::pair<int, int> PngSize(std::span<const std::uint8_t> file);
 // of a critical chunk right), one whose declared size is more than its compressed data can
 // hold, one whose pixels use an index past the palette, or one libpng cannot decode. A sound
 // file of more than maxRows rows is decoded a row at a time without being stored and answers
-// kTooHigh. May throw std::bad_alloc.
-LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap);
+// kTooHigh. One wider than kMaxColumns answers kTooWide, one whose rows show more than
+// options.maxColours colours kTooManyColours (see DecodeOptions). May throw std::bad_alloc.
+LoadOutcome DecodePng(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
+                      const DecodeOptions& options = {});
 
 }  // namespace pictone

@@ -214,6 +214,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "MusicXML cannot write the note length \"%0:s\" at tempo %1:s: even as 1024th notes, its "
      "columns would need a tempo above 999, the fastest that notation programs play. Choose a "
      "longer note length or a slower tempo."},
+    {"reseimagetoowide", "Image is too wide: at most 4,194,304 columns."},
 }};
 
 }  // namespace

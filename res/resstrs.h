@@ -134,9 +134,10 @@ enum class Res : std::size_t {
     resoffsetbankgapsnofit,
     reseaifftoolarge,
     resetempotoofastformusicxml,
+    reseimagetoowide,
 };
 
-inline constexpr std::size_t kResourceStringCount = 112;
+inline constexpr std::size_t kResourceStringCount = 113;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -2,6 +2,8 @@
 // method, see-through pixels, and the files that are refused.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,21 +224,47 @@ TEST(Gif, LargeAnimationsDecodeTheSameOnTwoThreads) {
     }
 }
 
-// A width × height GIF87a of one frame whose LZW data (minimum code size 2) is `data`, as one
-// sub-block; with a global table of black and red, or with no table at all.
-std::string GifWithData(const std::string& data, int height = 2, bool table = true) {
-    std::string file("GIF87a\x02\x00", 8);
+// A 2 × height GIF of one frame whose LZW data (minimum code size minCodeSize) is `data`, as one
+// sub-block; with a global table of black and red, or with no table at all; with a graphic
+// control extension naming `transparent` when it is not -1.
+std::string GifWithData(const std::string& data, int height = 2, bool table = true,
+                        int minCodeSize = 2, int transparent = -1) {
+    std::string file(transparent < 0 ? "GIF87a\x02\x00" : "GIF89a\x02\x00", 8);
     file += static_cast<char>(height);
     file += std::string("\x00", 1) + (table ? '\x80' : '\x00') + std::string("\x00\x00", 2);
     if (table) {
         file += std::string("\x00\x00\x00\xff\x00\x00", 6);
     }
+    if (transparent >= 0) {
+        file += std::string("\x21\xf9\x04\x01\x00\x00", 6);
+        file += static_cast<char>(transparent);
+        file += '\0';
+    }
     file += std::string("\x2c\0\0\0\0\x02\x00", 7);
     file += static_cast<char>(height);
-    file += std::string("\x00\x00\x02", 3);
+    file += std::string("\x00\x00", 2);
+    file += static_cast<char>(minCodeSize);
     file += static_cast<char>(data.size());
     file += data;
     return file + std::string("\x00\x3b", 2);
+}
+
+// LZW data from codes given with their sizes in bits, packed first bit lowest.
+std::string Codes(const std::vector<std::pair<int, int>>& codes) {
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const auto& [code, size] : codes) {
+        bits |= static_cast<std::uint32_t>(code) << count;
+        count += size;
+        for (; count >= 8; count -= 8, bits >>= 8) {
+            out += static_cast<char>(bits & 0xFF);
+        }
+    }
+    if (count > 0) {
+        out += static_cast<char>(bits & 0xFF);
+    }
+    return out;
 }
 
 TEST(Gif, DamagedFilesAreRefused) {
@@ -271,6 +299,187 @@ TEST(Gif, DamagedFilesAreRefused) {
     EXPECT_EQ(Pixels(picture), Pattern(7, 5));
 }
 
+// LZW codes of indexes (each below 2^minCodeSize) as a GIF encoder writes them: a clear code
+// first, codes one bit wider once the next free code passes a power of two, and, once the table
+// is full, either a clear code or (clearWhenFull false) the full table kept as it is.
+std::string Lzw(const std::vector<std::uint8_t>& indexes, int minCodeSize, bool clearWhenFull) {
+    const int clear = 1 << minCodeSize;
+    int size = minCodeSize + 1;
+    int next = clear + 2;
+    std::map<std::pair<int, int>, int> table;
+    std::vector<std::pair<int, int>> codes{{clear, size}};
+    int string = indexes[0];
+    for (std::size_t i = 1; i < indexes.size(); ++i) {
+        const auto found = table.find({string, indexes[i]});
+        if (found != table.end()) {
+            string = found->second;
+            continue;
+        }
+        codes.emplace_back(string, size);
+        if (next < 4096) {
+            table[{string, indexes[i]}] = next++;
+            if (next > (1 << size) && size < 12) {
+                ++size;
+            }
+        } else if (clearWhenFull) {
+            codes.emplace_back(clear, size);
+            table.clear();
+            next = clear + 2;
+            size = minCodeSize + 1;
+        }
+        string = indexes[i];
+    }
+    codes.emplace_back(string, size);
+    codes.emplace_back(clear + 1, size);
+    return Codes(codes);
+}
+
+// A one-frame GIF of width × height indexes coded by Lzw, in sub-blocks of up to 255 bytes, with
+// a global table of four colours.
+std::string GifOfCodes(int width, int height, int minCodeSize, const std::string& data) {
+    std::string file("GIF87a", 6);
+    const auto put16 = [&](int v) {
+        file += static_cast<char>(v & 0xFF);
+        file += static_cast<char>(v >> 8);
+    };
+    put16(width);
+    put16(height);
+    file += std::string("\x81\0\0", 3);
+    for (const Colour c : {kBlack, kRed, kTeal, kCream}) {
+        file += {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                 static_cast<char>(c >> 16)};
+    }
+    file += '\x2c';
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    file += '\0';
+    file += static_cast<char>(minCodeSize);
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::string block = data.substr(at, 255);
+        file += static_cast<char>(block.size());
+        file += block;
+    }
+    return file + std::string("\0\x3b", 2);
+}
+
+// Encoders either clear a full table or keep coding with it: both decode exactly, at every
+// minimum code size the indexes allow.
+TEST(Gif, AFullTableIsClearedOrKeptAsTheEncoderChose) {
+    constexpr int kWidth = 2000;
+    constexpr int kHeight = 75;
+    std::vector<std::uint8_t> indexes;
+    std::vector<Colour> pixels;
+    const Colour colours[4] = {kBlack, kRed, kTeal, kCream};
+    std::minstd_rand noise(7);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        // Long runs and noise, so that the table fills many times over.
+        const auto index = static_cast<std::uint8_t>(i % 977 < 300 ? 1 : noise() % 4);
+        indexes.push_back(index);
+        pixels.push_back(colours[index]);
+    }
+    for (const int minCodeSize : {2, 5, 8}) {
+        for (const bool clearWhenFull : {true, false}) {
+            const std::string data = Lzw(indexes, minCodeSize, clearWhenFull);
+            ASSERT_GT(data.size(), 3 * 4096 * 12 / 8) << "the table fills at least three times";
+            Bitmap picture;
+            ASSERT_EQ(Decode(GifOfCodes(kWidth, kHeight, minCodeSize, data), picture),
+                      LoadOutcome::kLoaded)
+                << minCodeSize << " " << clearWhenFull;
+            EXPECT_EQ(Pixels(picture), pixels) << minCodeSize << " " << clearWhenFull;
+        }
+    }
+}
+
+// Minimum code size 2: literals 0-3, clear 4, end 5; codes of 3 bits until code 7 is taken, then
+// of 4. A code that the table does not hold yet, wherever it stands, and a code size the format
+// does not allow refuse the file: no pixel is made up for them.
+TEST(Gif, BrokenLzwCodesAreRefusedNeverDecoded) {
+    Bitmap picture;
+    // Code 6 right after 1 is the next free code: the string before and its first index again.
+    const std::string good = Codes({{4, 3}, {1, 3}, {6, 3}, {0, 3}, {5, 4}});
+    ASSERT_EQ(Decode(GifWithData(good), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(Pixels(picture), (std::vector<Colour>{kRed, kRed, kRed, kBlack}));
+    // Minimum code size 1 (literals 0-1, clear 2, end 3): 2 bits, then 3 from the second code.
+    ASSERT_EQ(
+        Decode(GifWithData(Codes({{2, 2}, {1, 2}, {0, 3}, {1, 3}, {1, 3}, {3, 3}}), 2, true, 1),
+               picture),
+        LoadOutcome::kLoaded);
+    EXPECT_EQ(Pixels(picture), (std::vector<Colour>{kRed, kBlack, kRed, kRed}));
+
+    const struct {
+        const char* what;
+        std::string data;
+        int height;
+        int minCodeSize;
+    } broken[] = {
+        {"clear, 0, 7, end: code 7 is not defined yet", Codes({{4, 3}, {0, 3}, {7, 3}, {5, 3}}), 1,
+         2},
+        {"the next free code right after clear", Codes({{4, 3}, {6, 3}, {0, 3}, {5, 4}}), 2, 2},
+        {"code 9 when 8 is the next free one",
+         Codes({{4, 3}, {0, 3}, {1, 3}, {1, 3}, {9, 4}, {5, 4}}), 2, 2},
+        {"an undefined code instead of the end code, once the frame is complete",
+         Codes({{4, 3}, {0, 3}, {1, 3}, {1, 3}, {1, 4}, {12, 4}}), 2, 2},
+        {"minimum code size 0", good, 2, 0},
+        {"minimum code size 9", good, 2, 9},
+        {"minimum code size 12", good, 2, 12},
+    };
+    for (const auto& c : broken) {
+        EXPECT_EQ(Decode(GifWithData(c.data, c.height, true, c.minCodeSize), picture),
+                  LoadOutcome::kUnreadable)
+            << c.what;
+        EXPECT_EQ(picture.Width(), 0) << c.what;
+        // The check of a picture over the row limit is as strict.
+        EXPECT_EQ(Decode(GifWithData(c.data, 2, true, c.minCodeSize), picture, 1),
+                  LoadOutcome::kUnreadable)
+            << c.what;
+    }
+}
+
+// Writers (gifsicle, ImageMagick) name a transparent index one past a table that they never draw
+// as a colour: its pixels are see-through like any transparent index's; other indexes past the
+// table are still refused.
+TEST(Gif, ATransparentIndexPastTheTableIsSeeThrough) {
+    Bitmap picture;
+    const std::string pixels = Codes({{4, 3}, {3, 3}, {0, 3}, {3, 3}, {1, 4}, {5, 4}});
+    ASSERT_EQ(Decode(GifWithData(pixels, 2, true, 2, 3), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(Pixels(picture), (std::vector<Colour>{kSee, kBlack, kSee, kRed}));
+    EXPECT_EQ(Decode(GifWithData(pixels, 2, true, 2, 2), picture), LoadOutcome::kUnreadable)
+        << "index 3 is past the table and not the transparent one";
+    // The check of a picture over the row limit accepts it too.
+    EXPECT_EQ(Decode(GifWithData(pixels, 2, true, 2, 3), picture, 1), LoadOutcome::kTooHigh);
+}
+
+// Every frame's data is checked before any pixel is stored: a broken last frame refuses the file
+// as unreadable, even when an earlier frame shows more colours than the limit.
+TEST(Gif, ABrokenFrameRefusesTheFileBeforeAnyColourIsCounted) {
+    GifFields f;
+    f.width = 6;
+    f.height = 3;
+    GifFrameFields frame;
+    frame.width = 6;
+    frame.height = 3;
+    for (int i = 0; i < 18; ++i) {
+        f.globalTable.push_back(Rgb(static_cast<unsigned>(10 * i), 0, 0));
+        frame.indexes.push_back(static_cast<std::uint8_t>(i));
+    }
+    f.frames = {frame};
+    std::string file = MakeGif(f);
+    // A second frame of one pixel whose minimum code size is 0, before the trailer.
+    file.pop_back();
+    file += std::string("\x2c\0\0\0\0\x01\0\x01\0\0\0\x02\x44\x01\0\x3b", 16);
+    Bitmap picture;
+    DecodeOptions options;
+    options.maxColours = 17;
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    EXPECT_EQ(DecodePicture(bytes, 75, picture, options), LoadOutcome::kUnreadable);
+    EXPECT_EQ(DecodePicture(bytes, 2, picture, options), LoadOutcome::kUnreadable) << "too high";
+    // With a sound second frame, the colours refuse it.
+    file[file.size() - 6] = '\x02';
+    EXPECT_EQ(DecodePicture(bytes, 75, picture, options), LoadOutcome::kTooManyColours);
+}
+
 TEST(Gif, TallPicturesAreCheckedButNeverStored) {
     const std::string tall = MakeGifPicture(3, 76, Pattern(3, 76), true);
     Bitmap picture;
@@ -289,15 +498,48 @@ TEST(Gif, TallPicturesAreCheckedButNeverStored) {
     f.frames = {GifFrameFields{}};
     f.frames[0].indexes = {1};
     EXPECT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kTooHigh);
-    // As wide a screen of 75 rows loads; so many such frames that their pixels would be far
-    // more than the data could describe are refused.
+    // As wide a screen of 75 rows loads.
     f.height = 75;
     ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
     EXPECT_EQ(picture.Width(), 65535);
     EXPECT_EQ(picture.Pixel(0, 0), kTeal);
     EXPECT_EQ(picture.Pixel(1, 0), kSee);
-    f.frames.assign(40, f.frames[0]);
-    EXPECT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kUnreadable);
+}
+
+// Frames side by side may make a picture far larger than the file: a sound one loads up to the
+// widest picture, whatever its bytes, and a wider one is refused as too wide before any pixel is
+// decoded, even when it is also too high.
+TEST(Gif, FramesSideBySideLoadUpToTheWidestPicture) {
+    GifFields f;
+    f.width = 65535;
+    f.height = 75;
+    f.globalTable = {kRed, kTeal};
+    f.frames.assign(14, GifFrameFields{});
+    f.frames[0].indexes = {1};
+    for (std::size_t k = 1; k < f.frames.size(); ++k) {
+        f.frames[k].indexes = {0};
+        f.frames[k].left = static_cast<int>(k);
+    }
+    const std::string fourteen = MakeGif(f);
+    ASSERT_LT(fourteen.size(), 300u);
+    Bitmap picture;
+    ASSERT_EQ(Decode(fourteen, picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(picture.Width(), 14 * 65535);
+    EXPECT_EQ(picture.Pixel(0, 0), kTeal);
+    EXPECT_EQ(picture.Pixel(13 * 65535 + 13, 0), kRed);
+    EXPECT_EQ(picture.Pixel(13 * 65535 + 14, 0), kSee);
+
+    // 128 frames of 32,768 columns are exactly the widest picture; one more frame is too wide.
+    f.width = 32768;
+    f.height = 1;
+    f.frames.assign(128, f.frames[0]);
+    ASSERT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kLoaded);
+    EXPECT_EQ(picture.Width(), kMaxColumns);
+    f.frames.push_back(f.frames[0]);
+    EXPECT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kTooWide);
+    EXPECT_EQ(picture.Width(), 0);
+    f.height = 65535;
+    EXPECT_EQ(Decode(MakeGif(f), picture), LoadOutcome::kTooWide);
 }
 
 }  // namespace

@@ -145,6 +145,17 @@ TEST(PictureMemory, HugeDeclaredSizesAreRefusedBeforeAllocating) {
         EXPECT_FALSE(picture.LoadFromFile(path)) << c.what;
         EXPECT_LE(LargestWhileLoading(path), kSlack) << c.what;
     }
+    // A sound PNG of one row of 16,777,216 16-bit grey pixels: too wide, refused from its header.
+    PngFields png;
+    png.width = 1 << 24;
+    png.depth = 16;
+    png.row = [](std::uint32_t) { return std::string(std::size_t{2} << 24, '\0'); };
+    {
+        const std::string path = dir.Write("wide.png", MakePng(png));
+        Bitmap picture;
+        EXPECT_FALSE(picture.LoadFromFile(path));
+        EXPECT_LE(LargestWhileLoading(path), kSlack);
+    }
     // A GIF of 200 frames of one pixel each on a screen 65,535 wide and 75 high.
     GifFields gif;
     gif.width = 65535;

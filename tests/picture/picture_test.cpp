@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_writer.h"
 #include "picture/bitmap.h"
 #include "picture/imageload.h"
 #include "picture_helpers.h"
@@ -95,6 +96,114 @@ TEST(Picture, PngDecodesToTheSamePixelsAsTheBmp) {
         EXPECT_EQ(Pixels(png), pixels) << format;
         ASSERT_TRUE(png.IsIndexed());
         EXPECT_EQ(png.IndexColours().size(), 3u);
+    }
+}
+
+// One widest picture for every format: a BMP or PNG of kMaxColumns columns loads, one column
+// more is refused as too wide (not as unreadable: the files are sound), also when it is too high.
+TEST(Picture, EveryFormatLoadsUpToTheWidestPictureAndRefusesWiderOnesAsTooWide) {
+    for (const std::uint32_t width : {std::uint32_t{kMaxColumns}, std::uint32_t{kMaxColumns} + 1}) {
+        for (const std::uint32_t height : {1u, 76u}) {
+            const bool wide = width > kMaxColumns;
+            const LoadOutcome expected = wide          ? LoadOutcome::kTooWide
+                                         : height > 75 ? LoadOutcome::kTooHigh
+                                                       : LoadOutcome::kLoaded;
+            BmpFields bmp;
+            bmp.width = static_cast<std::int32_t>(width);
+            bmp.height = static_cast<std::int32_t>(height);
+            bmp.bitsPerPixel = 1;
+            bmp.palette = {kRed, kTeal};
+            bmp.rows.assign((width + 31) / 32 * 4 * height, 0x5A);
+            PngFields png;
+            png.width = width;
+            png.height = height;
+            png.depth = 1;
+            png.row = [&](std::uint32_t) { return std::string((width + 7) / 8, '\x5a'); };
+            for (const std::string& file : {MakeBmp(bmp), MakePng(png)}) {
+                Bitmap picture;
+                EXPECT_EQ(
+                    DecodePicture(
+                        std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+                        75, picture),
+                    expected)
+                    << file.substr(0, 2) << " " << width << " x " << height;
+                if (expected == LoadOutcome::kLoaded) {
+                    EXPECT_EQ(picture.Width(), kMaxColumns);
+                    // 0x5A: the last pixel of a row has bit 0 of its byte, the one before bit 1.
+                    const bool isBmp = file[0] == 'B';
+                    EXPECT_EQ(picture.Pixel(kMaxColumns - 1, 0), isBmp ? kRed : Rgb(0, 0, 0));
+                    EXPECT_EQ(picture.Pixel(kMaxColumns - 2, 0),
+                              isBmp ? kTeal : Rgb(255, 255, 255));
+                } else {
+                    EXPECT_EQ(picture.Width(), 0);
+                }
+            }
+        }
+    }
+}
+
+// A colour limit refuses a picture once its decoded pixels show one colour more, in every format
+// and through a table (palettes) as through colour values; the refusal tells the height and the
+// colours met, in order. See-through pixels are no colour.
+TEST(Picture, AColourLimitRefusesOneColourMoreAndTellsTheColoursMet) {
+    // 5 × 4 pixels of 18 colours, met in row order 0 to 17; some see-through for the GIF.
+    std::vector<Colour> pixels;
+    std::vector<Colour> colours;
+    for (int i = 0; i < 20; ++i) {
+        pixels.push_back(Rgb(static_cast<unsigned>(12 * (i % 18)), 40, 200));
+        if (i < 18) {
+            colours.push_back(pixels.back());
+        }
+    }
+    BmpFields indexed;
+    indexed.width = 5;
+    indexed.height = -4;
+    indexed.bitsPerPixel = 8;
+    indexed.palette.assign(256, Rgb(1, 2, 3));
+    for (int i = 0; i < 20; ++i) {
+        indexed.palette[static_cast<std::size_t>(100 + i % 18)] =
+            pixels[static_cast<std::size_t>(i)];
+    }
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            indexed.rows.push_back(static_cast<std::uint8_t>(x < 5 ? 100 + (5 * y + x) % 18 : 0));
+        }
+    }
+    std::vector<Colour> seeThrough = pixels;
+    seeThrough[17] = kSeeThrough;  // the 18th colour's only pixel
+    const struct {
+        const char* what;
+        std::string file;
+        std::size_t colours;
+    } cases[] = {
+        {"32-bit BMP", AsBmp(pixels), 18},
+        {"8-bit BMP", MakeBmp(indexed), 18},
+        {"true-colour PNG", AsPng(pixels, QImage::Format_RGB32), 18},
+        {"palette PNG", AsPng(pixels, QImage::Format_Indexed8), 18},
+        {"GIF", MakeGifPicture(5, 4, pixels), 18},
+        {"GIF with see-through pixels", MakeGifPicture(5, 4, seeThrough), 17},
+    };
+    for (const auto& c : cases) {
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(c.file.data()), c.file.size());
+        for (const int limit : {16, 17}) {
+            ColourRefusal refusal;
+            DecodeOptions options;
+            options.maxColours = limit;
+            options.refusal = &refusal;
+            Bitmap picture;
+            const LoadOutcome outcome = DecodePicture(bytes, 75, picture, options);
+            if (c.colours <= static_cast<std::size_t>(limit)) {
+                ASSERT_EQ(outcome, LoadOutcome::kLoaded) << c.what << " " << limit;
+                EXPECT_EQ(CountColours(picture), c.colours + 1) << c.what;  // and see-through
+                continue;
+            }
+            ASSERT_EQ(outcome, LoadOutcome::kTooManyColours) << c.what << " " << limit;
+            EXPECT_EQ(picture.Width(), 0) << c.what;
+            EXPECT_EQ(refusal.height, 4) << c.what;
+            ASSERT_GT(refusal.colours.size(), static_cast<std::size_t>(limit)) << c.what;
+            EXPECT_TRUE(std::equal(refusal.colours.begin(), refusal.colours.end(), colours.begin()))
+                << c.what;
+        }
     }
 }
 
