@@ -76,7 +76,7 @@ seeds = {
          ("Drums", 0, 128, [[gen(INSTRUMENT, 1)]]),
          ("Violin", 40, 0, [[gen(KEYS, 55, 103), gen(INSTRUMENT, 1)]])],
         [("flute", [[gen(KEYS, 48, 96)], [gen(SAMPLE, 0)], [gen(KEYS, 90, 127), gen(SAMPLE, 0)]]),
-         ("bowed", [[gen(VELOCITIES, 1, 127), gen(KEYS, 40, 110), gen(SAMPLE, 0)]])]),
+         ("bowed", [[gen(KEYS, 40, 110), gen(VELOCITIES, 1, 127), gen(SAMPLE, 0)]])]),
 }
 for name, data in seeds.items():
     with open(os.path.join(HERE, name), "wb") as f:

@@ -205,6 +205,8 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resoffsetbankgapsnofit",
      "The sound bank has no sound for rows %0:s; the built-in sound plays them. No top offset "
      "fits the bank."},
+    {"resesoundbanknotafile",
+     "\"%0:s\" is not a regular file: a sound bank must be a .sf2 file, not a pipe or a device."},
 }};
 
 }  // namespace

@@ -132,9 +132,10 @@ enum class Res : std::size_t {
     ressoundbankcomboboxhint,
     resoffsetbankgaps,
     resoffsetbankgapsnofit,
+    resesoundbanknotafile,
 };
 
-inline constexpr std::size_t kResourceStringCount = 110;
+inline constexpr std::size_t kResourceStringCount = 111;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
