@@ -301,10 +301,9 @@ bool SamplesFit(const Table& shdr, std::int64_t sampleBytes) {
         if (start >= end || end > points || loopStart > points || loopEnd > points) {
             return false;
         }
-        // A loop starts inside the sample and ends after it starts (its end may lie past the
-        // sample's); equal points mean no loop.
-        if (loopStart != loopEnd &&
-            (loopStart > loopEnd || loopStart < start || loopStart >= end)) {
+        // A loop starts at or after the sample's start and ends after it starts (it may lie past
+        // the sample's end, inside the data); equal points mean no loop.
+        if (loopStart != loopEnd && (loopStart > loopEnd || loopStart < start)) {
             return false;
         }
     }

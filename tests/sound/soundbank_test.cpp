@@ -275,6 +275,15 @@ TEST(SoundBankTest, banksWhoseSamplesOrIndexesLeaveTheirTables_areBroken) {
               SoundBankProblem::None);
     EXPECT_EQ(keys.presets, 1);
     EXPECT_TRUE(keys.program[0].Has(21) && keys.program[0].Has(108) && !keys.program[0].Has(109));
+    // Loops FluidSynth plays as they are: none (equal points), one past the sample's end.
+    for (const auto& [loopStart, loopEnd] : {std::pair{0u, 0u}, {8u, 128u}, {90u, 100u}}) {
+        TestBank bank;
+        bank.loopStart = loopStart;
+        bank.loopEnd = loopEnd;
+        EXPECT_EQ(ReadSoundBank(dir.Write("loop.sf2", MakeBank(bank)), keys, reason),
+                  SoundBankProblem::None)
+            << loopStart << "-" << loopEnd;
+    }
 
     const struct {
         const char* name;
@@ -287,6 +296,8 @@ TEST(SoundBankTest, banksWhoseSamplesOrIndexesLeaveTheirTables_areBroken) {
         {"loop start past the data", [](TestBank& b) { b.loopStart = 129; }},
         {"loop end past the data", [](TestBank& b) { b.loopEnd = 129; }},
         {"loop reversed", [](TestBank& b) { b.loopStart = 72, b.loopEnd = 8; }},
+        {"loop starting before the sample",
+         [](TestBank& b) { b.sampleStart = 10, b.loopStart = 5; }},
         {"no sample data", [](TestBank& b) { b.sampleData.clear(); }},
         {"sample data of odd size", [](TestBank& b) { b.sampleData.push_back('\0'); }},
         {"a sample in a sound card's memory", [](TestBank& b) { b.sampleType = 0x8001; }},
