@@ -21,6 +21,8 @@ struct TestBank {
     std::uint16_t instrumentsEndBag = 1;     // the closing instrument header's bag index
     std::uint16_t instrument = 0;            // the preset zone's instrument
     std::uint16_t sample = 0;                // the instrument zone's sample
+    std::uint16_t presetGenerator = 41;      // the preset zone's generator: its instrument
+    std::uint16_t afterSample = 0;           // when not 0, a generator after the sample's
     std::string trailing;                    // bytes after the bank
 };
 
@@ -49,10 +51,11 @@ inline std::string MakeBank(const TestBank& bank) {
                              U32(0) + U32(0) + Name("EOP") + U16(0) + U16(0) +
                              U16(bank.presetsEndBag) + U32(0) + U32(0) + U32(0);
     const std::string pbag = U16(0) + U16(0) + U16(bank.presetZoneGenerators) + U16(0);
-    const std::string pgen = U16(41) + U16(bank.instrument) + U16(0) + U16(0);
+    const std::string pgen = U16(bank.presetGenerator) + U16(bank.instrument) + U16(0) + U16(0);
     const std::string inst = Name("piano") + U16(0) + Name("EOI") + U16(bank.instrumentsEndBag);
-    const std::string ibag = U16(0) + U16(0) + U16(2) + U16(0);
-    const std::string igen = U16(43) + std::string{21, 108} + U16(53) + U16(bank.sample) + U32(0);
+    const std::string ibag = U16(0) + U16(0) + U16(bank.afterSample != 0 ? 3 : 2) + U16(0);
+    const std::string igen = U16(43) + std::string{21, 108} + U16(53) + U16(bank.sample) +
+                             (bank.afterSample != 0 ? U16(bank.afterSample) + U16(0) : "") + U32(0);
     const std::string shdr = Name("silence") + U32(bank.sampleStart) + U32(bank.sampleEnd) +
                              U32(bank.loopStart) + U32(bank.loopEnd) + U32(44100) +
                              std::string{60, 0} + U16(0) + U16(bank.sampleType) + Name("EOS") +
