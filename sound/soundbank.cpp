@@ -237,8 +237,7 @@ bool ReadSampleData(int fd, std::int64_t at, std::int64_t end, BankParts& parts)
             parts.sampleBytes = size;
             return id == "smpl";
         }
-        const std::int64_t points = parts.sampleBytes / 2;
-        return index == 2 && id == "sm24" && (size == points || size == (points + 1) / 2 * 2);
+        return index == 2 && id == "sm24" && size == (parts.sampleBytes / 2 + 1) / 2 * 2;
     });
 }
 
