@@ -1,6 +1,8 @@
 // SoundFont 2 sound banks (.sf2): finding them in the usual folders, and reading which keys each
-// General MIDI program of a bank sounds. Only the bank's preset and instrument tables are read
-// (a few kilobytes, whatever the size of its samples); FluidSynth plays the bank.
+// General MIDI program of a bank sounds. Only the bank's chunk headers, its version and its
+// preset, instrument and sample tables are read (a few kilobytes, whatever the size of its
+// samples), and checked as FluidSynth reads them, so that a bank read here loads and plays there
+// without a message; FluidSynth plays the bank.
 #pragma once
 
 #include <array>
