@@ -26,7 +26,7 @@ def gen(oper, low, high=None):
     return struct.pack("<HBB", oper, low, high)
 
 
-def bank(presets, instruments):
+def bank(presets, instruments, low_bytes=False):
     """presets: [(name, program, bank, [zone generators...])]; instruments: [(name, [zones])]."""
     phdr = pbag = pgen = b""
     bag = gens = 0
@@ -56,9 +56,11 @@ def bank(presets, instruments):
     shdr = name20("silence") + struct.pack("<IIIIIBbHH", 0, 16, 4, 12, 44100, 60, 0, 0, 1)
     shdr += name20("EOS") + struct.pack("<IIIIIBbHH", 0, 0, 0, 0, 0, 0, 0, 0, 0)
     pmod = imod = b"\0" * 10
-    body = b"sfbk" + riff_list(b"INFO", chunk(b"ifil", struct.pack("<HH", 2, 1)),
+    # The low bytes of 24-bit samples (version 2.04): a byte a sample, rounded up to even.
+    sdta = [chunk(b"smpl", samples)] + ([chunk(b"sm24", b"\0" * 64)] if low_bytes else [])
+    body = b"sfbk" + riff_list(b"INFO", chunk(b"ifil", struct.pack("<HH", 2, 4 if low_bytes else 1)),
                                chunk(b"INAM", b"seed\0\0")) + \
-        riff_list(b"sdta", chunk(b"smpl", samples)) + \
+        riff_list(b"sdta", *sdta) + \
         riff_list(b"pdta", chunk(b"phdr", phdr), chunk(b"pbag", pbag), chunk(b"pmod", pmod),
                   chunk(b"pgen", pgen), chunk(b"inst", inst), chunk(b"ibag", ibag),
                   chunk(b"imod", imod), chunk(b"igen", igen), chunk(b"shdr", shdr))
@@ -69,6 +71,8 @@ KEYS, VELOCITIES, INSTRUMENT, SAMPLE = 43, 44, 41, 53
 seeds = {
     "one-preset.sf2": bank([("Piano", 0, 0, [[gen(INSTRUMENT, 0)]])],
                            [("piano", [[gen(KEYS, 21, 108), gen(SAMPLE, 0)]])]),
+    "24-bit.sf2": bank([("Piano", 0, 0, [[gen(INSTRUMENT, 0)]])],
+                       [("piano", [[gen(KEYS, 21, 108), gen(SAMPLE, 0)]])], low_bytes=True),
     "zones.sf2": bank(
         [("Flute", 73, 0, [[gen(KEYS, 0, 100)],  # global zone: a key range for the others
                            [gen(VELOCITIES, 0, 127), gen(INSTRUMENT, 0)],
@@ -76,7 +80,7 @@ seeds = {
          ("Drums", 0, 128, [[gen(INSTRUMENT, 1)]]),
          ("Violin", 40, 0, [[gen(KEYS, 55, 103), gen(INSTRUMENT, 1)]])],
         [("flute", [[gen(KEYS, 48, 96)], [gen(SAMPLE, 0)], [gen(KEYS, 90, 127), gen(SAMPLE, 0)]]),
-         ("bowed", [[gen(VELOCITIES, 1, 127), gen(KEYS, 40, 110), gen(SAMPLE, 0)]])]),
+         ("bowed", [[gen(KEYS, 40, 110), gen(VELOCITIES, 1, 127), gen(SAMPLE, 0)]])]),
 }
 for name, data in seeds.items():
     with open(os.path.join(HERE, name), "wb") as f:

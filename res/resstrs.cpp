@@ -215,6 +215,8 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "columns would need a tempo above 999, the fastest that notation programs play. Choose a "
      "longer note length or a slower tempo."},
     {"reseimagetoowide", "Image is too wide: at most 4,194,304 columns."},
+    {"resesoundbanknotafile",
+     "\"%0:s\" is not a regular file: a sound bank must be a .sf2 file, not a pipe or a device."},
 }};
 
 }  // namespace

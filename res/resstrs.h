@@ -135,9 +135,10 @@ enum class Res : std::size_t {
     reseaifftoolarge,
     resetempotoofastformusicxml,
     reseimagetoowide,
+    resesoundbanknotafile,
 };
 
-inline constexpr std::size_t kResourceStringCount = 113;
+inline constexpr std::size_t kResourceStringCount = 114;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -44,6 +44,10 @@ bool ChooseSoundBank(const EngineContext& engine, const std::string& given, std:
             engine.messages.ReportError(
                 FormatText(engine.texts[Res::resesoundbankunreadable], {path, reason}));
             return false;
+        case SoundBankProblem::NotAFile:
+            engine.messages.ReportError(
+                FormatText(engine.texts[Res::resesoundbanknotafile], {path}));
+            return false;
         case SoundBankProblem::Broken:
             break;
     }

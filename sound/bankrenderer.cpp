@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "sound/librarylog.h"
 #include "sound/limiter.h"
 #include "sound/synthesiser.h"
 
@@ -540,6 +541,7 @@ void SilenceFluidSynth() {
             fluid_set_log_function(level, IgnoreFluidMessage, nullptr);
         }
     });
+    SilenceLibraryLogs();
 }
 
 std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,

@@ -1,6 +1,8 @@
 // SoundFont 2 sound banks (.sf2): finding them in the usual folders, and reading which keys each
-// General MIDI program of a bank sounds. Only the bank's preset and instrument tables are read
-// (a few kilobytes, whatever the size of its samples); FluidSynth plays the bank.
+// General MIDI program of a bank sounds. Only the bank's chunk headers, its version and its
+// preset, instrument and sample tables are read (a few kilobytes, whatever the size of its
+// samples), and checked as FluidSynth reads them, so that a bank read here loads and plays there
+// without a message; FluidSynth plays the bank.
 #pragma once
 
 #include <array>
@@ -21,11 +23,12 @@ struct SoundBankKeys {
     int presets = 0;  // how many of the 128 programs the bank has
 };
 
-enum class SoundBankProblem { None, Missing, Unreadable, Broken };
+enum class SoundBankProblem { None, Missing, Unreadable, NotAFile, Broken };
 
 // Reads the bank at `path`. Answers None and fills `keys`, or the problem: Missing (no such file),
-// Unreadable (`reason` says why: the system's text), Broken (not a SoundFont 2 bank whose tables
-// read: the wrong kind of file, cut short, indexes out of their tables).
+// Unreadable (`reason` says why: the system's text), NotAFile (a FIFO, a device or a socket,
+// refused without waiting on it), Broken (not a SoundFont 2 bank whose tables read: the wrong kind
+// of file, cut short, indexes out of their tables, sample headers outside the sample data).
 SoundBankProblem ReadSoundBank(const std::string& path, SoundBankKeys& keys, std::string& reason);
 
 // The folders where sound banks are looked for, in order: soundfonts/ and sounds/sf2/ in the

@@ -3,10 +3,12 @@
 // tests that play need timgm6mb-soundfont (.ci/setup installs it); without it they are skipped.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "../sound/test_bank.h"
 #include "cli_fixture.h"
 
 namespace pictone::test {
@@ -71,6 +73,44 @@ TEST_F(SoundBank, badBanks_stopWithAnErrorNamingTheFile_andWriteNothing) {
               std::string::npos)
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+}
+
+// A FIFO would keep the run waiting for a writer; a bank whose sample headers point past its
+// sample data once gave a silent file and no word. Each gets its one error, even with -V: no
+// warning before it and no line from a library.
+TEST_F(SoundBank, fifoAndBankWithSamplesPastItsData_stopAtOnceWithTheirOneError) {
+    const std::string heart = std::string(PICTONE_EXAMPLES) + "/heart.bmp";
+    ASSERT_EQ(mkfifo(dir.File("fifo.sf2").c_str(), 0600), 0);
+    TestBank pastTheData;
+    pastTheData.sampleEnd = static_cast<std::uint32_t>(pastTheData.sampleData.size());
+    dir.Write("past.sf2", MakeBank(pastTheData));
+    dir.Write("sound.sf2", MakeBank({}));
+    const struct {
+        std::string bank;
+        std::string error;
+    } cases[] = {
+        {"fifo.sf2",
+         "Error: \"fifo.sf2\" is not a regular file: a sound bank must be a .sf2 file, "
+         "not a pipe or a device.\n"},
+        {"past.sf2", "Error: \"past.sf2\" is not a SoundFont 2 sound bank that can be played.\n"},
+        {"/dev/zero",
+         "Error: \"/dev/zero\" is not a regular file: a sound bank must be a .sf2 "
+         "file, not a pipe or a device.\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string output : {"out.wav", "out.mid"}) {
+            SCOPED_TRACE(c.bank + " " + output);
+            const auto result = Run({"-V", "-T", "-O", "30", "-b", c.bank, "-o", output, heart});
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, c.error);
+            EXPECT_EQ(result.out, "");
+            EXPECT_FALSE(std::filesystem::exists(dir.File(output)));
+        }
+    }
+    // The same bank with its samples inside their data plays: what was refused was the damage.
+    const auto result = Run({"-V", "-T", "-O", "30", "-b", "sound.sf2", "-o", "out.wav", heart});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out.wav")));
 }
 
 TEST_F(SoundBank, defaultBank_playsA4_quietlyWithoutFluidSynthMessages) {

@@ -1,6 +1,7 @@
 // Rendering through a SoundFont bank with FluidSynth, and reading banks' tables. The tests that
 // play need timgm6mb-soundfont (.ci/setup installs it); without it they are skipped.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "sound/soundbank.h"
 #include "sound_helpers.h"
 #include "temp_dir.h"
+#include "test_bank.h"
 
 namespace pictone::test {
 namespace {
@@ -260,6 +262,84 @@ TEST(SoundBankTest, missingUnreadableAndBrokenBanks_areRefused) {
         std::string reason;
         EXPECT_EQ(ReadSoundBank(dir.Write("cut.sf2", head), keys, reason),
                   SoundBankProblem::Broken);
+    }
+}
+
+// Each kind of damage in a small bank that is otherwise sound: the bank is refused before
+// FluidSynth sees it, however little of it the picture would use.
+TEST(SoundBankTest, banksWhoseSamplesOrIndexesLeaveTheirTables_areBroken) {
+    TempDir dir;
+    SoundBankKeys keys;
+    std::string reason;
+    ASSERT_EQ(ReadSoundBank(dir.Write("sound.sf2", MakeBank({})), keys, reason),
+              SoundBankProblem::None);
+    EXPECT_EQ(keys.presets, 1);
+    EXPECT_TRUE(keys.program[0].Has(21) && keys.program[0].Has(108) && !keys.program[0].Has(109));
+    // Loops FluidSynth plays as they are: none (equal points), one past the sample's end.
+    for (const auto& [loopStart, loopEnd] : {std::pair{0u, 0u}, {8u, 128u}, {90u, 100u}}) {
+        TestBank bank;
+        bank.loopStart = loopStart;
+        bank.loopEnd = loopEnd;
+        EXPECT_EQ(ReadSoundBank(dir.Write("loop.sf2", MakeBank(bank)), keys, reason),
+                  SoundBankProblem::None)
+            << loopStart << "-" << loopEnd;
+    }
+
+    const struct {
+        const char* name;
+        void (*change)(TestBank&);
+    } cases[] = {
+        {"sample end past the data", [](TestBank& b) { b.sampleEnd = 129; }},
+        {"sample start past the data", [](TestBank& b) { b.sampleStart = 200, b.sampleEnd = 201; }},
+        {"sample end at its start", [](TestBank& b) { b.sampleStart = b.sampleEnd; }},
+        {"sample end before its start", [](TestBank& b) { b.sampleStart = 90; }},
+        {"loop start past the data", [](TestBank& b) { b.loopStart = 129; }},
+        {"loop end past the data", [](TestBank& b) { b.loopEnd = 129; }},
+        {"loop reversed", [](TestBank& b) { b.loopStart = 72, b.loopEnd = 8; }},
+        {"loop starting before the sample",
+         [](TestBank& b) { b.sampleStart = 10, b.loopStart = 5; }},
+        {"no sample data", [](TestBank& b) { b.sampleData.clear(); }},
+        {"sample data of odd size", [](TestBank& b) { b.sampleData.push_back('\0'); }},
+        {"a sample in a sound card's memory", [](TestBank& b) { b.sampleType = 0x8001; }},
+        {"a compressed sample", [](TestBank& b) { b.sampleType = 0x11; }},
+        {"a preset zone's instrument past the table", [](TestBank& b) { b.instrument = 1; }},
+        {"an instrument zone's sample past the table", [](TestBank& b) { b.sample = 1; }},
+        {"preset bags past their table", [](TestBank& b) { b.presetsEndBag = 2; }},
+        {"preset bags falling", [](TestBank& b) { b.presetBag = 1, b.presetsEndBag = 0; }},
+        {"preset bags not all used", [](TestBank& b) { b.presetsEndBag = 0; }},
+        {"preset generators past their table", [](TestBank& b) { b.presetZoneGenerators = 2; }},
+        {"instrument bags past their table", [](TestBank& b) { b.instrumentsEndBag = 2; }},
+        {"a generator after the sample", [](TestBank& b) { b.afterSample = 48; }},
+        {"a sample in a preset zone", [](TestBank& b) { b.presetGenerator = 53; }},
+        {"an instrument's own generator in a preset zone",
+         [](TestBank& b) { b.presetGenerator = 57; }},
+        {"an unknown generator", [](TestBank& b) { b.presetGenerator = 99; }},
+        {"version 1", [](TestBank& b) { b.versionMajor = 1; }},
+        {"an unknown INFO chunk", [](TestBank& b) { b.infoChunk = "JUNK"; }},
+        {"bytes after the bank", [](TestBank& b) { b.trailing = "junk"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBank bank;
+        c.change(bank);
+        EXPECT_EQ(ReadSoundBank(dir.Write("broken.sf2", MakeBank(bank)), keys, reason),
+                  SoundBankProblem::Broken);
+        FakeNotes notes = OneNote(69, kPiano);
+        EXPECT_FALSE(MakeSampleSource(notes, Timing("4", 60), kSampleRate, dir.File("broken.sf2")));
+    }
+}
+
+// A FIFO would wait for a writer for ever and a device is no bank: both are refused at once.
+TEST(SoundBankTest, fifoAndDevice_areRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo.sf2").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("fifo.sf2"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        SoundBankKeys keys;
+        std::string reason;
+        EXPECT_EQ(ReadSoundBank(path, keys, reason), SoundBankProblem::NotAFile);
+        FakeNotes notes = OneNote(69, kPiano);
+        EXPECT_FALSE(MakeSampleSource(notes, Timing("4", 60), kSampleRate, path));
     }
 }
 
