@@ -282,7 +282,7 @@ bool ReadParts(int fd, std::int64_t fileSize, BankParts& parts) {
 constexpr std::uint16_t kSampleTypes = 0x1 | 0x2 | 0x4 | 0x8;
 
 // The sample data is not empty and of whole 16-bit samples; every sample header is of a known
-// type and points inside it, its end after its start, its loop in order.
+// type and points inside it, at least two points long, its loop in order.
 bool SamplesFit(const Table& shdr, std::int64_t sampleBytes) {
     if (sampleBytes <= 0 || sampleBytes % 2 != 0) {
         return false;
@@ -297,7 +297,8 @@ bool SamplesFit(const Table& shdr, std::int64_t sampleBytes) {
         const std::int64_t end = Little32(header + 24);
         const std::int64_t loopStart = Little32(header + 28);
         const std::int64_t loopEnd = Little32(header + 32);
-        if (start >= end || end > points || loopStart > points || loopEnd > points) {
+        // FluidSynth disables a sample of fewer than two points, with a warning.
+        if (end - start < 2 || end > points || loopStart > points || loopEnd > points) {
             return false;
         }
         // A loop starts at or after the sample's start and ends after it starts (it may lie past

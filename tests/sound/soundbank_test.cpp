@@ -292,6 +292,8 @@ TEST(SoundBankTest, banksWhoseSamplesOrIndexesLeaveTheirTables_areBroken) {
         {"sample end past the data", [](TestBank& b) { b.sampleEnd = 129; }},
         {"sample start past the data", [](TestBank& b) { b.sampleStart = 200, b.sampleEnd = 201; }},
         {"sample end at its start", [](TestBank& b) { b.sampleStart = b.sampleEnd; }},
+        {"sample of one point",
+         [](TestBank& b) { b.sampleStart = b.loopStart = b.loopEnd = b.sampleEnd - 1; }},
         {"sample end before its start", [](TestBank& b) { b.sampleStart = 90; }},
         {"loop start past the data", [](TestBank& b) { b.loopStart = 129; }},
         {"loop end past the data", [](TestBank& b) { b.loopEnd = 129; }},
