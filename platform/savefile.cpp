@@ -268,16 +268,22 @@ std::string TemporaryName(const std::string& name) {
 
 }  // namespace
 
+// Registers `name` in the target's folder as the pending temporary file of this save, in place of
+// the name registered before.
+void SaveFileWriter::MarkPending(const std::string& name) {
+    if (pending_ < 0) {
+        pending_ = ClaimPendingFile(folder_, name.c_str());
+    } else {
+        RenamePendingFile(pending_, name.c_str());
+    }
+}
+
 // Creates NAME.XXXXXX beside the target, registered as pending before it exists so that no
 // moment passes in which a signal would leave it behind.
 bool SaveFileWriter::CreateNamed(int mode, std::string& error) {
     for (int tries = 0; tries < 100; ++tries) {
         const std::string name = TemporaryName(name_);
-        if (pending_ < 0) {
-            pending_ = ClaimPendingFile(folder_, name.c_str());
-        } else {
-            RenamePendingFile(pending_, name.c_str());
-        }
+        MarkPending(name);
         fd_ = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
             temporaryName_ = name;
@@ -376,11 +382,7 @@ bool SaveFileWriter::LinkUnnamed(std::string& error) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int tries = 0; tries < 100; ++tries) {
         const std::string name = TemporaryName(name_);
-        if (pending_ < 0) {
-            pending_ = ClaimPendingFile(folder_, name.c_str());
-        } else {
-            RenamePendingFile(pending_, name.c_str());
-        }
+        MarkPending(name);
         int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
         if (linked != 0 && errno == ENOENT) {
             // No /proc: a privileged process can still link the descriptor itself.

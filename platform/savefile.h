@@ -60,6 +60,7 @@ class SaveFileWriter {
     void Advance(std::size_t bytes);
     bool OpenDirect(const std::string& path, const std::string& systemPath, std::string& error);
     bool OpenTemporary(const std::string& systemPath, std::string& error);
+    void MarkPending(const std::string& name);
     bool CreateNamed(int mode, std::string& error);
     bool LinkUnnamed(std::string& error);
     bool Fail(const std::string& text, std::string& error);
