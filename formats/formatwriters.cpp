@@ -38,14 +38,9 @@ bool MusicXmlWritable(const EngineContext& engine) {
     if (RowsWritable(scale, height, state.TopOffset)) {
         return true;
     }
-    const int fits = WritableTopOffset(scale, height, state.MaxTopOffset, state.TopOffset);
-    if (fits < 0) {
-        engine.messages.ReportError(
-            FormatText(engine.texts[Res::reseoctavebelowzeronofit], {ScaleName(scale)}));
-    } else {
-        engine.messages.ReportError(FormatText(engine.texts[Res::reseoctavebelowzero],
-                                               {ScaleName(scale), std::to_string(fits)}));
-    }
+    ReportRowsOutside(engine, scale,
+                      WritableTopOffset(scale, height, state.MaxTopOffset, state.TopOffset),
+                      Res::reseoctavebelowzero, Res::reseoctavebelowzeronofit);
     return false;
 }
 

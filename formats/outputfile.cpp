@@ -10,6 +10,16 @@
 
 namespace pictone {
 
+void ReportRowsOutside(const EngineContext& engine, const ScaleKey& scale, int fittingOffset,
+                       Res withOffset, Res withoutOffset) {
+    if (fittingOffset < 0) {
+        engine.messages.ReportError(FormatText(engine.texts[withoutOffset], {ScaleName(scale)}));
+    } else {
+        engine.messages.ReportError(FormatText(engine.texts[withOffset],
+                                               {ScaleName(scale), std::to_string(fittingOffset)}));
+    }
+}
+
 bool MusicTimingOf(const EngineContext& engine, const Settings& settings, MusicTiming& timing) {
     if (!ParseNoteLength(settings.noteLength, timing.column)) {
         engine.messages.ReportError(
@@ -21,14 +31,9 @@ bool MusicTimingOf(const EngineContext& engine, const Settings& settings, MusicT
     const ScaleKey scale{settings.music.scale, settings.music.tonic};
     const int height = state.Picture ? state.Picture->Height() : 0;
     if (!RowsFit(scale, height, settings.topOffset)) {
-        const int fits = FittingTopOffset(scale, height, state.MaxTopOffset, settings.topOffset);
-        if (fits < 0) {
-            engine.messages.ReportError(
-                FormatText(engine.texts[Res::reseoutofkeysnofit], {ScaleName(scale)}));
-        } else {
-            engine.messages.ReportError(FormatText(engine.texts[Res::reseoutofkeys],
-                                                   {ScaleName(scale), std::to_string(fits)}));
-        }
+        ReportRowsOutside(engine, scale,
+                          FittingTopOffset(scale, height, state.MaxTopOffset, settings.topOffset),
+                          Res::reseoutofkeys, Res::reseoutofkeysnofit);
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "engine/settings.h"
 #include "formats/outputformats.h"
 #include "music/music.h"
+#include "music/scale.h"
 
 namespace pictone {
 
@@ -21,6 +22,12 @@ namespace pictone {
 bool MusicTimingOf(const EngineContext& engine, MusicTiming& timing);
 // The same for `settings` in place of the state's own, on the state's picture.
 bool MusicTimingOf(const EngineContext& engine, const Settings& settings, MusicTiming& timing);
+
+// Reports that some rows of the picture fall outside what `scale` can give them: with the text
+// `withOffset` naming the scale and the top offset that fits, or `withoutOffset` naming the scale
+// when none does (fittingOffset < 0).
+void ReportRowsOutside(const EngineContext& engine, const ScaleKey& scale, int fittingOffset,
+                       Res withOffset, Res withoutOffset);
 
 // The kind of file that a path names, by its extension compared without regard to case.
 OutputKind OutputKindOf(std::string_view path);
