@@ -1,7 +1,10 @@
 // latecolourgif: writes an animated GIF whose frames load side by side as one wide picture of
 // `colours` colours, where the last colour appears only in the last pixel of the last frame.
 //
-//   latecolourgif FRAMES FRAME_WIDTH HEIGHT COLOURS OUT
+//   latecolourgif [-l] FRAMES FRAME_WIDTH HEIGHT COLOURS OUT
+//
+// With -l each frame has a local table whose entries past the colours used are colours of its own,
+// so that the tables hold more than 256 colours in all (the decoder then holds colour values).
 //
 // With 128 frames of 32,768 columns and 75 rows it is the widest picture a GIF can hold, refused
 // for its 18th colour (COLOURS 18) only once its last frame is decoded. Used by
@@ -15,7 +18,7 @@
 
 namespace {
 
-bool Write(int frames, int width, int height, int colours, const std::string& path) {
+bool Write(int frames, int width, int height, int colours, bool local, const std::string& path) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (gif == nullptr) {
@@ -31,12 +34,21 @@ bool Write(int frames, int width, int height, int colours, const std::string& pa
         table[static_cast<std::size_t>(n)] =
             GifColorType{static_cast<GifByteType>(10 * n), 40, 200};
     }
+    if (local && size == colours) {
+        size *= 2;  // room for the frame's own colours
+        table.resize(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
+    }
     ColorMapObject* map = GifMakeMapObject(size, table.data());
     bool ok = map != nullptr && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
-    GifFreeMapObject(map);
     std::vector<GifPixelType> row(static_cast<std::size_t>(width));
     for (int f = 0; f < frames && ok; ++f) {
-        ok = EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+        if (local) {
+            for (int n = colours; n < size; ++n) {
+                map->Colors[n] =
+                    GifColorType{static_cast<GifByteType>(f), static_cast<GifByteType>(n), 7};
+            }
+        }
+        ok = EGifPutImageDesc(gif, 0, 0, width, height, false, local ? map : nullptr) == GIF_OK;
         for (int y = 0; y < height && ok; ++y) {
             // Blocks of 4 × 3 pixels, each of one of the first colours - 1.
             for (int x = 0; x < width; ++x) {
@@ -49,27 +61,30 @@ bool Write(int frames, int width, int height, int colours, const std::string& pa
             ok = EGifPutLine(gif, row.data(), width) == GIF_OK;
         }
     }
+    GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: latecolourgif FRAMES FRAME_WIDTH HEIGHT COLOURS OUT\n");
+    const bool local = argc == 7 && std::string(argv[1]) == "-l";
+    if (argc != 6 + (local ? 1 : 0)) {
+        std::fprintf(stderr, "usage: latecolourgif [-l] FRAMES FRAME_WIDTH HEIGHT COLOURS OUT\n");
         return 2;
     }
-    const int frames = std::atoi(argv[1]);
-    const int width = std::atoi(argv[2]);
-    const int height = std::atoi(argv[3]);
-    const int colours = std::atoi(argv[4]);
+    char** args = argv + (local ? 1 : 0);
+    const int frames = std::atoi(args[1]);
+    const int width = std::atoi(args[2]);
+    const int height = std::atoi(args[3]);
+    const int colours = std::atoi(args[4]);
     if (frames < 1 || width < 1 || width > 65535 || height < 1 || height > 65535 || colours < 2 ||
         colours > 256) {
         std::fprintf(stderr, "latecolourgif: bad size\n");
         return 2;
     }
-    if (!Write(frames, width, height, colours, argv[5])) {
-        std::fprintf(stderr, "latecolourgif: cannot write %s\n", argv[5]);
+    if (!Write(frames, width, height, colours, local, args[5])) {
+        std::fprintf(stderr, "latecolourgif: cannot write %s\n", args[5]);
         return 1;
     }
     return 0;
