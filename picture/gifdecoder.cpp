@@ -271,18 +271,38 @@ class FrameDecoder {
 
 // Checks every frame's codes and indexes, to tell a sound file from a corrupt one, in time that
 // grows with the codes, not with the pixels they stand for (a few megabytes of codes can stand for
-// billions of pixels).
-bool CheckFrames(std::span<const std::uint8_t> file, const GifLayout& layout) {
+// billions of pixels). With a colour limit (limit >= 0), tooMany tells whether the frames' pixels
+// show more colours than that: the indexes a frame uses, but for its transparent one, are the
+// colours of its table it draws, and every pixel drawn shows in the frame's columns.
+bool CheckFrames(std::span<const std::uint8_t> file, const GifLayout& layout, int limit,
+                 bool& tooMany) {
+    tooMany = false;
+    std::vector<Colour> shown;
     for (const GifFrame& frame : layout.frames) {
         std::array<std::uint8_t, 256> bad{};
         for (int i = 0; i < 256; ++i) {
             bad[static_cast<std::size_t>(i)] = i >= frame.tableSize && i != frame.transparent;
         }
+        const bool counts = limit >= 0 && !tooMany;
+        std::array<std::uint8_t, 256> used{};
         LzwReader lzw(file, frame.dataAt);
         const std::uint64_t pixels =
             static_cast<std::uint64_t>(frame.width) * static_cast<std::uint64_t>(frame.height);
-        if (!lzw.Skip(pixels, bad.data()) || !lzw.Finish()) {
+        if (!lzw.Skip(pixels, bad.data(), counts ? used.data() : nullptr) || !lzw.Finish()) {
             return false;
+        }
+        for (int i = 0; counts && i < frame.tableSize; ++i) {
+            if (used[static_cast<std::size_t>(i)] == 0 || i == frame.transparent) {
+                continue;
+            }
+            const Colour c = TableColour(file, frame, i);
+            if (std::find(shown.begin(), shown.end(), c) == shown.end()) {
+                shown.push_back(c);
+                if (shown.size() > static_cast<std::size_t>(limit)) {
+                    tooMany = true;
+                    break;
+                }
+            }
         }
     }
     return true;
@@ -568,8 +588,11 @@ LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
         return LoadOutcome::kTooWide;
     }
     // Every frame's data is checked before any pixel is stored, so that a broken file costs no
-    // more than its codes take to read.
-    if (!CheckFrames(file, layout)) {
+    // more than its codes take to read; the check also tells whether the pixels show too many
+    // colours.
+    const int limit = options.maxColours >= 0 && options.maxColours < 256 ? options.maxColours : -1;
+    bool tooMany = false;
+    if (!CheckFrames(file, layout, limit, tooMany)) {
         return LoadOutcome::kUnreadable;
     }
     if (layout.height > maxRows) {
@@ -584,15 +607,27 @@ LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
 
     const bool threads =
         options.threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
-    PictureBuilder builder(static_cast<int>(columns), layout.height);
-    builder.SetColourLimit(options.maxColours);
-    bool decoded = false;
-    if (colours.size() <= 256) {
-        builder.SetTable(colours);
-        decoded = Composer<std::uint8_t>(file, layout, builder, colours).Run(threads);
-    } else {
-        decoded = Composer<Colour>(file, layout, builder, colours).Run(threads);
+    // Composes the frames into builder; false when they cannot be decoded or show too many
+    // colours.
+    auto compose = [&](PictureBuilder& builder) {
+        builder.SetColourLimit(options.maxColours);
+        if (colours.size() <= 256) {
+            builder.SetTable(colours);
+            return Composer<std::uint8_t>(file, layout, builder, colours).Run(threads);
+        }
+        return Composer<Colour>(file, layout, builder, colours).Run(threads);
+    };
+    if (tooMany) {
+        // The refusal tells the colours in the order the pixels show them: the frames are composed
+        // up to the one that shows one colour too many, but no pixel is stored.
+        PictureBuilder counter(static_cast<int>(columns), layout.height, BuildMode::kCountOnly);
+        compose(counter);
+        if (counter.TooManyColours()) {
+            return counter.RefuseColours(options.refusal);
+        }
     }
+    PictureBuilder builder(static_cast<int>(columns), layout.height);
+    const bool decoded = compose(builder);
     if (builder.TooManyColours()) {
         return builder.RefuseColours(options.refusal);
     }

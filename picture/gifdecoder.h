@@ -28,9 +28,11 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes);
 // every frame's data is checked code by code (in time that grows with the data, not with the
 // pixels it stands for) before any pixel is stored; a sound file of more than maxRows rows then
 // answers kTooHigh. Pixels that show more than
-// options.maxColours colours answer kTooManyColours as soon as a band of rows or a frame shows them
-// (see DecodeOptions). With options.threads, a large animation's frames are decoded on a second
-// thread while the calling thread composes them. May throw std::bad_alloc.
+// options.maxColours colours answer kTooManyColours (see DecodeOptions): the check of the codes
+// tells the colours each frame draws, so such a picture is never stored; its frames are composed
+// only up to the one that shows a colour too many, to tell the colours in the order shown. With
+// options.threads, a large animation's frames are decoded on a second thread while the calling
+// thread composes them. May throw std::bad_alloc.
 LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
                       const DecodeOptions& options = {});
 

@@ -155,7 +155,7 @@ bool LzwReader::Read(std::uint8_t* out, std::size_t count) {
     return true;
 }
 
-bool LzwReader::Skip(std::uint64_t count, const std::uint8_t* bad) {
+bool LzwReader::Skip(std::uint64_t count, const std::uint8_t* bad, std::uint8_t* used) {
     if (failed_) {
         return false;
     }
@@ -175,11 +175,15 @@ bool LzwReader::Skip(std::uint64_t count, const std::uint8_t* bad) {
             Reset();
             continue;
         }
-        if (!Define(code) || holdsBad_[static_cast<std::size_t>(code)] != 0) {
+        const auto c = static_cast<std::size_t>(code);
+        if (!Define(code) || holdsBad_[c] != 0) {
             failed_ = true;
             return false;
         }
-        done += length_[static_cast<std::size_t>(code)];
+        if (used != nullptr) {
+            used[first_[c]] = 1;
+        }
+        done += length_[c];
     }
     bad_ = nullptr;
     return true;

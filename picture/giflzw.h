@@ -25,8 +25,11 @@ class LzwReader {
 
     // Checks the next count indexes without writing them, in time proportional to the codes
     // rather than to the pixels: answers false when the data is broken or ends first, or when an
-    // index i with bad[i] != 0 is among them (bad has 256 entries).
-    bool Skip(std::uint64_t count, const std::uint8_t* bad);
+    // index i with bad[i] != 0 is among them (bad has 256 entries). When used is given (256
+    // entries), used[i] becomes 1 for every index i among them and is left as it is otherwise:
+    // every index of a code's string starts the string of a code read so far, so the first
+    // indexes of the codes tell them.
+    bool Skip(std::uint64_t count, const std::uint8_t* bad, std::uint8_t* used = nullptr);
 
     // After the frame's last pixel: the codes that follow are sound, up to an end code or the
     // end of the data (the strings of any that lie past the frame are dropped).

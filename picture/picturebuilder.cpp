@@ -134,7 +134,10 @@ TileShape ChooseTileShape(int width, int height) {
 }
 
 PictureBuilder::PictureBuilder(int width, int height, BuildMode mode)
-    : width_(width), height_(height), store_(mode == BuildMode::kStore) {
+    : width_(width),
+      height_(height),
+      store_(mode == BuildMode::kStore),
+      counts_(mode != BuildMode::kCheckOnly) {
     if (store_) {
         indexes_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     }
@@ -243,7 +246,7 @@ void PictureBuilder::CountMet(Band& band) {
 }
 
 void PictureBuilder::PutIndexes(const Tile& tile, const std::uint8_t* values, int band) {
-    if (!store_) {
+    if (!counts_) {
         return;
     }
     if (countsTable_) {
@@ -255,11 +258,14 @@ void PictureBuilder::PutIndexes(const Tile& tile, const std::uint8_t* values, in
             return;
         }
     }
+    if (!store_) {
+        return;
+    }
     TransposeInto(tile, values, indexes_.data(), static_cast<std::size_t>(height_));
 }
 
 bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band) {
-    if (!store_) {
+    if (!counts_) {
         return true;
     }
     Band& b = bands_[static_cast<std::size_t>(band)];
@@ -288,6 +294,9 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
                 return true;
             }
         }
+        if (!store_) {
+            return true;
+        }
         if (fits) {
             Tile packed = tile;
             packed.stride = columns;
@@ -307,7 +316,7 @@ bool PictureBuilder::PutColours(const Tile& tile, const Colour* values, int band
 }
 
 bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* const> rows, int band) {
-    if (!store_) {
+    if (!counts_) {
         return true;
     }
     Band& b = bands_[static_cast<std::size_t>(band)];
@@ -337,6 +346,9 @@ bool PictureBuilder::PutBgr(const Tile& tile, std::span<const std::uint8_t* cons
             if (b.tooMany) {
                 return true;
             }
+        }
+        if (!store_) {
+            return true;
         }
         if (fits) {
             Tile packed = tile;

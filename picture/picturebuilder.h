@@ -47,14 +47,17 @@ struct TileShape {
 };
 TileShape ChooseTileShape(int width, int height);
 
-// Whether the decoded picture is kept, or only its data checked (a picture over the row limit).
-enum class BuildMode { kStore, kCheckOnly };
+// Whether the decoded picture is kept, or only its data checked (a picture over the row limit),
+// or its colours counted against the colour limit without keeping a pixel (a picture known to
+// show too many, whose refusal still tells the colours in the order decoding meets them).
+enum class BuildMode { kStore, kCheckOnly, kCountOnly };
 
 class PictureBuilder {
   public:
     // Allocates width × height bytes (may throw std::bad_alloc) unless mode is kCheckOnly, when
-    // tiles are dropped and nothing is allocated. The caller has checked that the file holds
-    // data for that many pixels.
+    // tiles are dropped and nothing is allocated, or kCountOnly, when tiles count towards the
+    // colour limit (see SetColourLimit) and are then dropped. The caller has checked that the
+    // file holds data for that many pixels.
     PictureBuilder(int width, int height, BuildMode mode = BuildMode::kStore);
 
     // Whether tiles are kept: a decoder may skip producing tile values when they are not.
@@ -133,6 +136,7 @@ class PictureBuilder {
     int width_;
     int height_;
     bool store_;
+    bool counts_;             // tiles are counted against the colour limit (stored or not)
     bool fromTable_ = false;  // indexes come from SetTable's table, not from the indexer
     bool holdsColours_ = false;
     bool joined_ = false;       // table_ holds the joined tables of two bands

@@ -7,7 +7,9 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
+#include "sound/bankloader.h"
 #include "sound/librarylog.h"
 #include "sound/limiter.h"
 #include "sound/synthesiser.h"
@@ -152,15 +154,16 @@ class MissingKeys final : public NoteSource {
 };
 
 // Makes a synthesiser that renders the bank offline (no driver; loading and rendering on the
-// caller's thread) with each track's channel set up as the MIDI file has it. Null when FluidSynth
-// cannot load the bank.
-fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const std::string& path,
+// caller's thread) with each track's channel set up as the MIDI file has it. It reads the bank
+// through the open file, which must outlive it. Null when FluidSynth cannot load the bank.
+fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const BankFile& bank,
                             const Arrangement& arrangement, int tracks) {
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         return nullptr;
     }
-    if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
+    if (!AddBankFileLoader(synth, settings) ||
+        fluid_synth_sfload(synth, BankLoadName(bank).c_str(), 1) == FLUID_FAILED) {
         delete_fluid_synth(synth);
         return nullptr;
     }
@@ -273,8 +276,9 @@ void IgnoreFluidMessage(int, const char*, void*) {}
 class BankRenderer final : public SampleSource {
   public:
     BankRenderer(NoteSource& notes, const MusicTiming& timing, int sampleRate,
-                 const SoundBankKeys& keys)
-        : timing_(timing),
+                 const SoundBankKeys& keys, BankFile bank)
+        : bank_(std::move(bank)),
+          timing_(timing),
           sampleRate_(sampleRate),
           columns_(notes),
           settings_(new_fluid_settings()) {
@@ -321,8 +325,7 @@ class BankRenderer final : public SampleSource {
 
     // Loads the bank and sets up the channels; false when FluidSynth cannot. Notes are kept for
     // their repeats in at most noteCacheBytes.
-    bool Load(const std::string& path, const Arrangement& arrangement, int tracks,
-              std::size_t noteCacheBytes) {
+    bool Load(const Arrangement& arrangement, int tracks, std::size_t noteCacheBytes) {
         if (settings_ == nullptr) {
             return false;
         }
@@ -338,7 +341,7 @@ class BankRenderer final : public SampleSource {
         fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
         fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
         fluid_settings_setnum(settings_, "synth.gain", kBankGain);
-        synth_ = NewBankSynth(settings_, path, arrangement, tracks);
+        synth_ = NewBankSynth(settings_, bank_, arrangement, tracks);
         if (synth_ == nullptr) {
             return false;
         }
@@ -352,7 +355,7 @@ class BankRenderer final : public SampleSource {
             anyKept = anyKept || kept_[ch];
         }
         if (anyKept && noteCacheBytes > 0) {
-            solo_ = NewBankSynth(settings_, path, arrangement, tracks);
+            solo_ = NewBankSynth(settings_, bank_, arrangement, tracks);
             if (solo_ == nullptr) {
                 return false;
             }
@@ -501,6 +504,7 @@ class BankRenderer final : public SampleSource {
         }
     }
 
+    BankFile bank_;  // what the synthesisers read, as long as they may read it
     MusicTiming timing_;
     int sampleRate_;
     SharedColumns columns_;
@@ -551,14 +555,27 @@ std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTim
     if (bankPath.empty()) {
         return std::make_unique<Synthesiser>(notes, timing, sampleRate, firstColumn);
     }
-    SoundBankKeys keys;
+    BankFile bank;
     std::string reason;
-    if (ReadSoundBank(bankPath, keys, reason) != SoundBankProblem::None) {
+    if (bank.Open(bankPath, reason) != SoundBankProblem::None) {
+        return nullptr;
+    }
+    return MakeBankSampleSource(notes, timing, sampleRate, std::move(bank), firstColumn,
+                                noteCacheBytes);
+}
+
+std::unique_ptr<SampleSource> MakeBankSampleSource(NoteSource& notes, const MusicTiming& timing,
+                                                   int sampleRate, BankFile bank,
+                                                   std::int64_t firstColumn,
+                                                   std::size_t noteCacheBytes) {
+    SoundBankKeys keys;
+    if (ReadSoundBank(bank, keys) != SoundBankProblem::None) {
         return nullptr;
     }
     SilenceFluidSynth();
-    auto renderer = std::make_unique<BankRenderer>(notes, timing, sampleRate, keys);
-    if (!renderer->Load(bankPath, notes.Sounds(), notes.Tracks(), noteCacheBytes)) {
+    auto renderer =
+        std::make_unique<BankRenderer>(notes, timing, sampleRate, keys, std::move(bank));
+    if (!renderer->Load(notes.Sounds(), notes.Tracks(), noteCacheBytes)) {
         return nullptr;
     }
     const std::int64_t first = ColumnStartSample(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "music/music.h"
+#include "sound/bankfile.h"
 #include "sound/samplesource.h"
 #include "sound/soundbank.h"
 
@@ -37,6 +38,13 @@ std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTim
                                                int sampleRate, const std::string& bankPath,
                                                std::int64_t firstColumn = 0,
                                                std::size_t noteCacheBytes = kNoteCacheBytes);
+
+// The same through a bank opened already: its tables and FluidSynth read that open file, never
+// its path again.
+std::unique_ptr<SampleSource> MakeBankSampleSource(NoteSource& notes, const MusicTiming& timing,
+                                                   int sampleRate, BankFile bank,
+                                                   std::int64_t firstColumn = 0,
+                                                   std::size_t noteCacheBytes = kNoteCacheBytes);
 
 // Keeps FluidSynth's own log messages off the console. Called before any other use of FluidSynth.
 void SilenceFluidSynth();

@@ -1,6 +1,5 @@
 #include "sound/soundbank.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+
+#include "sound/bankfile.h"
 
 namespace pictone {
 
@@ -399,50 +400,17 @@ bool CheckParts(const BankParts& parts) {
            IndexesFit(t.inst, 20, t.ibag, t.imod, t.igen, kSampleId, t.shdr.Count() - 1);
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
-
 }  // namespace
 
 SoundBankProblem ReadSoundBank(const std::string& path, SoundBankKeys& keys, std::string& reason) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
-        return errno == ENOENT || errno == ENOTDIR ? SoundBankProblem::Missing
-                                                   : SoundBankProblem::Unreadable;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        reason = std::strerror(EISDIR);
-        return SoundBankProblem::Unreadable;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return SoundBankProblem::NotAFile;
-    }
-    // Without blocking: the path may have become a FIFO since, which would wait for a writer.
-    const FdCloser file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        reason = std::strerror(errno);
-        return SoundBankProblem::Unreadable;
-    }
-    if (fstat(file.fd, &info) != 0) {
-        reason = std::strerror(errno);
-        return SoundBankProblem::Unreadable;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        reason = std::strerror(EISDIR);
-        return SoundBankProblem::Unreadable;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return SoundBankProblem::NotAFile;
-    }
+    BankFile file;
+    const SoundBankProblem problem = file.Open(path, reason);
+    return problem != SoundBankProblem::None ? problem : ReadSoundBank(file, keys);
+}
+
+SoundBankProblem ReadSoundBank(const BankFile& file, SoundBankKeys& keys) {
     BankParts parts;
-    if (!ReadParts(file.fd, static_cast<std::int64_t>(info.st_size), parts) || !CheckParts(parts)) {
+    if (!file.IsOpen() || !ReadParts(file.Descriptor(), file.Size(), parts) || !CheckParts(parts)) {
         return SoundBankProblem::Broken;
     }
     const Tables& tables = parts.tables;

@@ -31,6 +31,10 @@ enum class SoundBankProblem { None, Missing, Unreadable, NotAFile, Broken };
 // of file, cut short, indexes out of their tables, sample headers outside the sample data).
 SoundBankProblem ReadSoundBank(const std::string& path, SoundBankKeys& keys, std::string& reason);
 
+// The same for a bank opened already (bankfile.h): None, or Broken.
+class BankFile;
+SoundBankProblem ReadSoundBank(const BankFile& file, SoundBankKeys& keys);
+
 // The folders where sound banks are looked for, in order: soundfonts/ and sounds/sf2/ in the
 // user's data folder ($XDG_DATA_HOME, or ~/.local/share) and then in each of $XDG_DATA_DIRS
 // (/usr/local/share and /usr/share when unset).

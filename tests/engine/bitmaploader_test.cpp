@@ -6,6 +6,7 @@
 
 #include "bmp_writer.h"
 #include "engine_fixture.h"
+#include "gif_writer.h"
 
 namespace pictone {
 namespace {
@@ -288,6 +289,30 @@ TEST_F(LoadBitmapTest, colourSpecResolvesHexColoursAndPixelPositions) {
         EXPECT_EQ(state.TransparentIndex, 9) << text;
     }
     EXPECT_TRUE(output.shown.empty());
+}
+
+// An animation whose 18th colour shows only in its last frame gets the same refusal as any
+// picture, with the colours in the order the frames show them.
+TEST_F(LoadBitmapTest, aGifsEighteenthColourInItsLastFrameIsRefused) {
+    test::GifFields gif;
+    gif.width = 17;
+    for (int i = 0; i < 18; ++i) {
+        gif.globalTable.push_back(static_cast<Colour>((i + 1) * 0x0A0B0C));
+    }
+    gif.frames.assign(2, test::GifFrameFields{});
+    for (test::GifFrameFields& frame : gif.frames) {
+        frame.width = 17;
+        for (int i = 0; i < 17; ++i) {
+            frame.indexes.push_back(static_cast<std::uint8_t>(16 - i));
+        }
+    }
+    gif.frames[1].indexes.back() = 17;
+    EXPECT_FALSE(LoadBitmap(engine, dir.Write("late.gif", test::MakeGif(gif))));
+    EXPECT_EQ(output.Texts(), std::vector<std::string>{"Error: Too many colors."});
+    ASSERT_EQ(state.PaletteCount, 18);
+    EXPECT_EQ(state.Palette[0], gif.globalTable[16]);
+    EXPECT_EQ(state.Palette[16], gif.globalTable[0]);
+    EXPECT_TRUE(state.BitmapPath.empty());
 }
 
 }  // namespace

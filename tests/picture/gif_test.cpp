@@ -480,6 +480,83 @@ TEST(Gif, ABrokenFrameRefusesTheFileBeforeAnyColourIsCounted) {
     EXPECT_EQ(DecodePicture(bytes, 75, picture, options), LoadOutcome::kTooManyColours);
 }
 
+// The colours a picture shows are known from every frame's codes before any pixel is stored:
+// only the indexes its pixels use count (not the rest of the table, nor a transparent index), an
+// 18th colour in the last frame refuses the picture with the colours in the order the frames
+// show them, and a picture too high is told so first.
+TEST(Gif, ColoursShownByTheFramesAreCountedBeforeAnyPixelIsStored) {
+    std::vector<Colour> table;
+    for (int i = 0; i < 20; ++i) {
+        table.push_back(Rgb(static_cast<unsigned>(10 * i + 5), 40, 200));
+    }
+    // Three 4 × 2 frames side by side: colours 3, 2, 1, 0, 4 to 15, then 16 and the last pixel.
+    auto animation = [&](std::uint8_t last) {
+        GifFields f;
+        f.width = 4;
+        f.height = 2;
+        f.globalTable = table;
+        f.frames.assign(3, GifFrameFields{});
+        for (GifFrameFields& frame : f.frames) {
+            frame.width = 4;
+            frame.height = 2;
+        }
+        f.frames[0].indexes = {3, 2, 1, 0, 4, 5, 6, 7};
+        f.frames[1].indexes = {8, 9, 10, 11, 12, 13, 14, 15};
+        f.frames[2].indexes = {16, 16, 16, 16, 16, 16, 16, last};
+        return f;
+    };
+    std::vector<Colour> shown = {table[3], table[2], table[1], table[0]};
+    shown.insert(shown.end(), table.begin() + 4, table.begin() + 18);
+
+    GifFields transparent = animation(17);
+    transparent.frames[2].transparent = 17;
+    transparent.frames[2].control = true;
+    GifFields local = animation(0);  // the last frame's own table: index 0 is a new colour
+    local.frames[2].localTable = {table[17], table[16]};
+    local.frames[2].indexes = {1, 1, 1, 1, 1, 1, 1, 0};
+    GifFields manyTables = animation(17);  // 256 more colours in a table: held as colour values
+    manyTables.frames[1].localTable = table;
+    for (int i = 0; i < 236; ++i) {
+        manyTables.frames[1].localTable.push_back(Rgb(static_cast<unsigned>(i), 1, 2));
+    }
+    const struct {
+        const char* what;
+        GifFields fields;
+        int maxRows;
+        LoadOutcome expected;
+    } cases[] = {
+        {"18th colour in the last pixel", animation(17), 75, LoadOutcome::kTooManyColours},
+        {"18th colour from a local table", local, 75, LoadOutcome::kTooManyColours},
+        {"tables of more than 256 colours", manyTables, 75, LoadOutcome::kTooManyColours},
+        {"too high as well", animation(17), 1, LoadOutcome::kTooHigh},
+        {"18th index transparent", transparent, 75, LoadOutcome::kLoaded},
+        {"17 of the table's 20 colours used", animation(16), 75, LoadOutcome::kLoaded},
+    };
+    for (const auto& c : cases) {
+        const std::string file = MakeGif(c.fields);
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+        for (const bool threads : {false, true}) {
+            ColourRefusal refusal;
+            DecodeOptions options;
+            options.threads = threads;
+            options.maxColours = 17;
+            options.refusal = &refusal;
+            Bitmap picture;
+            ASSERT_EQ(DecodePicture(bytes, c.maxRows, picture, options), c.expected) << c.what;
+            if (c.expected == LoadOutcome::kLoaded) {
+                EXPECT_EQ(picture.Width(), 12) << c.what;
+                EXPECT_EQ(CountColours(picture), 17u) << c.what;
+                continue;
+            }
+            EXPECT_EQ(picture.Width(), 0) << c.what;
+            if (c.expected == LoadOutcome::kTooManyColours) {
+                EXPECT_EQ(refusal.height, 2) << c.what;
+                EXPECT_EQ(refusal.colours, shown) << c.what;
+            }
+        }
+    }
+}
+
 TEST(Gif, TallPicturesAreCheckedButNeverStored) {
     const std::string tall = MakeGifPicture(3, 76, Pattern(3, 76), true);
     Bitmap picture;

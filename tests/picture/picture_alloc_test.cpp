@@ -264,5 +264,38 @@ TEST(PictureMemory, TallPicturesCostAFewRowsWhateverTheirHeight) {
     }
 }
 
+// An animation whose 18th colour shows only in its last frame is refused for it without storing
+// the picture: the memory held at once beyond the file's bytes stays within a few screens.
+TEST(PictureMemory, AColourShownLateCostsAFewScreensNotThePicture) {
+    TempDir dir;
+    GifFields gif;
+    gif.width = 4096;
+    gif.height = 75;
+    for (unsigned i = 0; i < 18; ++i) {
+        gif.globalTable.push_back(0x102030u * (i + 1));
+    }
+    GifFrameFields frame;
+    frame.width = gif.width;
+    frame.height = gif.height;
+    for (int i = 0; i < gif.width * gif.height; ++i) {
+        frame.indexes.push_back(static_cast<std::uint8_t>((i / 5 + i / 4096) % 17));
+    }
+    gif.frames.assign(32, frame);
+    gif.frames.back().indexes.back() = 17;
+    const std::string file = MakeGif(gif);
+    const std::string path = dir.Write("late.gif", file);
+    const std::size_t screen = std::size_t{4096} * 75;
+    Bitmap picture;
+    ColourRefusal refusal;
+    const std::size_t before = held.load();
+    peakHeld = before;
+    ASSERT_EQ(LoadPicture(path, 75, picture, 17, &refusal), LoadOutcome::kTooManyColours);
+    EXPECT_EQ(refusal.colours.size(), 18u);
+    EXPECT_LE(peakHeld.load() - before, file.size() + 8 * screen + (512 << 10));
+    // With room for 18 colours it loads: the whole picture, 32 screens, is stored.
+    ASSERT_EQ(LoadPicture(path, 75, picture, 18), LoadOutcome::kLoaded);
+    EXPECT_EQ(picture.Width(), 32 * 4096);
+}
+
 }  // namespace
 }  // namespace pictone::test

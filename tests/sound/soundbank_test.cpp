@@ -1,5 +1,6 @@
 // Rendering through a SoundFont bank with FluidSynth, and reading banks' tables. The tests that
 // play need timgm6mb-soundfont (.ci/setup installs it); without it they are skipped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "sound/bankcheck.h"
+#include "sound/bankfile.h"
 #include "sound/bankrenderer.h"
 #include "sound/soundbank.h"
 #include "sound_helpers.h"
@@ -34,12 +36,12 @@ FakeNotes OneNote(int key, int program) {
     return notes;
 }
 
-std::vector<std::int16_t> RenderBank(NoteSource& notes, const MusicTiming& timing,
-                                     std::size_t block = 4096,
-                                     std::size_t noteCacheBytes = kNoteCacheBytes) {
-    const std::unique_ptr<SampleSource> source =
-        MakeSampleSource(notes, timing, kSampleRate, kBank, 0, noteCacheBytes);
+std::vector<std::int16_t> RenderWhole(const std::unique_ptr<SampleSource>& source,
+                                      std::size_t block = 4096) {
     EXPECT_TRUE(source);
+    if (!source) {
+        return {};
+    }
     std::vector<std::int16_t> samples(static_cast<std::size_t>(source->TotalSamples()));
     for (std::size_t done = 0; done < samples.size();) {
         const std::size_t n = source->Render(
@@ -51,6 +53,13 @@ std::vector<std::int16_t> RenderBank(NoteSource& notes, const MusicTiming& timin
         done += n;
     }
     return samples;
+}
+
+std::vector<std::int16_t> RenderBank(NoteSource& notes, const MusicTiming& timing,
+                                     std::size_t block = 4096,
+                                     std::size_t noteCacheBytes = kNoteCacheBytes) {
+    return RenderWhole(MakeSampleSource(notes, timing, kSampleRate, kBank, 0, noteCacheBytes),
+                       block);
 }
 
 TEST(SoundBankTest, a4WithFluteAndWithPiano_peaksAt440_andTheTwoSoundDifferent) {
@@ -342,6 +351,40 @@ TEST(SoundBankTest, fifoAndDevice_areRefusedWithoutWaiting) {
         EXPECT_EQ(ReadSoundBank(path, keys, reason), SoundBankProblem::NotAFile);
         FakeNotes notes = OneNote(69, kPiano);
         EXPECT_FALSE(MakeSampleSource(notes, Timing("4", 60), kSampleRate, path));
+    }
+}
+
+// The bank is read through the file opened for its check, and FluidSynth reads that same file:
+// once open, its path may be removed or become a FIFO (which would wait for a writer for ever)
+// and the bank still plays as it did.
+TEST(SoundBankTest, anOpenBank_playsWhateverItsPathBecomes) {
+    REQUIRE_BANK();
+    TempDir dir;
+    const MusicTiming timing = Timing("16", 240);
+    FakeNotes tune = Tune();
+    const std::vector<std::int16_t> expected = RenderBank(tune, timing);
+    ASSERT_FALSE(expected.empty());
+    const std::string path = dir.File("bank.sf2");
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "removed");
+        std::filesystem::copy_file(kBank, path);
+        BankFile bank;
+        std::string reason;
+        ASSERT_EQ(bank.Open(path, reason), SoundBankProblem::None);
+        // Opened without waiting, it reads blocking again; no program run from here inherits it.
+        EXPECT_EQ(fcntl(bank.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(fcntl(bank.Descriptor(), F_GETFD) & FD_CLOEXEC, 0);
+        std::filesystem::remove(path);
+        if (fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        FakeNotes notes = Tune();
+        // A bank read by its path fails here when removed, before it could wait on the FIFO.
+        std::unique_ptr<SampleSource> source =
+            MakeBankSampleSource(notes, timing, kSampleRate, std::move(bank));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(RenderWhole(source), expected);
+        std::filesystem::remove(path);
     }
 }
 
