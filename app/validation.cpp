@@ -1,6 +1,7 @@
 #include "app/validation.h"
 
 #include "engine/bitmaploader.h"
+#include "engine/forcedsilence.h"
 #include "music/scale.h"
 #include "music/tracks.h"
 #include "platform/intreader.h"
@@ -143,6 +144,13 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     }
     if (options.HasNoTransparentOption && options.HasColourOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-c", "-t"}));
+    }
+    // 17 colours leave one silent whatever was asked. Unless the user named it (-c, or -T for the
+    // colour of an opaque top-left pixel), say which and how to choose another.
+    const bool userChoseSilent =
+        options.HasColourOption || (options.HasUseTransparentOption && !TopLeftIsSeeThrough(state));
+    if (!state.BitmapPath.empty() && NeedsTransparentColour(state) && !userChoseSilent) {
+        ReportForcedSilence(engine);
     }
     return true;
 }
