@@ -133,8 +133,9 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     if (options.HasNoWizardOption && options.HasWithWizardOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-w", "-W"}));
     }
+    // Only the first picture is converted: at a terminal the user is told even without -V.
     if (options.HasTooManyFiles) {
-        messages.ReportWarning(texts[Res::reswtoomuchfiles]);
+        messages.ReportNotice(texts[Res::reswtoomuchfiles]);
     }
     if (options.HasNoTransparentOption && options.HasUseTransparentOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-t", "-T"}));

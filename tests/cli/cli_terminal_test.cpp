@@ -3,6 +3,9 @@
 // standard error is no terminal (a script's log) stays quiet unless -V asks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "cli_fixture.h"
 
 namespace pictone::test {
@@ -45,6 +48,40 @@ TEST_F(Terminal, aColourSilencedBySeventeenColours_isNamedWithItsPixelsAndTheWay
     EXPECT_EQ(ReadFile(dir.File("verbose.mus")).find("(000000)"), std::string::npos);
     EXPECT_NE(ReadFile(dir.File("other.mus")).find("(000000)"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.File("other.mus")).find("(0F0F0F)"), std::string::npos);
+}
+
+TEST_F(Terminal, picturesAfterTheFirst_areNotConverted_andTheWarningSaysSo) {
+    WriteExample("a.bmp");
+    WriteExample("b.bmp");
+    const auto quiet = Run({"a.bmp", "b.bmp"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    const auto terminal = RunAtTerminal({"-o", "a.mid", "a.bmp", "b.bmp"});
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_EQ(terminal.out, "Warning: Too much source files.\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("a.mid")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.mus")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.mid")));
+}
+
+// The README's loop converts each picture of a folder, each to a file of its own name.
+TEST_F(Terminal, theShellLoop_convertsEveryPicture) {
+    WriteExample("a.bmp");
+    WriteExample("b c.bmp");
+    WriteColours("d.bmp", 3);
+    ProgramOptions options;
+    options.workdir = dir.path().string();
+    options.program = "/bin/bash";
+    const char* path = std::getenv("PATH");
+    options.env = {{"PATH", std::filesystem::path(PictoneBinary()).parent_path().string() + ":" +
+                                (path != nullptr ? path : "/usr/bin:/bin")}};
+    const auto result =
+        RunProgram({"-c", "for f in *.bmp; do pictone -o \"${f%.bmp}.mid\" \"$f\"; done"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    for (const std::string name : {"a.mid", "b c.mid", "d.mid"}) {
+        EXPECT_EQ(ReadFile(dir.File(name)).substr(0, 4), "MThd") << name;
+    }
 }
 
 }  // namespace
