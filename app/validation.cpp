@@ -1,5 +1,7 @@
 #include "app/validation.h"
 
+#include "app/outputkindshelp.h"
+
 #include "engine/bitmaploader.h"
 #include "engine/forcedsilence.h"
 #include "music/scale.h"
@@ -71,7 +73,7 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         if (options.HasHelpOption) {
             messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
-                                texts[Res::resihelpsoundbank]);
+                                texts[Res::resihelpsoundbank] + "\r\n" + OutputKindsHelp(texts));
         }
         return false;
     }

@@ -222,6 +222,14 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "The picture has 17 colors, one more than the 16 tracks: the color %0:s stays silent (%1:s "
      "of %2:s pixels). To silence another color instead, name it with -c X,Y (the color of the "
      "pixel in column X, row Y) or -c RRGGBB."},
+    // The help's lines on what the -o name writes.
+    {"resihelpoutputkinds",
+     "Output kinds, chosen by the end of the -o NAME (upper or lower case):"},
+    {"resihelpkindmidi", "MIDI file"},
+    {"resihelpkindaudio", "sound (audio file)"},
+    {"resihelpkindsheetmusic", "sheet music (MusicXML)"},
+    {"resihelpkindscore", "Muse data file (score)"},
+    {"resihelpothernames", "any other name, such as .mus"},
 }};
 
 }  // namespace

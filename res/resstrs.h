@@ -138,9 +138,16 @@ enum class Res : std::size_t {
     resesoundbanknotafile,
     // A colour that the 17-colour rule leaves silent.
     reswseventeenthcolorsilent,
+    // The help's lines on what the -o name writes.
+    resihelpoutputkinds,
+    resihelpkindmidi,
+    resihelpkindaudio,
+    resihelpkindsheetmusic,
+    resihelpkindscore,
+    resihelpothernames,
 };
 
-inline constexpr std::size_t kResourceStringCount = 115;
+inline constexpr std::size_t kResourceStringCount = 121;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
