@@ -230,6 +230,10 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resihelpkindsheetmusic", "sheet music (MusicXML)"},
     {"resihelpkindscore", "Muse data file (score)"},
     {"resihelpothernames", "any other name, such as .mus"},
+    // The colour page's line on the colour that 17 colours leave silent.
+    {"ressilentcolornotelabelcaption",
+     "17 colors, 16 tracks: %0:s stays silent (%1:s of %2:s pixels). Choose another above or in "
+     "the picture."},
 }};
 
 }  // namespace

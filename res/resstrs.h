@@ -145,9 +145,11 @@ enum class Res : std::size_t {
     resihelpkindsheetmusic,
     resihelpkindscore,
     resihelpothernames,
+    // The colour page's line on the colour that 17 colours leave silent.
+    ressilentcolornotelabelcaption,
 };
 
-inline constexpr std::size_t kResourceStringCount = 121;
+inline constexpr std::size_t kResourceStringCount = 122;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
