@@ -34,6 +34,10 @@ std::string ColourHexText(Colour colour) {
 }
 
 void ReportForcedSilence(const EngineContext& engine) {
+    // Counting the pixels is a pass over the picture: not for a warning nobody sees.
+    if (!engine.messages.ShowsNotices()) {
+        return;
+    }
     const ForcedSilence silence = ForcedSilenceOf(engine.state);
     if (silence.index < 0) {
         return;
