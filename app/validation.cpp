@@ -1,7 +1,6 @@
 #include "app/validation.h"
 
 #include "app/outputkindshelp.h"
-
 #include "engine/bitmaploader.h"
 #include "engine/forcedsilence.h"
 #include "music/scale.h"
