@@ -1226,6 +1226,14 @@ void TPtnWizard::ReloadPicture() {
     } else if (page == ui_->MusPathPage) {
         // The score is built again for the new picture; the path shown stays.
         ShowProgressPage();
+    } else if (page == ui_->UseTransparentColorPage) {
+        // 17 colours now need a silent one: the box is ticked and fixed, so that Next cannot leave
+        // a colour out without a word. Otherwise the box keeps what the user ticked.
+        const bool ticked = ui_->UseTransparentColorCheckBox->isChecked();
+        ShowUseTransparentColorPage();
+        if (!NeedsTransparentColour(state)) {
+            ui_->UseTransparentColorCheckBox->setChecked(ticked);
+        }
     } else if (page == ui_->BitmapPathPage) {
         ui_->NextButton->setEnabled(true);
     }

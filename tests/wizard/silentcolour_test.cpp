@@ -1,9 +1,12 @@
 // The colour page of a picture of 17 colours on Qt's offscreen platform: a line under the list
 // names the colour that stays silent, with its pixels, and follows the choice; a picture of fewer
 // colours has no such line.
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 
 #include "bmp_writer.h"
 #include "temp_dir.h"
@@ -35,6 +38,7 @@ class SilentColourTest : public QObject {
   private slots:
     void seventeenColours_theColourPageNamesTheSilentColourAndFollowsTheChoice();
     void fewerColours_noLine();
+    void reloadedWithSeventeenColours_onTheTransparencyPage_keepsOneSilentAndSaysWhich();
 
   private:
     test::TempDir dir_;
@@ -76,6 +80,42 @@ void SilentColourTest::fewerColours_noLine() {
     QVERIFY(!note->isVisible());
     QCOMPARE(h.Find<QListWidget>("TransparentColorListBox")->geometry().bottom() + 9,
              h.Find<QWidget>("PreviewPanel")->geometry().top());
+}
+
+// A picture saved again with a 17th colour while the page on using a silent colour shows: the
+// page follows it, so that Next cannot switch the silent colour off and lose a colour.
+void SilentColourTest::
+    reloadedWithSeventeenColours_onTheTransparencyPage_keepsOneSilentAndSaysWhich() {
+    Harness h;
+    const std::string pic = WriteColours(dir_, "grows.bmp", 16);
+    QVERIFY(h.CommandLine({"-W", pic}));
+    h.Open();
+    QSignalSpy reloaded(h.window.get(), &TPtnWizard::pictureReloaded);
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("UseTransparentColorPage"));
+    auto* box = h.Find<QCheckBox>("UseTransparentColorCheckBox");
+    QVERIFY(!box->isChecked());
+    QVERIFY(box->isEnabled());
+
+    // Saved by rename with 15 colours: the tick not yet written back stays as it was.
+    box->setChecked(true);
+    std::filesystem::rename(WriteColours(dir_, "saved.bmp", 15), pic);
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(h.state.PaletteCount, 15);
+    QVERIFY(box->isChecked());
+    QVERIFY(box->isEnabled());
+    box->setChecked(false);
+
+    // Saved by rename with 17 colours.
+    std::filesystem::rename(WriteColours(dir_, "saved.bmp", 17), pic);
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(h.state.PaletteCount, 17);
+    QVERIFY(box->isChecked());
+    QVERIFY(!box->isEnabled());
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
+    QVERIFY(h.state.UseTransparentColour);
+    QVERIFY(h.Find<QLabel>("SilentColorNoteLabel")->isVisible());
 }
 
 }  // namespace pictone
