@@ -94,6 +94,8 @@ int RunPictone(int argc, char** argv) {
     ParseCommandLine(std::vector<std::string>(argv, argv + argc), options);
 
     const AppContext engine{state, options, texts, messages};
+    // What a run typed in a terminal will not sound or convert as asked is said there.
+    settings.TerminalWarnings = StderrIsTerminal();
     int status = 0;
     if (!ValidateOptions(options, settings, engine)) {
         // Help and version texts are what was asked for; every other stop follows an error.
@@ -101,10 +103,10 @@ int RunPictone(int argc, char** argv) {
             !options.HasOptionError && (options.HasHelpOption || options.HasVersionOption);
         status = shownTexts ? 0 : 1;
     } else if (settings.WizardMode) {
+        // The window's warnings are dialogs, shown with -V only.
+        settings.TerminalWarnings = false;
         status = RunWizard(display, gui, engine, output, dialogs);
     } else {
-        // What a batch run typed in a terminal will not sound as asked is said there.
-        settings.TerminalWarnings = StderrIsTerminal();
         try {
             // The output goes straight into the file as it is made.
             status = WriteOutput(engine) ? 0 : 1;

@@ -1,6 +1,8 @@
 #include "app/validation.h"
 
+#include "app/outputkindshelp.h"
 #include "engine/bitmaploader.h"
+#include "engine/forcedsilence.h"
 #include "music/scale.h"
 #include "music/tracks.h"
 #include "platform/intreader.h"
@@ -70,7 +72,7 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         if (options.HasHelpOption) {
             messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
-                                texts[Res::resihelpsoundbank]);
+                                texts[Res::resihelpsoundbank] + "\r\n" + OutputKindsHelp(texts));
         }
         return false;
     }
@@ -132,8 +134,9 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     if (options.HasNoWizardOption && options.HasWithWizardOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-w", "-W"}));
     }
+    // Only the first picture is converted: at a terminal the user is told even without -V.
     if (options.HasTooManyFiles) {
-        messages.ReportWarning(texts[Res::reswtoomuchfiles]);
+        messages.ReportNotice(texts[Res::reswtoomuchfiles]);
     }
     if (options.HasNoTransparentOption && options.HasUseTransparentOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-t", "-T"}));
@@ -143,6 +146,13 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     }
     if (options.HasNoTransparentOption && options.HasColourOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-c", "-t"}));
+    }
+    // 17 colours leave one silent whatever was asked. Unless the user named it (-c, or -T for the
+    // colour of an opaque top-left pixel), say which and how to choose another.
+    const bool userChoseSilent =
+        options.HasColourOption || (options.HasUseTransparentOption && !TopLeftIsSeeThrough(state));
+    if (!state.BitmapPath.empty() && NeedsTransparentColour(state) && !userChoseSilent) {
+        ReportForcedSilence(engine);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/bitmaploader.h"
+#include "engine/forcedsilence.h"
 
 namespace pictone {
 
@@ -43,15 +44,7 @@ std::vector<Colour> NoteColoursOf(std::span<const Colour> palette, const Setting
 }
 
 std::string ColourItem(char letter, Colour colour) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string item{letter, '('};
-    for (int shift = 0; shift <= 16; shift += 8) {  // red, green, blue
-        const unsigned byte = (colour >> shift) & 255;
-        item += kHex[byte >> 4];
-        item += kHex[byte & 15];
-    }
-    item += ')';
-    return item;
+    return std::string{letter, '('} + ColourHexText(colour) + ')';
 }
 
 Piece::Piece(const Bitmap& picture, std::span<const Colour> palette, const Settings& settings,

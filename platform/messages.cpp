@@ -16,7 +16,7 @@ void Messages::ReportWarning(std::string_view text) {
 }
 
 void Messages::ReportNotice(std::string_view text) {
-    if (!settings_.Verbose && !settings_.TerminalWarnings) {
+    if (!ShowsNotices()) {
         return;
     }
     output_.Show(MessageKind::Warning, "Warning: " + std::string(text));

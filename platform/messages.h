@@ -38,6 +38,8 @@ class Messages {
     // "Warning: " + text, when Verbose or TerminalWarnings is set: a warning that a user at a
     // terminal should see even without asking for warnings.
     void ReportNotice(std::string_view text);
+    // Whether ReportNotice shows anything: a caller can skip the work of a notice nobody sees.
+    bool ShowsNotices() const { return settings_.Verbose || settings_.TerminalWarnings; }
     // The text unchanged.
     void ReportInfo(std::string_view text);
 

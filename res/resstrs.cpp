@@ -217,6 +217,23 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseimagetoowide", "Image is too wide: at most 4,194,304 columns."},
     {"resesoundbanknotafile",
      "\"%0:s\" is not a regular file: a sound bank must be a .sf2 file, not a pipe or a device."},
+    // A colour that the 17-colour rule leaves silent.
+    {"reswseventeenthcolorsilent",
+     "The picture has 17 colors, one more than the 16 tracks: the color %0:s stays silent (%1:s "
+     "of %2:s pixels). To silence another color instead, name it with -c X,Y (the color of the "
+     "pixel in column X, row Y) or -c RRGGBB."},
+    // The help's lines on what the -o name writes.
+    {"resihelpoutputkinds",
+     "Output kinds, chosen by the end of the -o NAME (upper or lower case):"},
+    {"resihelpkindmidi", "MIDI file"},
+    {"resihelpkindaudio", "sound (audio file)"},
+    {"resihelpkindsheetmusic", "sheet music (MusicXML)"},
+    {"resihelpkindscore", "Muse data file (score)"},
+    {"resihelpothernames", "any other name, such as .mus"},
+    // The colour page's line on the colour that 17 colours leave silent.
+    {"ressilentcolornotelabelcaption",
+     "17 colors, 16 tracks: %0:s stays silent (%1:s of %2:s pixels). Choose another above or in "
+     "the picture."},
 }};
 
 }  // namespace

@@ -136,9 +136,20 @@ enum class Res : std::size_t {
     resetempotoofastformusicxml,
     reseimagetoowide,
     resesoundbanknotafile,
+    // A colour that the 17-colour rule leaves silent.
+    reswseventeenthcolorsilent,
+    // The help's lines on what the -o name writes.
+    resihelpoutputkinds,
+    resihelpkindmidi,
+    resihelpkindaudio,
+    resihelpkindsheetmusic,
+    resihelpkindscore,
+    resihelpothernames,
+    // The colour page's line on the colour that 17 colours leave silent.
+    ressilentcolornotelabelcaption,
 };
 
-inline constexpr std::size_t kResourceStringCount = 114;
+inline constexpr std::size_t kResourceStringCount = 122;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -41,6 +41,7 @@
 #include "wizard/picturewatcher.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
+#include "wizard/silentcolournote.h"
 #include "wizard/soundbankchoice.h"
 #include "wizard/soundsettings.h"
 #include "wizard/transport.h"
@@ -160,6 +161,11 @@ void TPtnWizard::Create(Player* player) {
     watcher_ = new PictureWatcher([this] { return FromUtf8(engine_.state.BitmapPath); },
                                   [this] { return building_; }, this);
     ui_->TransparentColorListBox->setItemDelegate(new LegendDelegate(ui_->TransparentColorListBox));
+    // Under the colour list: which colour 17 colours leave silent, and how to choose another.
+    auto* silentNote = new QLabel(ui_->TransparentColorPage);
+    silentNote->setObjectName(QStringLiteral("SilentColorNoteLabel"));
+    silentNote->setWordWrap(true);
+    silentNote->hide();
     // Each spinner is an edit with arrows in one; its edit carries the edit's name.
     ui_->OffsetUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("OffsetEdit"));
     ui_->TempoUpDown->findChild<QLineEdit*>()->setObjectName(QStringLiteral("TempoEdit"));
@@ -1009,9 +1015,19 @@ void TPtnWizard::LayoutPage(QWidget* page) {
     if (page == ui_->BitmapPathPage) {
         panel->setGeometry(kMargin, 96, width, bottom - 96);
     } else if (page == ui_->TransparentColorPage) {
-        const int list = std::max(72, (bottom - 48) * 2 / 5);
+        // The line on the silent colour of 17, when there is one, between the list and the
+        // picture; the list gives up a row for it.
+        auto* note = page->findChild<QLabel*>(QStringLiteral("SilentColorNoteLabel"),
+                                              Qt::FindDirectChildrenOnly);
+        const int noteHeight =
+            note != nullptr && !note->isHidden() ? note->heightForWidth(width) + kGap : 0;
+        const int list = std::max(noteHeight > 0 ? 56 : 72, (bottom - 48 - noteHeight) * 2 / 5);
         ui_->TransparentColorListBox->setGeometry(kMargin, 48, width, list);
-        const int top = 48 + list + kGap;
+        int top = 48 + list + kGap;
+        if (noteHeight > 0) {
+            note->setGeometry(kMargin, top, width, noteHeight - kGap);
+            top += noteHeight;
+        }
         panel->setGeometry(kMargin, top, width, bottom - top);
     } else if (page == ui_->OffsetPage) {
         // The lines on the notes take the height their text needs, two lines at least, so that
@@ -1078,6 +1094,16 @@ void TPtnWizard::ShowColourLegend() {
                                 {std::string(1, letters[at]), std::to_string(pixelCounts_[at])});
         }
         list->item(i)->setData(kLegendRole, FromUtf8(legend));
+    }
+    auto* note = ui_->TransparentColorPage->findChild<QLabel*>(
+        QStringLiteral("SilentColorNoteLabel"), Qt::FindDirectChildrenOnly);
+    const bool listed = silent >= 0 && silent < kPaletteCapacity;
+    const QString text = SilentColourNote(
+        state, engine_.texts, silent, listed ? pixelCounts_[static_cast<std::size_t>(silent)] : 0);
+    note->setText(text);
+    note->setHidden(text.isEmpty());
+    if (CurrentPage() == ui_->TransparentColorPage) {
+        LayoutPage(ui_->TransparentColorPage);
     }
 }
 
@@ -1200,6 +1226,14 @@ void TPtnWizard::ReloadPicture() {
     } else if (page == ui_->MusPathPage) {
         // The score is built again for the new picture; the path shown stays.
         ShowProgressPage();
+    } else if (page == ui_->UseTransparentColorPage) {
+        // 17 colours now need a silent one: the box is ticked and fixed, so that Next cannot leave
+        // a colour out without a word. Otherwise the box keeps what the user ticked.
+        const bool ticked = ui_->UseTransparentColorCheckBox->isChecked();
+        ShowUseTransparentColorPage();
+        if (!NeedsTransparentColour(state)) {
+            ui_->UseTransparentColorCheckBox->setChecked(ticked);
+        }
     } else if (page == ui_->BitmapPathPage) {
         ui_->NextButton->setEnabled(true);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp_writer.h"
+#include "gif_writer.h"
 #include "recording_output.h"
 #include "temp_dir.h"
 
@@ -98,8 +99,61 @@ TEST_F(ValidationTest, seventeenColoursSwitchTransparencyOnEvenWithT) {
     options.HasVerboseOption = true;
     ASSERT_TRUE(Validate());
     EXPECT_TRUE(state.UseTransparentColour);
-    EXPECT_EQ(output.Texts(),
-              std::vector<std::string>{"Warning: 17 colors image needs transparent color."});
+    const std::vector<std::string> warnings{
+        "Warning: 17 colors image needs transparent color.",
+        "Warning: The picture has 17 colors, one more than the 16 tracks: the color 000000 stays "
+        "silent (1 of 17 pixels). To silence another color instead, name it with -c X,Y (the "
+        "color of the pixel in column X, row Y) or -c RRGGBB."};
+    EXPECT_EQ(output.Texts(), warnings);
+}
+
+// A 17-colour picture leaves one colour silent by itself: said, unless the user named that colour
+// (-c, or -T for an opaque top-left pixel, whose colour the rule silences anyway).
+TEST_F(ValidationTest, seventeenColours_sayWhichIsSilent_unlessTheUserNamedIt) {
+    const struct {
+        bool seeThroughTopLeft, useTransparent, noTransparent;
+        std::string colour;
+        bool said;
+    } cases[] = {
+        {false, false, false, "", true},      {false, false, true, "", true},
+        {false, true, false, "", false},      {false, false, false, "0,0", false},
+        {true, false, false, "", true},       {true, true, false, "", true},
+        {true, true, false, "000000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seeThroughTopLeft << c.useTransparent
+                                        << c.noTransparent << " -c " << c.colour);
+        InitProgramState(options, settings, state);
+        output.shown.clear();
+        // One colour a column, the first black; before them, a see-through pixel or none.
+        std::vector<Colour> pixels;
+        if (c.seeThroughTopLeft) {
+            pixels.push_back(kSeeThrough);
+        }
+        for (int i = 0; i < 17; ++i) {
+            pixels.push_back(static_cast<Colour>(i * 0x0F0F0F));
+        }
+        const int width = static_cast<int>(pixels.size());
+        options.HasFileArgument = true;
+        options.FileArg = dir.Write(c.seeThroughTopLeft ? "clear.gif" : "pic.bmp",
+                                    c.seeThroughTopLeft ? test::MakeGifPicture(width, 1, pixels)
+                                                        : test::MakeBmp24(width, 1, pixels));
+        options.HasUseTransparentOption = c.useTransparent;
+        options.HasNoTransparentOption = c.noTransparent;
+        options.HasColourOption = !c.colour.empty();
+        options.ColourArg = c.colour;
+        settings.TerminalWarnings = true;  // standard error is a terminal; no -V
+        ASSERT_TRUE(Validate());
+        EXPECT_TRUE(state.UseTransparentColour);
+        EXPECT_EQ(state.TransparentIndex, 0);
+        const std::vector<std::string> said{
+            "Warning: The picture has 17 colors, one more than the 16 tracks: the color 000000 "
+            "stays silent (1 of " +
+            std::to_string(width) +
+            " pixels). To silence another color instead, name it with -c X,Y (the color of the "
+            "pixel in column X, row Y) or -c RRGGBB."};
+        EXPECT_EQ(output.Texts(), c.said ? said : std::vector<std::string>{});
+    }
 }
 
 TEST_F(ValidationTest, aFailedNoteTypeRestoresTheDefault) {

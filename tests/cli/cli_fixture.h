@@ -31,6 +31,27 @@ class CliTest : public ::testing::Test {
         options.workdir = dir.path().string();
         return RunProgram(args, options);
     }
+    // A run whose standard error (and output) is a terminal: script(1) gives it a
+    // pseudo-terminal and copies what it writes there to `out`, line ends as LF.
+    ProgramResult RunAtTerminal(const std::vector<std::string>& args) {
+        const auto quote = [](const std::string& word) {
+            std::string quoted = "'";
+            for (const char c : word) {
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            }
+            return quoted + "'";
+        };
+        std::string command = quote(PictoneBinary());
+        for (const std::string& arg : args) {
+            command += " " + quote(arg);
+        }
+        ProgramOptions options;
+        options.workdir = dir.path().string();
+        options.program = "/usr/bin/script";
+        ProgramResult result = RunProgram({"-qec", command, "/dev/null"}, options);
+        std::erase(result.out, '\r');
+        return result;
+    }
 
     TempDir dir;
 };

@@ -37,13 +37,18 @@ const std::string kHelp =
     "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after\n"
     "  -b, --sf2-sounds=FILE     audio files and Play through a SoundFont sound bank (.sf2);\n"
     "                            default: the first General MIDI bank in the usual folders,\n"
-    "                            such as /usr/share/sounds/sf2\n";
+    "                            such as /usr/share/sounds/sf2\n"
+    "Output kinds, chosen by the end of the -o NAME (upper or lower case):\n"
+    "  MIDI file                 .mid .midi\n"
+    "  sound (audio file)        .wav .flac .ogg .opus .mp3 .aiff .aif\n"
+    "  sheet music (MusicXML)    .musicxml .xml .mxl\n"
+    "  Muse data file (score)    any other name, such as .mus\n";
 
 const std::string kVersion =
     "pictone Version 1.0.0\n"
     "Copyright (C) 2026 the pictone developers\n";
 
-TEST(CommandLine, helpPrintsTheEighteenLineHelpTextAndTheMusicBlock) {
+TEST(CommandLine, helpPrintsTheEighteenLineHelpTextTheMusicBlockAndTheOutputKinds) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"-h", "pic.bmp"}, {"--he"}}) {
         const auto result = RunProgram(args);

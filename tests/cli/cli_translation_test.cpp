@@ -71,7 +71,12 @@ TEST(CliTranslation, germanHelp) {
         "(.sf2);\n"
         "                            default: die erste General-MIDI-Klangbank in den üblichen "
         "Ordnern,\n"
-        "                            etwa /usr/share/sounds/sf2\n");
+        "                            etwa /usr/share/sounds/sf2\n"
+        "Ausgabearten, gewählt nach dem Ende des -o NAME (groß oder klein geschrieben):\n"
+        "  MIDI-Datei                .mid .midi\n"
+        "  Klang (Audiodatei)        .wav .flac .ogg .opus .mp3 .aiff .aif\n"
+        "  Noten (MusicXML)          .musicxml .xml .mxl\n"
+        "  Muse-Datendatei           jeder andere Name, etwa .mus\n");
     EXPECT_EQ(result.err, "");
 }
 

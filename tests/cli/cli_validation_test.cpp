@@ -151,7 +151,11 @@ TEST_F(Validation, conflictWarningsNameTheirOptions) {
     WriteColours("17.bmp", 17);
     const auto seventeen = Run({"-V", "-t", "17.bmp"});
     EXPECT_EQ(seventeen.status, 0);
-    EXPECT_EQ(seventeen.err, "Warning: 17 colors image needs transparent color.\n");
+    EXPECT_EQ(seventeen.err,
+              "Warning: 17 colors image needs transparent color.\n"
+              "Warning: The picture has 17 colors, one more than the 16 tracks: the color 000000 "
+              "stays silent (1 of 17 pixels). To silence another color instead, name it with -c "
+              "X,Y (the color of the pixel in column X, row Y) or -c RRGGBB.\n");
     // 16 tracks: the top-left colour stays silent.
     EXPECT_NE(test::ReadFile(dir.File("17.mus")).find("@ABCDEFGHIJKLMNOZ T0"), std::string::npos);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's commands run as written from the top folder of a clone once the quick start has
 # built the program: every line of its sh blocks (and every "$ " line of its samples) that runs
-# build/default/pictone, apart from the wizard's, succeeds on files that exist, and writes nothing
-# into the tracked tree.
+# build/default/pictone, or loops over files running it, apart from the wizard's, succeeds on files
+# that exist, and writes nothing into the tracked tree. A loop writes one file for each example.
 #   readme_examples_test.sh SOURCE_DIR PICTONE
 set -euo pipefail
 source=$1 pictone=$2
@@ -17,7 +17,7 @@ before=$(cd "$top" && find examples -type f | LC_ALL=C sort | xargs sha256sum)
 
 mapfile -t commands < <(awk '
     /^```/ { inside = !inside; kind = $0; next }
-    inside && kind == "```sh" && /^build\/default\/pictone / { print; next }
+    inside && kind == "```sh" && /^(for .*; do )?build\/default\/pictone / { print; next }
     inside && /^\$ build\/default\/pictone / { sub(/^\$ /, ""); print }
 ' "$source/README.md")
 ((${#commands[@]} >= 10)) || { echo "only ${#commands[@]} commands found" >&2; exit 1; }
@@ -25,9 +25,22 @@ mapfile -t commands < <(awk '
 ran=0
 for command in "${commands[@]}"; do
     [[ $command == *" -W "* ]] && continue  # the wizard needs a display
+    loop=false
+    if [[ $command == "for f in examples/"* ]]; then
+        loop=true
+        rm -f "$top"/build/*.mid  # what the loop writes is its own
+    fi
     if ! (cd "$top" && env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$command" >/dev/null 2>"$top/err"); then
         echo "FAIL: $command: $(cat "$top/err")" >&2
         exit 1
+    fi
+    if $loop; then
+        # Each example has its MIDI file.
+        for f in "$top"/examples/*.bmp; do
+            midi="$top/build/$(basename "$f" .bmp).mid"
+            [[ $(head -c 4 "$midi" 2>/dev/null) == MThd ]] ||
+                { echo "FAIL: $command made no MIDI file for $(basename "$f")" >&2; exit 1; }
+        done
     fi
     ran=$((ran + 1))
 done
