@@ -211,10 +211,10 @@ void MusicXmlWriter::OpenMeasureIfDue(std::string& out) {
     }
     out += "</clef></attributes>\n";
     if (clef_.ottava != 0) {
-        // Shown an octave or two lower than they sound, under a line.
+        // Shown an octave lower than they sound, under an 8va line.
         out +=
-            "<direction placement=\"above\"><direction-type><octave-shift type=\"down\" size=\"" +
-            std::string(clef_.ottava == 1 ? "8" : "15") + "\"/></direction-type></direction>\n";
+            "<direction placement=\"above\"><direction-type><octave-shift type=\"down\" "
+            "size=\"8\"/></direction-type></direction>\n";
     }
     if (stage_ == 0) {
         out +=
@@ -336,8 +336,9 @@ void MusicXmlWriter::FinishPart(std::string& out) {
         // The octave line ends with the part's last measure.
         constexpr std::string_view kClose = "</measure>\n";
         out.resize(out.size() - kClose.size());
-        out += "<direction><direction-type><octave-shift type=\"stop\" size=\"" +
-               std::string(clef_.ottava == 1 ? "8" : "15") + "\"/></direction-type></direction>\n";
+        out +=
+            "<direction><direction-type><octave-shift type=\"stop\" size=\"8\"/></direction-type>"
+            "</direction>\n";
         out += kClose;
     }
     out += "</part>\n";

@@ -7,7 +7,8 @@ are), pictone writes a MusicXML file and its own MIDI file;
 MuseScore 3 (headless) turns the MusicXML file into MIDI, which must hold the same notes on the same
 parts: the same keys struck at the same times, each ending within two of MuseScore's ticks of
 pictone's end (MuseScore cuts notes a little short), and MuseScore must report no error or
-incomplete measure. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
+incomplete measure. MuseScore must print the heart's top rows with the octave lines and clef it
+plays them with. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
 both kinds written to a pipe (through a link to /dev/stdout) must hold what the files hold. A few
 cases also go through musicxml2ly and lilypond, which must finish without an error.
 
@@ -16,6 +17,7 @@ cases also go through musicxml2ly and lilypond, which must finish without an err
 --quick leaves out LilyPond (for the sanitizer build, where every run is slow).
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -99,6 +101,24 @@ def cases(examples, made):
         ("512ths at tempo 999", chords, ["-T", "-l", "512", "-p", "999"]),
         ("1024ths for -l 999 at tempo 999", runs, ["-T", "-l", "999", "-p", "999"]),
     ]
+
+
+def heart_reads_as_it_sounds(base, failures):
+    """The heart's rows, in octave 9, as MuseScore holds them: a treble clef two octaves up under
+    8va lines, which it labels "8" as it plays them (it labels every line it reads "8", so a
+    two-octave line would print an octave below what it plays)."""
+    if not run(["mscore3", "-o", base + "-ms.musicxml", base + ".musicxml"], failures, "heart",
+               musescore_problem):
+        return
+    with open(base + "-ms.musicxml", encoding="utf-8") as score:
+        xml = score.read()
+    shifts = re.findall(r'<octave-shift type="(\w+)" size="(\d+)"', xml)
+    clefs = re.findall(r"<clef-octave-change>(-?\d+)</clef-octave-change>", xml)
+    octaves = set(re.findall(r"<octave>(\d+)</octave>", xml))
+    if sorted(set(shifts)) != [("down", "8"), ("stop", "8")] or set(clefs) != {"2"}:
+        failures.append(f"heart: MuseScore holds the octave lines {shifts} and clefs {clefs}")
+    if octaves != {"8", "9"}:
+        failures.append(f"heart: MuseScore holds notes in octaves {sorted(octaves)}, not 8 and 9")
 
 
 def notes(path):
@@ -243,6 +263,8 @@ def main():
             if not ok:
                 continue
             compare(name, notes(base + ".mid"), notes(base + "-ms.mid"), failures)
+            if name == "heart":
+                heart_reads_as_it_sounds(base, failures)
             if number == 0:
                 streams(pictone, options, picture, base, folder, failures)
             if number < 2:
