@@ -115,7 +115,29 @@ MusicXmlWriter::MusicXmlWriter(const Performance& performance, std::string_view 
     }
 }
 
-void MusicXmlWriter::Header(std::string& out) const {
+void MusicXmlWriter::Header(std::string& out) {
+    // Each part's clef suits the keys it sounds; the staff size suits all the parts.
+    const int parts = std::max(piece_.Tracks(), 1);
+    spans_.assign(static_cast<std::size_t>(parts), PartSpan{});
+    for (int t = 0; t < piece_.Tracks(); ++t) {
+        RangeVisitor range;
+        for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
+            performance_.WalkSounding(t, block, range);
+        }
+        PartSpan& span = spans_[static_cast<std::size_t>(t)];
+        if (!range.all.Empty()) {
+            span.lowest = 127;
+            span.highest = 0;
+            range.all.ForEachBottomUp([&](int y) {
+                span.lowest = std::min(span.lowest, performance_.KeyOfRow(y));
+                span.highest = std::max(span.highest, performance_.KeyOfRow(y));
+            });
+        }
+    }
+    for (PartSpan& span : spans_) {
+        span.clef = ClefForRange(span.lowest, span.highest);
+    }
+
     out +=
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
         "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
@@ -124,8 +146,8 @@ void MusicXmlWriter::Header(std::string& out) const {
     out += "<work><work-title>" + XmlText(title_) + "</work-title></work>\n";
     out += "<identification><encoding><software>pictone " + std::string(kVersion) +
            "</software></encoding></identification>\n";
+    out += DefaultsElement(StaffSpaceHundredths(spans_));
     out += "<part-list>\n";
-    const int parts = std::max(piece_.Tracks(), 1);
     for (int t = 0; t < parts; ++t) {
         // Appended, not "P" + text: GCC 12 at -O3 warns wrongly about that form (-Wrestrict).
         std::string id = "P";
@@ -166,24 +188,7 @@ void MusicXmlWriter::StartPart(int t, std::string& out) {
     pending_ = false;
     event_ = Event{};
     lastRows_ = RowSet{};
-    // The clef suits the keys the part sounds.
-    int lowest = 60;
-    int highest = 71;
-    if (!silent) {
-        RangeVisitor range;
-        for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
-            performance_.WalkSounding(t, block, range);
-        }
-        if (!range.all.Empty()) {
-            lowest = 127;
-            highest = 0;
-            range.all.ForEachBottomUp([&](int y) {
-                lowest = std::min(lowest, performance_.KeyOfRow(y));
-                highest = std::max(highest, performance_.KeyOfRow(y));
-            });
-        }
-    }
-    clef_ = ClefForRange(lowest, highest);
+    clef_ = spans_[static_cast<std::size_t>(t)].clef;
     out += "<part id=\"P" + std::to_string(t + 1) + "\">\n";
 }
 

@@ -8,7 +8,8 @@ MuseScore 3 (headless) turns the MusicXML file into MIDI, which must hold the sa
 parts: the same keys struck at the same times, each ending within two of MuseScore's ticks of
 pictone's end (MuseScore cuts notes a little short), and MuseScore must report no error or
 incomplete measure. MuseScore must print the heart's top rows with the octave lines and clef it
-plays them with. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
+plays them with, and lay out every score of 16 parts with each system whole on one page and
+nothing off a page. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
 both kinds written to a pipe (through a link to /dev/stdout) must hold what the files hold. A few
 cases also go through musicxml2ly and lilypond, which must finish without an error.
 
@@ -59,6 +60,13 @@ def pictures(folder):
         key = format(i, "x")
         rows.append(("." * i + key * (i + 1) + "." * 40)[:24])
     made["sixteen.bmp"] = (rows, palette)
+    # Sixteen colours on 40 rows, each struck once high and once low: parts of wide ranges, on
+    # ledger lines above and below their staves.
+    rows = [["."] * 34 for _ in range(40)]
+    for i in range(16):
+        rows[i][2 * i + 1] = format(i, "x")
+        rows[39 - i][2 * i + 2] = format(i, "x")
+    made["sixteen-wide.bmp"] = (["".join(row) for row in rows], palette)
     paths = {}
     for name, (rows, colours) in made.items():
         paths[name] = os.path.join(folder, name)
@@ -79,6 +87,7 @@ def cases(examples, made):
         ("chords", chords, ["-T", "-c", "FFFFFF", "-l", "16"]),
         ("rainbow17", rainbow, ["-V"]),
         ("sixteen colours", made["sixteen.bmp"], ["-T", "-l", "8"]),
+        ("sixteen wide parts on two pages", made["sixteen-wide.bmp"], ["-T", "-l", "1"]),
         ("dotted eighths", runs, ["-T", "-l", "8."]),
         ("double-dotted quarters", runs, ["-T", "-l", "4.."]),
         ("quarters held", runs, ["-T", "-l", "4", "-H"]),
@@ -217,6 +226,29 @@ def compare(name, ours, theirs, failures):
                 break
 
 
+def pages_problem(base, parts):
+    """MuseScore's pages of a score of `parts` parts (as SVG files): every page holds staves, each
+    system whole, and every staff line and note lies on its page. None when all holds."""
+    number = 1
+    found = 0
+    while os.path.exists(f"{base}-{number}.svg"):
+        with open(f"{base}-{number}.svg", encoding="utf-8") as page:
+            svg = page.read()
+        height = float(re.search(r'<svg width="[0-9.]+px" height="([0-9.]+)px"', svg).group(1))
+        lines = [float(y) for y in re.findall(
+            r'class="StaffLines"[^>]*points="[0-9.]+,([0-9.]+) ', svg)]
+        heads = [float(y) for y in re.findall(
+            r'class="Note" transform="matrix\([^)]*,(-?[0-9.]+)\)"', svg)]
+        found += len(heads)
+        if not lines or len(lines) % (5 * parts) != 0:
+            return f"page {number} holds {len(lines) / 5:g} staves, not whole systems of {parts}"
+        outside = [y for y in lines + heads if y < 0 or y > height]
+        if outside:
+            return f"page {number}: staff lines or notes at {outside[:3]} off its height {height}"
+        number += 1
+    return None if number > 1 and found > 0 else f"{number - 1} pages, {found} notes"
+
+
 def streams(pictone, options, picture, base, folder, failures):
     """The plain and the compressed file written to a pipe hold what the saved files hold."""
     with open(base + ".musicxml", "rb") as saved:
@@ -263,6 +295,12 @@ def main():
             if not ok:
                 continue
             compare(name, notes(base + ".mid"), notes(base + "-ms.mid"), failures)
+            parts = len(notes(base + ".mid")[0])
+            if parts == 16 and run(["mscore3", "-o", base + ".svg", base + ".musicxml"],
+                                   failures, name, musescore_problem):
+                problem = pages_problem(base, parts)
+                if problem:
+                    failures.append(f"{name}: {problem}")
             if name == "heart":
                 heart_reads_as_it_sounds(base, failures)
             if number == 0:
