@@ -80,14 +80,16 @@ std::string PitchElement(const WrittenPitch& pitch) {
     return xml;
 }
 
-// Collects the rows a track sounds anywhere.
+// Collects the rows a track sounds anywhere and counts its most crowded measure.
 struct RangeVisitor {
+    MeasureCrowd crowd;
     RowSet all;
     void Column(const RowSet& rows, int /*x*/) {
         all.low |= rows.low;
         all.high |= rows.high;
+        crowd.Add(rows, 1);
     }
-    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
+    void Repeat(const RowSet& rows, int count) { crowd.Add(rows, count); }
 };
 
 RowSet Both(const RowSet& a, const RowSet& b) {
@@ -120,11 +122,14 @@ void MusicXmlWriter::Header(std::string& out) {
     const int parts = std::max(piece_.Tracks(), 1);
     spans_.assign(static_cast<std::size_t>(parts), PartSpan{});
     for (int t = 0; t < piece_.Tracks(); ++t) {
-        RangeVisitor range;
+        RangeVisitor range{MeasureCrowd(timing_.columnUnits, timing_.MeasureUnits(),
+                                        !performance_.StrikesEveryRow(t)),
+                           RowSet{}};
         for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
             performance_.WalkSounding(t, block, range);
         }
         PartSpan& span = spans_[static_cast<std::size_t>(t)];
+        span.crowd = range.crowd.Most();
         if (!range.all.Empty()) {
             span.lowest = 127;
             span.highest = 0;

@@ -12,8 +12,10 @@ namespace {
 constexpr int kPageWidthMm = 210;
 constexpr int kPageHeightMm = 297;
 constexpr int kMarginMm = 10;
-// The title over the first system: its text is set in points and does not shrink with the staff.
+// The title over the first system and the parts' names before it: their texts are set in points
+// and do not shrink with the staff.
 constexpr int kTitleMm = 25;
+constexpr int kNamesMm = 25;
 // The usual staff space, and the least distance between systems in spaces.
 constexpr int kUsualHundredths = 175;
 constexpr int kSystemDistanceSpaces = 8;
@@ -24,6 +26,10 @@ constexpr double kStemSpaces = 2;
 // An 8va line over the notes, and the tempo mark over the first part.
 constexpr double kOttavaSpaces = 2.5;
 constexpr double kTempoSpaces = 3;
+// Across a system: the clef, a key of up to seven sharps and the time at its start, and each note
+// or rest of a measure at its least distance from the next (beamed 32nds, chords of seconds).
+constexpr double kSystemStartSpaces = 16;
+constexpr double kEventSpaces = 3.75;
 
 // The staff position of a key in steps (a line or a space), counting letters from C-1; sharps
 // share their letter's step, and a flat lies one step higher, which the callers allow for.
@@ -72,10 +78,57 @@ double SystemHeightSpaces(const std::vector<PartSpan>& parts) {
     return height;
 }
 
+double SystemWidthSpaces(int crowd) {
+    return kSystemStartSpaces + kEventSpaces * std::max(crowd, 1);
+}
+
 int StaffSpaceHundredths(const std::vector<PartSpan>& parts) {
-    const double room = (kPageHeightMm - 2 * kMarginMm - kTitleMm) * 100.0;
-    const double fit = std::floor(room / SystemHeightSpaces(parts));
+    const double height = (kPageHeightMm - 2 * kMarginMm - kTitleMm) * 100.0;
+    const double width = (kPageWidthMm - 2 * kMarginMm - kNamesMm) * 100.0;
+    int crowd = 1;
+    for (const PartSpan& part : parts) {
+        crowd = std::max(crowd, part.crowd);
+    }
+    const double fit =
+        std::floor(std::min(height / SystemHeightSpaces(parts), width / SystemWidthSpaces(crowd)));
     return std::max(1, static_cast<int>(std::min<double>(kUsualHundredths, fit)));
+}
+
+void MeasureCrowd::Add(const RowSet& rows, std::int64_t count) {
+    // Silent columns, and in a track that holds the same rows, go on as one rest or note.
+    const bool goesOn = rows.Empty() || hold_;
+    if (started_ && rows == last_ && goesOn) {
+        Advance(count * columnUnits_);
+        return;
+    }
+    started_ = true;
+    last_ = rows;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (i > 0 && goesOn) {
+            Advance((count - i) * columnUnits_);
+            return;
+        }
+        if (position_ / measureUnits_ != measure_) {
+            most_ = std::max(most_, current_);
+            measure_ = position_ / measureUnits_;
+            current_ = 0;
+        }
+        ++current_;
+        Advance(columnUnits_);
+    }
+}
+
+void MeasureCrowd::Advance(std::int64_t units) {
+    const std::int64_t end = position_ + units;
+    // The last measure the note or rest reaches; each one before it holds it alone or with the
+    // notes counted already.
+    const std::int64_t last = (end - 1) / measureUnits_;
+    if (last != measure_) {
+        most_ = std::max(most_, current_);
+        measure_ = last;
+        current_ = 1;
+    }
+    position_ = end;
 }
 
 std::string DefaultsElement(int hundredths) {

@@ -8,8 +8,8 @@ MuseScore 3 (headless) turns the MusicXML file into MIDI, which must hold the sa
 parts: the same keys struck at the same times, each ending within two of MuseScore's ticks of
 pictone's end (MuseScore cuts notes a little short), and MuseScore must report no error or
 incomplete measure. MuseScore must print the heart's top rows with the octave lines and clef it
-plays them with, and lay out every score of 16 parts with each system whole on one page and
-nothing off a page. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
+plays them with, and lay out every score of 16 parts, and measures crowded with notes, with each
+system whole on one page and nothing off a page. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
 both kinds written to a pipe (through a link to /dev/stdout) must hold what the files hold. A few
 cases also go through musicxml2ly and lilypond, which must finish without an error.
 
@@ -67,6 +67,9 @@ def pictures(folder):
         rows[i][2 * i + 1] = format(i, "x")
         rows[39 - i][2 * i + 2] = format(i, "x")
     made["sixteen-wide.bmp"] = (["".join(row) for row in rows], palette)
+    # A new note in every column: as written at -l 64, measures of 64 notes.
+    made["crowded.bmp"] = (["." + "".join("R" if (x + y) % 8 == 0 else "." for x in range(70))
+                            for y in range(8)], {"R": 0xDC1E28, ".": 0xFFFFFF})
     paths = {}
     for name, (rows, colours) in made.items():
         paths[name] = os.path.join(folder, name)
@@ -88,6 +91,8 @@ def cases(examples, made):
         ("rainbow17", rainbow, ["-V"]),
         ("sixteen colours", made["sixteen.bmp"], ["-T", "-l", "8"]),
         ("sixteen wide parts on two pages", made["sixteen-wide.bmp"], ["-T", "-l", "1"]),
+        ("crowded measures", made["crowded.bmp"], ["-T", "-l", "64"]),
+        ("crowded chords", made["crowded.bmp"], ["-l", "32"]),
         ("dotted eighths", runs, ["-T", "-l", "8."]),
         ("double-dotted quarters", runs, ["-T", "-l", "4.."]),
         ("quarters held", runs, ["-T", "-l", "4", "-H"]),
@@ -228,23 +233,26 @@ def compare(name, ours, theirs, failures):
 
 def pages_problem(base, parts):
     """MuseScore's pages of a score of `parts` parts (as SVG files): every page holds staves, each
-    system whole, and every staff line and note lies on its page. None when all holds."""
+    system whole, and every staff line and note lies on its page, within its height and its width.
+    None when all holds."""
     number = 1
     found = 0
     while os.path.exists(f"{base}-{number}.svg"):
         with open(f"{base}-{number}.svg", encoding="utf-8") as page:
             svg = page.read()
-        height = float(re.search(r'<svg width="[0-9.]+px" height="([0-9.]+)px"', svg).group(1))
-        lines = [float(y) for y in re.findall(
-            r'class="StaffLines"[^>]*points="[0-9.]+,([0-9.]+) ', svg)]
-        heads = [float(y) for y in re.findall(
-            r'class="Note" transform="matrix\([^)]*,(-?[0-9.]+)\)"', svg)]
+        size = re.search(r'<svg width="([0-9.]+)px" height="([0-9.]+)px"', svg)
+        width, height = float(size.group(1)), float(size.group(2))
+        lines = [(float(x), float(y)) for y, x in re.findall(
+            r'class="StaffLines"[^>]*points="[0-9.]+,([0-9.]+) ([0-9.]+),', svg)]
+        heads = [(float(x), float(y)) for x, y in re.findall(
+            r'class="Note" transform="matrix\([^)]*,(-?[0-9.]+),(-?[0-9.]+)\)"', svg)]
         found += len(heads)
         if not lines or len(lines) % (5 * parts) != 0:
             return f"page {number} holds {len(lines) / 5:g} staves, not whole systems of {parts}"
-        outside = [y for y in lines + heads if y < 0 or y > height]
+        outside = [(x, y) for x, y in lines + heads if not (0 <= x <= width and 0 <= y <= height)]
         if outside:
-            return f"page {number}: staff lines or notes at {outside[:3]} off its height {height}"
+            return (f"page {number}: staff lines or notes at {outside[:3]} off the page "
+                    f"({width} × {height})")
         number += 1
     return None if number > 1 and found > 0 else f"{number - 1} pages, {found} notes"
 
@@ -296,7 +304,7 @@ def main():
                 continue
             compare(name, notes(base + ".mid"), notes(base + "-ms.mid"), failures)
             parts = len(notes(base + ".mid")[0])
-            if parts == 16 and run(["mscore3", "-o", base + ".svg", base + ".musicxml"],
+            if (parts == 16 or name.startswith("crowded")) and run(["mscore3", "-o", base + ".svg", base + ".musicxml"],
                                    failures, name, musescore_problem):
                 problem = pages_problem(base, parts)
                 if problem:

@@ -416,6 +416,26 @@ TEST_F(MusicXmlTest, mutedTracksAndPicturesWithoutNotesAreRests) {
     EXPECT_EQ(Count(silent, "<rest measure=\"yes\"/>"), 1);
 }
 
+TEST_F(MusicXmlTest, theStaffSizeSuitsTheMostCrowdedMeasure) {
+    // The same notes struck in every column, or held as one: 40 columns, more than a measure of
+    // 32nds.
+    Picture({std::string(40, 'R'), std::string(40, 'B')}, 40);
+    const auto staff = [](const std::string& xml) {
+        const std::size_t at = xml.find("<millimeters>");
+        return xml.substr(at + 13, xml.find('<', at + 13) - at - 13);
+    };
+    Arrangement held;
+    held.tracks.resize(2);
+    held.tracks[0].hold = true;
+    held.tracks[1].hold = true;
+    EXPECT_EQ(staff(Write("32", held)), "7.00");
+    const std::string struck = Write("32");
+    EXPECT_EQ(staff(struck), "4.84");
+    EXPECT_EQ(Count(struck, "<defaults>"), 1);
+    EXPECT_LT(struck.find("</identification>"), struck.find("<defaults>"));
+    EXPECT_LT(struck.find("</defaults>"), struck.find("<part-list>"));
+}
+
 TEST_F(MusicXmlTest, theKeyClefAndTitleAreWritten) {
     // The top row, in octave 9: written as it sounds, two octaves up by the clef and one by the
     // 8va line.

@@ -1,5 +1,6 @@
 // The page of the sheet music: the staff size chosen from the parts lets one whole system and the
-// title fit an A4 page, and the <defaults> element describes that page.
+// title fit an A4 page and the most crowded measure its width, the crowd is counted as the writer
+// writes notes and rests, and the <defaults> element describes that page.
 #include "formats/musicxmllayout.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,59 @@ TEST(MusicXmlLayout, oneSystemAndTheTitleFitThePageAtTheLargestStaffUpToTheUsual
     EXPECT_GE(StaffSpaceHundredths(Parts(8, 113, 127)), StaffSpaceHundredths(Parts(16, 113, 127)));
     // Wider parts need more room than narrow ones.
     EXPECT_GT(SystemHeightSpaces(Parts(4, 12, 127)), SystemHeightSpaces(Parts(4, 60, 72)));
+}
+
+TEST(MusicXmlLayout, theMostCrowdedMeasureFitsThePageWidthToo) {
+    // 32 struck 32nds a measure, as a dense picture writes them by default: a smaller staff.
+    std::vector<PartSpan> parts = Parts(2, 60, 72);
+    parts[1].crowd = 32;
+    const int space = StaffSpaceHundredths(parts);
+    EXPECT_LT(space, 175);
+    // 210 mm less two 10 mm margins and 25 mm for the parts' names hold the measure.
+    EXPECT_LE(SystemWidthSpaces(32) * space, 16500);
+    EXPECT_GT(SystemWidthSpaces(32) * (space + 1), 16500);
+    // A measure of a few notes keeps the usual staff; one of 128ths a still smaller one.
+    parts[1].crowd = 12;
+    EXPECT_EQ(StaffSpaceHundredths(parts), 175);
+    parts[1].crowd = 128;
+    EXPECT_LT(StaffSpaceHundredths(parts), space);
+}
+
+struct CrowdStep {
+    int rows;  // a bit set of rows 0..7; 0 is silence
+    std::int64_t count;
+};
+
+struct CrowdCase {
+    const char* name;
+    std::int64_t columnUnits;
+    bool hold;
+    std::vector<CrowdStep> steps;
+    int most;
+};
+
+TEST(MusicXmlLayout, theCrowdCountsTheNotesAndRestsOfTheBusiestMeasure) {
+    // A measure of 4/4 holds 32 units.
+    const CrowdCase cases[] = {
+        {"one column", 1, false, {{1, 1}}, 1},
+        {"a note struck in every column", 1, false, {{1, 40}}, 32},
+        {"held, one note over two barlines", 1, true, {{1, 70}}, 1},
+        {"silence is one rest", 1, false, {{0, 100}}, 1},
+        {"new rows in every column, held", 1, true, {{1, 1}, {2, 1}, {1, 1}, {2, 1}}, 4},
+        {"a rest and a note after 31 columns of rests", 1, false, {{0, 31}, {1, 1}}, 2},
+        {"a note crossing the barline counts in both", 3, false, {{1, 11}, {2, 1}}, 11},
+        {"struck quarters", 8, false, {{1, 9}}, 4},
+        {"a struck run after silence", 1, false, {{0, 16}, {1, 20}}, 17},
+        {"a long rest then a busy measure", 1, false, {{0, 64}, {1, 1}, {2, 1}, {0, 30}}, 3},
+    };
+    for (const CrowdCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasureCrowd crowd(c.columnUnits, 32, c.hold);
+        for (const CrowdStep& step : c.steps) {
+            crowd.Add(RowSet{static_cast<std::uint64_t>(step.rows), 0}, step.count);
+        }
+        EXPECT_EQ(crowd.Most(), c.most);
+    }
 }
 
 double Number(const std::string& xml, const std::string& element) {
