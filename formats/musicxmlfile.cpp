@@ -80,14 +80,16 @@ std::string PitchElement(const WrittenPitch& pitch) {
     return xml;
 }
 
-// Collects the rows a track sounds anywhere.
+// Collects the rows a track sounds anywhere and counts its most crowded measure.
 struct RangeVisitor {
+    MeasureCrowd crowd;
     RowSet all;
     void Column(const RowSet& rows, int /*x*/) {
         all.low |= rows.low;
         all.high |= rows.high;
+        crowd.Add(rows, 1);
     }
-    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
+    void Repeat(const RowSet& rows, int count) { crowd.Add(rows, count); }
 };
 
 RowSet Both(const RowSet& a, const RowSet& b) {
@@ -115,7 +117,32 @@ MusicXmlWriter::MusicXmlWriter(const Performance& performance, std::string_view 
     }
 }
 
-void MusicXmlWriter::Header(std::string& out) const {
+void MusicXmlWriter::Header(std::string& out) {
+    // Each part's clef suits the keys it sounds; the staff size suits all the parts.
+    const int parts = std::max(piece_.Tracks(), 1);
+    spans_.assign(static_cast<std::size_t>(parts), PartSpan{});
+    for (int t = 0; t < piece_.Tracks(); ++t) {
+        RangeVisitor range{MeasureCrowd(timing_.columnUnits, timing_.MeasureUnits(),
+                                        !performance_.StrikesEveryRow(t)),
+                           RowSet{}};
+        for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
+            performance_.WalkSounding(t, block, range);
+        }
+        PartSpan& span = spans_[static_cast<std::size_t>(t)];
+        span.crowd = range.crowd.Most();
+        if (!range.all.Empty()) {
+            span.lowest = 127;
+            span.highest = 0;
+            range.all.ForEachBottomUp([&](int y) {
+                span.lowest = std::min(span.lowest, performance_.KeyOfRow(y));
+                span.highest = std::max(span.highest, performance_.KeyOfRow(y));
+            });
+        }
+    }
+    for (PartSpan& span : spans_) {
+        span.clef = ClefForRange(span.lowest, span.highest);
+    }
+
     out +=
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
         "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
@@ -124,8 +151,8 @@ void MusicXmlWriter::Header(std::string& out) const {
     out += "<work><work-title>" + XmlText(title_) + "</work-title></work>\n";
     out += "<identification><encoding><software>pictone " + std::string(kVersion) +
            "</software></encoding></identification>\n";
+    out += DefaultsElement(StaffSpaceHundredths(spans_));
     out += "<part-list>\n";
-    const int parts = std::max(piece_.Tracks(), 1);
     for (int t = 0; t < parts; ++t) {
         // Appended, not "P" + text: GCC 12 at -O3 warns wrongly about that form (-Wrestrict).
         std::string id = "P";
@@ -166,24 +193,7 @@ void MusicXmlWriter::StartPart(int t, std::string& out) {
     pending_ = false;
     event_ = Event{};
     lastRows_ = RowSet{};
-    // The clef suits the keys the part sounds.
-    int lowest = 60;
-    int highest = 71;
-    if (!silent) {
-        RangeVisitor range;
-        for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
-            performance_.WalkSounding(t, block, range);
-        }
-        if (!range.all.Empty()) {
-            lowest = 127;
-            highest = 0;
-            range.all.ForEachBottomUp([&](int y) {
-                lowest = std::min(lowest, performance_.KeyOfRow(y));
-                highest = std::max(highest, performance_.KeyOfRow(y));
-            });
-        }
-    }
-    clef_ = ClefForRange(lowest, highest);
+    clef_ = spans_[static_cast<std::size_t>(t)].clef;
     out += "<part id=\"P" + std::to_string(t + 1) + "\">\n";
 }
 
@@ -211,10 +221,10 @@ void MusicXmlWriter::OpenMeasureIfDue(std::string& out) {
     }
     out += "</clef></attributes>\n";
     if (clef_.ottava != 0) {
-        // Shown an octave or two lower than they sound, under a line.
+        // Shown an octave lower than they sound, under an 8va line.
         out +=
-            "<direction placement=\"above\"><direction-type><octave-shift type=\"down\" size=\"" +
-            std::string(clef_.ottava == 1 ? "8" : "15") + "\"/></direction-type></direction>\n";
+            "<direction placement=\"above\"><direction-type><octave-shift type=\"down\" "
+            "size=\"8\"/></direction-type></direction>\n";
     }
     if (stage_ == 0) {
         out +=
@@ -336,8 +346,9 @@ void MusicXmlWriter::FinishPart(std::string& out) {
         // The octave line ends with the part's last measure.
         constexpr std::string_view kClose = "</measure>\n";
         out.resize(out.size() - kClose.size());
-        out += "<direction><direction-type><octave-shift type=\"stop\" size=\"" +
-               std::string(clef_.ottava == 1 ? "8" : "15") + "\"/></direction-type></direction>\n";
+        out +=
+            "<direction><direction-type><octave-shift type=\"stop\" size=\"8\"/></direction-type>"
+            "</direction>\n";
         out += kClose;
     }
     out += "</part>\n";

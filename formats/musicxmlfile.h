@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/musicxmllayout.h"
 #include "music/music.h"
 #include "music/notation.h"
 #include "music/performance.h"
@@ -17,11 +18,12 @@ namespace pictone {
 // Makes the file piece by piece: the header and part list, then every part a block of the walk at
 // a time, then the end. Each part is named like its colour item ("A(DC1E28)"), has its instrument
 // (program 1..128 and the MIDI file's channel), 4/4 time, the key signature of the arrangement's
-// scale and a clef for its range; the first part carries the tempo as a metronome mark and a
-// <sound tempo>. Every column of a part is a chord of its rows' pitches or a rest; a held run
-// (a track that holds) and every note that crosses a barline or is longer than one standard value
-// is written as standard values tied to each other (<tie> and <tied>); the last measure is filled
-// with rests. Every row must be writable (RowsWritable).
+// scale and a clef for its range; the page's staff size lets a whole system fit one A4 page; the
+// first part carries the tempo as a metronome mark and a <sound tempo>. Every column of a part is a
+// chord of its rows' pitches or a rest; a held run (a track that holds) and every note that crosses
+// a barline or is longer than one standard value is written as standard values tied to each other
+// (<tie> and <tied>); the last measure is filled with rests. Every row must be writable
+// (RowsWritable).
 class MusicXmlWriter {
   public:
     // performance must outlive the writer. title names the work (the picture's file name).
@@ -40,7 +42,7 @@ class MusicXmlWriter {
         RowSet tiedIn;  // rows that go on from the event before
     };
 
-    void Header(std::string& out) const;
+    void Header(std::string& out);
     void StartPart(int t, std::string& out);
     void FinishPart(std::string& out);
     // Adds `count` columns of the current part with `rows` sounding.
@@ -61,6 +63,7 @@ class MusicXmlWriter {
     KeySignature key_;
     std::string title_;
     std::vector<std::string> pitches_;  // the <pitch> element of each picture row
+    std::vector<PartSpan> spans_;       // each part's keys and clef, found by the header
 
     int stage_ = -1;  // -1 header, 0..tracks-1 the parts, tracks the end, tracks + 1 done
     int block_ = 0;

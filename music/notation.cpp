@@ -265,28 +265,25 @@ int WritableTopOffset(const ScaleKey& scale, int height, int maxTopOffset, int c
 }
 
 Clef ClefForRange(int lowest, int highest) {
-    struct Candidate {
-        Clef clef;
-        int middle;  // the key on the staff's middle line
-    };
-    static constexpr std::array<Candidate, 8> kClefs = {{
-        {{'F', 4, -2, 0}, 26},
-        {{'F', 4, -1, 0}, 38},
-        {{'F', 4, 0, 0}, 50},
-        {{'G', 2, 0, 0}, 71},
-        {{'G', 2, 1, 0}, 83},
-        {{'G', 2, 2, 0}, 95},
-        {{'G', 2, 2, 1}, 107},
-        {{'G', 2, 2, 2}, 119},
+    // No two-octave line: MuseScore 3 labels one read from MusicXML "8" and so prints it an octave
+    // below what it plays; the highest keys go on ledger lines above the 8va staff instead.
+    static constexpr std::array<Clef, 7> kClefs = {{
+        {'F', 4, -2, 0, 26},
+        {'F', 4, -1, 0, 38},
+        {'F', 4, 0, 0, 50},
+        {'G', 2, 0, 0, 71},
+        {'G', 2, 1, 0, 83},
+        {'G', 2, 2, 0, 95},
+        {'G', 2, 2, 1, 107},
     }};
     const int centre = (lowest + highest) / 2;
-    const Candidate* best = &kClefs[0];
-    for (const Candidate& candidate : kClefs) {
-        if (std::abs(candidate.middle - centre) < std::abs(best->middle - centre)) {
-            best = &candidate;
+    const Clef* best = &kClefs[0];
+    for (const Clef& clef : kClefs) {
+        if (std::abs(clef.middle - centre) < std::abs(best->middle - centre)) {
+            best = &clef;
         }
     }
-    return best->clef;
+    return *best;
 }
 
 }  // namespace pictone

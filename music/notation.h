@@ -89,17 +89,18 @@ int WritableTopOffset(const ScaleKey& scale, int height, int maxTopOffset, int c
 
 // A clef: its sign ('G' or 'F'), staff line and octave change, which moves the written notes by
 // whole octaves (G with +1 reads an octave higher than written); and, for the highest parts, an
-// octave line (8va: 1, 15ma: 2) over the whole part, which moves them further.
+// 8va line (1) over the whole part, which moves them one octave further.
 struct Clef {
     char sign = 'G';
     int line = 2;
     int octaveChange = 0;
     int ottava = 0;
+    int middle = 71;  // the key that sounds on the staff's middle line
 };
 
 // The clef whose staff's middle line lies nearest the middle of the keys lowest..highest: bass
 // clef two octaves down, one octave down or plain, treble clef plain, one or two octaves up, and
-// that with an 8va or a 15ma line (the middle line sounding B7 or B8).
+// that under an 8va line (the middle line sounding B7), the keys above it on ledger lines.
 Clef ClefForRange(int lowest, int highest);
 
 }  // namespace pictone

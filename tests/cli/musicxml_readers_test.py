@@ -7,7 +7,9 @@ are), pictone writes a MusicXML file and its own MIDI file;
 MuseScore 3 (headless) turns the MusicXML file into MIDI, which must hold the same notes on the same
 parts: the same keys struck at the same times, each ending within two of MuseScore's ticks of
 pictone's end (MuseScore cuts notes a little short), and MuseScore must report no error or
-incomplete measure. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
+incomplete measure. MuseScore must print the heart's top rows with the octave lines and clef it
+plays them with, and lay out every score of 16 parts, and measures crowded with notes, with each
+system whole on one page and nothing off a page. The .mxl of a case must give MuseScore the same MIDI as the plain file, and
 both kinds written to a pipe (through a link to /dev/stdout) must hold what the files hold. A few
 cases also go through musicxml2ly and lilypond, which must finish without an error.
 
@@ -16,6 +18,7 @@ cases also go through musicxml2ly and lilypond, which must finish without an err
 --quick leaves out LilyPond (for the sanitizer build, where every run is slow).
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -57,6 +60,16 @@ def pictures(folder):
         key = format(i, "x")
         rows.append(("." * i + key * (i + 1) + "." * 40)[:24])
     made["sixteen.bmp"] = (rows, palette)
+    # Sixteen colours on 40 rows, each struck once high and once low: parts of wide ranges, on
+    # ledger lines above and below their staves.
+    rows = [["."] * 34 for _ in range(40)]
+    for i in range(16):
+        rows[i][2 * i + 1] = format(i, "x")
+        rows[39 - i][2 * i + 2] = format(i, "x")
+    made["sixteen-wide.bmp"] = (["".join(row) for row in rows], palette)
+    # A new note in every column: as written at -l 64, measures of 64 notes.
+    made["crowded.bmp"] = (["." + "".join("R" if (x + y) % 8 == 0 else "." for x in range(70))
+                            for y in range(8)], {"R": 0xDC1E28, ".": 0xFFFFFF})
     paths = {}
     for name, (rows, colours) in made.items():
         paths[name] = os.path.join(folder, name)
@@ -77,6 +90,9 @@ def cases(examples, made):
         ("chords", chords, ["-T", "-c", "FFFFFF", "-l", "16"]),
         ("rainbow17", rainbow, ["-V"]),
         ("sixteen colours", made["sixteen.bmp"], ["-T", "-l", "8"]),
+        ("sixteen wide parts on two pages", made["sixteen-wide.bmp"], ["-T", "-l", "1"]),
+        ("crowded measures", made["crowded.bmp"], ["-T", "-l", "64"]),
+        ("crowded chords", made["crowded.bmp"], ["-l", "32"]),
         ("dotted eighths", runs, ["-T", "-l", "8."]),
         ("double-dotted quarters", runs, ["-T", "-l", "4.."]),
         ("quarters held", runs, ["-T", "-l", "4", "-H"]),
@@ -99,6 +115,24 @@ def cases(examples, made):
         ("512ths at tempo 999", chords, ["-T", "-l", "512", "-p", "999"]),
         ("1024ths for -l 999 at tempo 999", runs, ["-T", "-l", "999", "-p", "999"]),
     ]
+
+
+def heart_reads_as_it_sounds(base, failures):
+    """The heart's rows, in octave 9, as MuseScore holds them: a treble clef two octaves up under
+    8va lines, which it labels "8" as it plays them (it labels every line it reads "8", so a
+    two-octave line would print an octave below what it plays)."""
+    if not run(["mscore3", "-o", base + "-ms.musicxml", base + ".musicxml"], failures, "heart",
+               musescore_problem):
+        return
+    with open(base + "-ms.musicxml", encoding="utf-8") as score:
+        xml = score.read()
+    shifts = re.findall(r'<octave-shift type="(\w+)" size="(\d+)"', xml)
+    clefs = re.findall(r"<clef-octave-change>(-?\d+)</clef-octave-change>", xml)
+    octaves = set(re.findall(r"<octave>(\d+)</octave>", xml))
+    if sorted(set(shifts)) != [("down", "8"), ("stop", "8")] or set(clefs) != {"2"}:
+        failures.append(f"heart: MuseScore holds the octave lines {shifts} and clefs {clefs}")
+    if octaves != {"8", "9"}:
+        failures.append(f"heart: MuseScore holds notes in octaves {sorted(octaves)}, not 8 and 9")
 
 
 def notes(path):
@@ -197,6 +231,32 @@ def compare(name, ours, theirs, failures):
                 break
 
 
+def pages_problem(base, parts):
+    """MuseScore's pages of a score of `parts` parts (as SVG files): every page holds staves, each
+    system whole, and every staff line and note lies on its page, within its height and its width.
+    None when all holds."""
+    number = 1
+    found = 0
+    while os.path.exists(f"{base}-{number}.svg"):
+        with open(f"{base}-{number}.svg", encoding="utf-8") as page:
+            svg = page.read()
+        size = re.search(r'<svg width="([0-9.]+)px" height="([0-9.]+)px"', svg)
+        width, height = float(size.group(1)), float(size.group(2))
+        lines = [(float(x), float(y)) for y, x in re.findall(
+            r'class="StaffLines"[^>]*points="[0-9.]+,([0-9.]+) ([0-9.]+),', svg)]
+        heads = [(float(x), float(y)) for x, y in re.findall(
+            r'class="Note" transform="matrix\([^)]*,(-?[0-9.]+),(-?[0-9.]+)\)"', svg)]
+        found += len(heads)
+        if not lines or len(lines) % (5 * parts) != 0:
+            return f"page {number} holds {len(lines) / 5:g} staves, not whole systems of {parts}"
+        outside = [(x, y) for x, y in lines + heads if not (0 <= x <= width and 0 <= y <= height)]
+        if outside:
+            return (f"page {number}: staff lines or notes at {outside[:3]} off the page "
+                    f"({width} × {height})")
+        number += 1
+    return None if number > 1 and found > 0 else f"{number - 1} pages, {found} notes"
+
+
 def streams(pictone, options, picture, base, folder, failures):
     """The plain and the compressed file written to a pipe hold what the saved files hold."""
     with open(base + ".musicxml", "rb") as saved:
@@ -243,6 +303,14 @@ def main():
             if not ok:
                 continue
             compare(name, notes(base + ".mid"), notes(base + "-ms.mid"), failures)
+            parts = len(notes(base + ".mid")[0])
+            if (parts == 16 or name.startswith("crowded")) and run(["mscore3", "-o", base + ".svg", base + ".musicxml"],
+                                   failures, name, musescore_problem):
+                problem = pages_problem(base, parts)
+                if problem:
+                    failures.append(f"{name}: {problem}")
+            if name == "heart":
+                heart_reads_as_it_sounds(base, failures)
             if number == 0:
                 streams(pictone, options, picture, base, folder, failures)
             if number < 2:

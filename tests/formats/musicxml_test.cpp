@@ -186,18 +186,43 @@ TEST(NotationKey, keySignaturesFollowTheScalesMajorKey) {
     }
 }
 
-TEST(NotationClef, theClefSuitsTheRange) {
-    const auto clef = [](int lowest, int highest) {
-        const Clef c = ClefForRange(lowest, highest);
-        return std::string(1, c.sign) + std::to_string(c.octaveChange) + "/" +
-               std::to_string(c.ottava);
+struct ClefCase {
+    int lowest;
+    int highest;
+    const char* clef;  // sign, octave change, "/", octave line
+};
+
+// The staff step of a key, counting letters from C-1 (sharps on their letter).
+int StaffStep(int key) {
+    static constexpr int kStep[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    return key / 12 * 7 + kStep[key % 12];
+}
+
+TEST(NotationClef, theClefSuitsTheRangeAndReadsAsItSounds) {
+    const ClefCase cases[] = {
+        {60, 79, "G0/0"},   {40, 55, "F0/0"},  {12, 30, "F-2/0"},  {30, 45, "F-1/0"},
+        {80, 88, "G1/0"},   {90, 100, "G2/0"}, {100, 112, "G2/1"}, {113, 127, "G2/1"},
+        {119, 127, "G2/1"}, {12, 127, "G0/0"}, {12, 20, "F-2/0"},  {62, 62, "G0/0"},
     };
-    EXPECT_EQ(clef(60, 79), "G0/0");
-    EXPECT_EQ(clef(40, 55), "F0/0");
-    EXPECT_EQ(clef(12, 30), "F-2/0");
-    EXPECT_EQ(clef(80, 88), "G1/0");
-    EXPECT_EQ(clef(119, 127), "G2/2");  // the top rows, where pictures sit by default
-    EXPECT_EQ(clef(100, 112), "G2/1");
+    for (const ClefCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lowest) + ".." + std::to_string(c.highest));
+        const Clef clef = ClefForRange(c.lowest, c.highest);
+        EXPECT_EQ(std::string(1, clef.sign) + std::to_string(clef.octaveChange) + "/" +
+                      std::to_string(clef.ottava),
+                  c.clef);
+        // Read as printed, the middle line sounds what the notes sound: B4 on a treble clef's,
+        // D3 on a bass clef's, moved by the clef's octaves and the octave line.
+        const int plain = clef.sign == 'G' ? 71 : 50;
+        EXPECT_EQ(plain + 12 * (clef.octaveChange + clef.ottava), clef.middle);
+        EXPECT_EQ(clef.line, clef.sign == 'G' ? 2 : 4);
+        // Only 8va lines, which every reader labels as it plays them.
+        EXPECT_LE(clef.ottava, 1);
+        if (c.highest - c.lowest <= 19) {
+            // A range of up to a twelfth lies within four ledger lines of the staff.
+            EXPECT_LE(StaffStep(c.highest) - StaffStep(clef.middle), 12);
+            EXPECT_LE(StaffStep(clef.middle) - StaffStep(c.lowest), 12);
+        }
+    }
 }
 
 TEST(NotationRange, rowsBelowOctaveZeroAreNotWritableAndAnOffsetThatFitsIsNamed) {
@@ -391,8 +416,30 @@ TEST_F(MusicXmlTest, mutedTracksAndPicturesWithoutNotesAreRests) {
     EXPECT_EQ(Count(silent, "<rest measure=\"yes\"/>"), 1);
 }
 
+TEST_F(MusicXmlTest, theStaffSizeSuitsTheMostCrowdedMeasure) {
+    // The same notes struck in every column, or held as one: 40 columns, more than a measure of
+    // 32nds.
+    Picture({std::string(40, 'R'), std::string(40, 'B')}, 40);
+    const auto staff = [](const std::string& xml) {
+        const std::size_t at = xml.find("<millimeters>");
+        return xml.substr(at + 13, xml.find('<', at + 13) - at - 13);
+    };
+    Arrangement held;
+    held.tracks.resize(2);
+    held.tracks[0].hold = true;
+    held.tracks[1].hold = true;
+    EXPECT_EQ(staff(Write("32", held)), "7.00");
+    const std::string struck = Write("32");
+    EXPECT_EQ(staff(struck), "4.84");
+    EXPECT_EQ(Count(struck, "<defaults>"), 1);
+    EXPECT_LT(struck.find("</identification>"), struck.find("<defaults>"));
+    EXPECT_LT(struck.find("</defaults>"), struck.find("<part-list>"));
+}
+
 TEST_F(MusicXmlTest, theKeyClefAndTitleAreWritten) {
-    Picture({"R"}, 0);  // the top row: G9
+    // The top row, in octave 9: written as it sounds, two octaves up by the clef and one by the
+    // 8va line.
+    Picture({"R"}, 0);
     Arrangement arrangement;
     ASSERT_TRUE(ParseScale("Eb-major", arrangement.scale));
     MusicTiming timing;
@@ -406,8 +453,11 @@ TEST_F(MusicXmlTest, theKeyClefAndTitleAreWritten) {
     EXPECT_NE(sink.text.find("<clef><sign>G</sign><line>2</line><clef-octave-change>2</"
                              "clef-octave-change></clef>"),
               std::string::npos);
-    EXPECT_EQ(Count(sink.text, "<octave-shift type=\"down\" size=\"15\"/>"), 1);
-    EXPECT_EQ(Count(sink.text, "<octave-shift type=\"stop\" size=\"15\"/>"), 1);
+    EXPECT_NE(sink.text.find("<pitch><step>B</step><alter>-1</alter><octave>9</octave></pitch>"),
+              std::string::npos);
+    EXPECT_EQ(Count(sink.text, "<octave-shift type=\"down\" size=\"8\"/>"), 1);
+    EXPECT_EQ(Count(sink.text, "<octave-shift type=\"stop\" size=\"8\"/>"), 1);
+    EXPECT_EQ(Count(sink.text, "<octave-shift"), 2);
 }
 
 }  // namespace
