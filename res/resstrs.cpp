@@ -217,6 +217,16 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseimagetoowide", "Image is too wide: at most 4,194,304 columns."},
     {"resesoundbanknotafile",
      "\"%0:s\" is not a regular file: a sound bank must be a .sf2 file, not a pipe or a device."},
+    // The output page's kind of file and Export's status line.
+    {"resmusekindname", "Muse data file"},
+    {"resmidikindname", "MIDI file"},
+    {"resaudiokindname", "Audio, %0:s"},
+    {"resmusicxmlkindname", "Sheet music, MusicXML"},
+    {"resmxlkindname", "Sheet music, compressed MusicXML"},
+    {"resunwritablekindname", "Not a kind of file pictone writes"},
+    {"resoutputkindlabelhint",
+     "What Finish writes: the path's extension chooses the kind of file."},
+    {"resexportstatus", "Exported %0:s"},
 }};
 
 }  // namespace

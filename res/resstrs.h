@@ -136,9 +136,18 @@ enum class Res : std::size_t {
     resetempotoofastformusicxml,
     reseimagetoowide,
     resesoundbanknotafile,
+    // The output page's kind of file and Export's status line.
+    resmusekindname,
+    resmidikindname,
+    resaudiokindname,
+    resmusicxmlkindname,
+    resmxlkindname,
+    resunwritablekindname,
+    resoutputkindlabelhint,
+    resexportstatus,
 };
 
-inline constexpr std::size_t kResourceStringCount = 114;
+inline constexpr std::size_t kResourceStringCount = 122;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
