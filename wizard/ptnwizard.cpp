@@ -1,6 +1,7 @@
 #include "wizard/ptnwizard.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -38,9 +39,11 @@
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/panelstatusline.h"
 #include "wizard/picturewatcher.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
+#include "wizard/rowfit.h"
 #include "wizard/soundbankchoice.h"
 #include "wizard/soundsettings.h"
 #include "wizard/transport.h"
@@ -167,6 +170,17 @@ void TPtnWizard::Create(Player* player) {
         this, engine_,
         {ui_->TransparentColorPage, ui_->TransparentColorListBox, ui_->NoteTypePage,
          ui_->NoteTypeComboBox, ui_->MusPathPage, ui_->MusMemo});
+    // Rows whose controls take the widths their texts need, and the reload line kept whole; placed
+    // before the anchors read their geometry.
+    FillNoteTypeComboBox();
+    FitNoteRow(ui_->NoteTypeComboBox, findChild<QLabel*>(QStringLiteral("ScaleLabel")),
+               findChild<QComboBox*>(QStringLiteral("ScaleComboBox")),
+               findChild<QComboBox*>(QStringLiteral("KeyComboBox")),
+               ui_->NoteTypePage->property("designSize").toSize().width() - 18);
+    FitPlayRow(ui_->PlayTimeLabel, ui_->SoundBankChoice,
+               ui_->PreviewPanel->property("designSize").toSize().width());
+    previewStatus_ = new PanelStatusLine(ui_->PreviewPanel, ui_->PreviewStatusLabel,
+                                         [this] { preview_->Fit(); });
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -771,7 +785,7 @@ void TPtnWizard::ShowPreviewPicture(bool samePicture) {
     const Bitmap& picture = *engine_.state.Picture;
     if (!samePicture) {
         pixelCountsKnown_ = false;
-        ui_->PreviewStatusLabel->clear();
+        previewStatus_->SetText(QString());
         transport_->Seek(0);
     }
     preview_->SetPicture(picture);
@@ -1162,8 +1176,7 @@ void TPtnWizard::ReloadPicture() {
     std::string error;
     const std::unique_ptr<ConverterState> fresh = ReadPictureAgain(engine_, error);
     if (!fresh) {
-        ui_->PreviewStatusLabel->setText(
-            FromUtf8(FormatText(engine_.texts[Res::resreloadfailed], {error})));
+        previewStatus_->SetText(FromUtf8(FormatText(engine_.texts[Res::resreloadfailed], {error})));
         emit pictureReloaded(false);
         return;
     }
@@ -1179,7 +1192,7 @@ void TPtnWizard::ReloadPicture() {
     StopPlaying();  // the player reads the picture being replaced
     TakeReloadedPicture(state, *fresh);
     bankGaps_.PictureChanged();
-    ui_->PreviewStatusLabel->clear();
+    previewStatus_->SetText(QString());
     pixelCountsKnown_ = false;
     ShowPreviewPicture(true);
     SetOffsetHint();

@@ -32,6 +32,7 @@ namespace pictone {
 
 class AudioOutput;
 class MusicPlayer;
+class PanelStatusLine;
 class PictureWatcher;
 class SoundSettings;
 class Player;
@@ -195,6 +196,8 @@ class TPtnWizard : public QWidget {
 
     PictureWatcher* watcher_ = nullptr;
     std::string shownPath_;  // the picture in the preview
+
+    PanelStatusLine* previewStatus_ = nullptr;  // the preview's status line, kept whole
 };
 
 }  // namespace pictone
