@@ -39,6 +39,7 @@
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/outputpagelines.h"
 #include "wizard/panelstatusline.h"
 #include "wizard/picturewatcher.h"
 #include "wizard/preview.h"
@@ -170,8 +171,8 @@ void TPtnWizard::Create(Player* player) {
         this, engine_,
         {ui_->TransparentColorPage, ui_->TransparentColorListBox, ui_->NoteTypePage,
          ui_->NoteTypeComboBox, ui_->MusPathPage, ui_->MusMemo});
-    // Rows whose controls take the widths their texts need, and the reload line kept whole; placed
-    // before the anchors read their geometry.
+    // Rows whose controls take the widths their texts need, the reload line kept whole, and the
+    // last page's line on what it writes; all placed before the anchors read their geometry.
     FillNoteTypeComboBox();
     FitNoteRow(ui_->NoteTypeComboBox, findChild<QLabel*>(QStringLiteral("ScaleLabel")),
                findChild<QComboBox*>(QStringLiteral("ScaleComboBox")),
@@ -181,6 +182,7 @@ void TPtnWizard::Create(Player* player) {
                ui_->PreviewPanel->property("designSize").toSize().width());
     previewStatus_ = new PanelStatusLine(ui_->PreviewPanel, ui_->PreviewStatusLabel,
                                          [this] { preview_->Fit(); });
+    outputLines_ = new OutputPageLines(ui_->MusPathPage, ui_->MusPathEdit, engine_.texts);
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -514,6 +516,7 @@ void TPtnWizard::ShowMusPathPage() {
     ui_->MusPathEdit->setText(outputPath);
     ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
     sounds_->ShowCommandLine();
+    outputLines_->ClearExported();
     ui_->ExportButton->setEnabled(true);
     PageChoiceChanged();
     ShowPlayState();
@@ -835,6 +838,7 @@ void TPtnWizard::BrowsMusPathButtonClick() {
 
 void TPtnWizard::MusPathEditChange() {
     engine_.state.OutputPath = ToUtf8(ui_->MusPathEdit->text());
+    outputLines_->ShowKind(engine_.state.OutputPath);
     ui_->NextButton->setEnabled(!engine_.state.OutputPath.empty());
     sounds_->ShowCommandLine();
 }
@@ -1152,11 +1156,12 @@ void TPtnWizard::ExportButtonClick() {
     // The output path of Finish stays as it is.
     const std::string path = ToUtf8(*chosen);
     const bool audio = OutputKindOf(path) == OutputKind::Audio;
+    bool written = false;
     if (CanMakeOutput(engine_, path)) {
         if (audio) {
-            SaveAudioOutput(path);
+            written = SaveAudioOutput(path);
         } else {
-            WriteFile(engine_, {path, true, {}});
+            written = WriteFile(engine_, {path, true, {}});
         }
     }
     if (closeRequested_) {
@@ -1165,6 +1170,10 @@ void TPtnWizard::ExportButtonClick() {
     }
     if (audio) {
         ShowMusPathPage();
+    }
+    // A failure has said why in a box; what was written is said on the page, for a moment.
+    if (written) {
+        outputLines_->ShowExported(path);
     }
 }
 

@@ -32,6 +32,7 @@ namespace pictone {
 
 class AudioOutput;
 class MusicPlayer;
+class OutputPageLines;
 class PanelStatusLine;
 class PictureWatcher;
 class SoundSettings;
@@ -198,6 +199,7 @@ class TPtnWizard : public QWidget {
     std::string shownPath_;  // the picture in the preview
 
     PanelStatusLine* previewStatus_ = nullptr;  // the preview's status line, kept whole
+    OutputPageLines* outputLines_ = nullptr;    // the last page's kind of file and Export's line
 };
 
 }  // namespace pictone

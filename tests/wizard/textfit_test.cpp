@@ -1,6 +1,8 @@
 // Every text of the wizard fits where it is shown: each page walked in every shipped language at
 // the window's default size, with the status lines that come and go (a failed reload, an export)
-// showing, and every label, button, list item and combo box item measured against its room.
+// showing, and every label, button, list item and combo box item measured against its room. Also
+// the output page's line on the kind of file its path writes, and Export's fading status line.
+#include <QAbstractAnimation>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/outputformats.h"
 #include "res/translations.h"
 #include "sound/soundbank.h"
 #include "temp_dir.h"
@@ -36,6 +39,16 @@ void SaveByRename(const TempDir& dir, const std::string& path, const std::string
     QVERIFY(std::rename(temporary.c_str(), path.c_str()) == 0);
 }
 
+// Finishes the hold and the fade of the status line at once.
+void FinishFade(QLabel* status) {
+    for (auto* animation : status->findChildren<QAbstractAnimation*>()) {
+        if (animation->state() == QAbstractAnimation::Running &&
+            animation->parent() == static_cast<QObject*>(status)) {
+            animation->setCurrentTime(animation->totalDuration());
+        }
+    }
+}
+
 }  // namespace
 
 class TextFitTest : public QObject {
@@ -44,6 +57,9 @@ class TextFitTest : public QObject {
   private slots:
     void everyTextFitsOnEveryPage_data();
     void everyTextFitsOnEveryPage();
+    void outputPageNamesTheKindItWrites();
+    void exportSaysWhatItWroteAndTheLineFades();
+    void failedExportSaysNothingWritten();
 
   private:
     TempDir dir_;
@@ -107,18 +123,117 @@ void TextFitTest::everyTextFitsOnEveryPage() {
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
     check("");
-    // Every kind the path can name.
+    // Every kind the path can name, and the line Export leaves.
     for (const char* output :
          {"heart.mid", "heart.flac", "heart.musicxml", "heart.mxl", "heart.png", "heart.mus"}) {
         h.Find<QLineEdit>("MusPathEdit")->setText(Q(dir_.File(output)));
         check(output);
     }
+    h.answers.push_back(Q(dir_.File("heart-export.mid")));
+    h.Button("ExportButton")->click();
+    QVERIFY(!h.Find<QLabel>("ExportStatusLabel")->text().isEmpty());
+    check("after Export");
 
     QVERIFY2(fit.Measured() > 50, "too few texts measured");
     for (const QString& finding : fit.Findings()) {
         qWarning("%s", qPrintable(finding));
     }
     QVERIFY2(fit.Findings().isEmpty(), qPrintable(fit.Findings().join(QLatin1Char('\n'))));
+}
+
+void TextFitTest::outputPageNamesTheKindItWrites() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-o", dir_.File("kind.mus"), CopyHeart(dir_)}));
+    h.Open();
+    h.WalkTo("MusPathPage");
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    // The caption stays; the kind is said on the line under the path.
+    QCOMPARE(h.Find<QLabel>("MusPathLabel")->text(), QStringLiteral("Muse Data File Path:"));
+    QLabel* kind = h.Find<QLabel>("OutputKindLabel");
+    QVERIFY(kind->isVisible());
+    QCOMPARE(kind->text(), QStringLiteral("Muse data file"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"song.mid", "MIDI file"},
+        {"song.MIDI", "MIDI file"},
+        {"song.wav", "Audio, WAV"},
+        {"song.FLAC", "Audio, FLAC"},
+        {"song.ogg", "Audio, Ogg Vorbis"},
+        {"song.opus", "Audio, Opus"},
+        {"song.mp3", "Audio, MP3"},
+        {"song.aif", "Audio, AIFF"},
+        {"song.musicxml", "Sheet music, MusicXML"},
+        {"song.xml", "Sheet music, MusicXML"},
+        {"song.mxl", "Sheet music, compressed MusicXML"},
+        {"song.png", "Not a kind of file pictone writes"},
+        {"song.mus", "Muse data file"},
+        {"song", "Muse data file"},
+    };
+    for (const auto& [path, expected] : cases) {
+        // Each new path names its kind at once.
+        h.Find<QLineEdit>("MusPathEdit")->setText(Q(dir_.File(path)));
+        QCOMPARE(kind->text(), QString::fromLatin1(expected));
+        QCOMPARE(kind->text(), Q(OutputKindName(OutputFormatOf(dir_.File(path)), h.texts)));
+    }
+    // The name follows the language.
+    Harness german;
+    ApplyCatalogueFile(german.texts, std::string(PICTONE_CATALOGUES) + "/pictone.de.po");
+    QVERIFY(german.CommandLine({"-W", "-o", dir_.File("kind.mid"), CopyHeart(dir_)}));
+    german.Open();
+    german.WalkTo("MusPathPage");
+    QCOMPARE(german.Find<QLabel>("OutputKindLabel")->text(), QStringLiteral("MIDI-Datei"));
+}
+
+void TextFitTest::exportSaysWhatItWroteAndTheLineFades() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-o", dir_.File("fade.mus"), CopyHeart(dir_)}));
+    h.Open();
+    h.WalkTo("MusPathPage");
+    QLabel* status = h.Find<QLabel>("ExportStatusLabel");
+    QVERIFY(status->text().isEmpty());
+    const std::pair<const char*, const char*> exports[] = {
+        {"fade-export.mid", "Exported fade-export.mid"},
+        {"fade-export.wav", "Exported fade-export.wav"},
+    };
+    for (const auto& [file, expected] : exports) {
+        h.answers.push_back(Q(dir_.File(file)));
+        h.Button("ExportButton")->click();
+        QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+        QVERIFY(!test::ReadFile(dir_.File(file)).empty());
+        QCOMPARE(status->text(), QString::fromLatin1(expected));
+        QVERIFY(status->isVisible());
+        // The full path is in its tooltip.
+        QCOMPARE(status->toolTip(), Q(dir_.File(file)));
+        FinishFade(status);
+        QVERIFY(status->text().isEmpty());
+        QVERIFY(status->toolTip().isEmpty());
+    }
+    QVERIFY(h.Messages().empty());
+    // Leaving the page takes the line away too.
+    h.answers.push_back(Q(dir_.File("fade-again.mid")));
+    h.Button("ExportButton")->click();
+    QVERIFY(!status->text().isEmpty());
+    h.Prev();
+    h.Next();
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    QVERIFY(status->text().isEmpty());
+}
+
+void TextFitTest::failedExportSaysNothingWritten() {
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-o", dir_.File("fail.mus"), CopyHeart(dir_)}));
+    h.Open();
+    h.WalkTo("MusPathPage");
+    QLabel* status = h.Find<QLabel>("ExportStatusLabel");
+    // A folder that does not exist, a kind pictone does not write, a dialog cancelled.
+    for (const std::optional<QString>& answer :
+         {std::optional<QString>(Q(dir_.File("missing/out.mid"))),
+          std::optional<QString>(Q(dir_.File("out.png"))), std::optional<QString>()}) {
+        const std::size_t before = h.Messages().size();
+        h.answers.push_back(answer);
+        h.Button("ExportButton")->click();
+        QVERIFY(status->text().isEmpty());
+        QCOMPARE(h.Messages().size(), before + (answer ? 1 : 0));
+    }
 }
 
 }  // namespace pictone
