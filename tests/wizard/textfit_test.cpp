@@ -3,12 +3,15 @@
 // showing, and every label, button, list item and combo box item measured against its room. Also
 // the output page's line on the kind of file its path writes, and Export's fading status line.
 #include <QAbstractAnimation>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -114,6 +117,18 @@ void TextFitTest::everyTextFitsOnEveryPage() {
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("TransparentColorPage"));
     check("");
+    // The dialog of each colour's sound, over the page.
+    int dialogTexts = 0;
+    QTimer::singleShot(0, h.window.get(), [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            const int before = fit.Measured();
+            fit.Check(dialog, name + QStringLiteral(" sound dialog"));
+            dialogTexts = fit.Measured() - before;
+            dialog->reject();
+        }
+    });
+    h.Button("ColorSoundButton")->click();
+    QVERIFY(dialogTexts > 100);  // its labels, check boxes and the instruments' list
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
     check("");
@@ -129,9 +144,11 @@ void TextFitTest::everyTextFitsOnEveryPage() {
         h.Find<QLineEdit>("MusPathEdit")->setText(Q(dir_.File(output)));
         check(output);
     }
-    h.answers.push_back(Q(dir_.File("heart-export.mid")));
+    // A long name is shortened in its middle to fit beside the kind.
+    h.answers.push_back(
+        Q(dir_.File("heart-exported-under-a-name-longer-than-the-row-is-wide.mid")));
     h.Button("ExportButton")->click();
-    QVERIFY(!h.Find<QLabel>("ExportStatusLabel")->text().isEmpty());
+    QVERIFY(h.Find<QLabel>("ExportStatusLabel")->text().contains(QStringLiteral("heart-")));
     check("after Export");
 
     QVERIFY2(fit.Measured() > 50, "too few texts measured");
