@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -84,6 +85,11 @@ void TextFitTest::everyTextFitsOnEveryPage() {
         QVERIFY(h.texts[Res::resnextbuttoncaption] != "&Next");
     }
     const QString name = language.isEmpty() ? QStringLiteral("en") : language;
+    // Measured without its glyphs, a text says nothing of the room it takes.
+    if (language == QLatin1String("ja")) {
+        QVERIFY2(!QFontDatabase::families(QFontDatabase::Japanese).isEmpty(),
+                 "no Japanese font is installed (.ci/setup installs one)");
+    }
     const std::string pic = CopyHeart(dir_);
     std::vector<std::string> args = {"-W", "-o", dir_.File("heart.mus"), pic};
     // A sound bank shows the offset page's line on the rows it cannot sound.
