@@ -178,8 +178,7 @@ void TPtnWizard::Create(Player* player) {
                findChild<QComboBox*>(QStringLiteral("ScaleComboBox")),
                findChild<QComboBox*>(QStringLiteral("KeyComboBox")),
                ui_->NoteTypePage->property("designSize").toSize().width() - 18);
-    FitPlayRow(ui_->PlayTimeLabel, ui_->SoundBankChoice,
-               ui_->PreviewPanel->property("designSize").toSize().width());
+    playRow_ = new PlayRowFit(ui_->PreviewPanel, ui_->PlayTimeLabel, ui_->SoundBankChoice);
     previewStatus_ = new PanelStatusLine(ui_->PreviewPanel, ui_->PreviewStatusLabel,
                                          [this] { preview_->Fit(); });
     outputLines_ = new OutputPageLines(ui_->MusPathPage, ui_->MusPathEdit, engine_.texts);
@@ -740,6 +739,7 @@ void TPtnWizard::ShowPlayState() {
     MusicTiming timing;
     if (!loaded || !ParseNoteLength(state.NoteLength, timing.column)) {
         ui_->PlayTimeLabel->setText(QString());
+        playRow_->Fit();
         return;
     }
     timing.tempo = state.Tempo;
@@ -749,6 +749,7 @@ void TPtnWizard::ShowPlayState() {
     ui_->PlayTimeLabel->setText(
         PlayTime(at) + QStringLiteral(" / ") +
         PlayTime(RenderedSamples(timing, state.Picture->Width(), kSampleRate), true));
+    playRow_->Fit();
 }
 
 void TPtnWizard::CancelButtonClick() {

@@ -35,6 +35,7 @@ class MusicPlayer;
 class OutputPageLines;
 class PanelStatusLine;
 class PictureWatcher;
+class PlayRowFit;
 class SoundSettings;
 class Player;
 class Preview;
@@ -199,6 +200,7 @@ class TPtnWizard : public QWidget {
     std::string shownPath_;  // the picture in the preview
 
     PanelStatusLine* previewStatus_ = nullptr;  // the preview's status line, kept whole
+    PlayRowFit* playRow_ = nullptr;             // the time and the sound bank beside Play
     OutputPageLines* outputLines_ = nullptr;    // the last page's kind of file and Export's line
 };
 

@@ -1,6 +1,7 @@
 #include "wizard/rowfit.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <algorithm>
@@ -27,11 +28,33 @@ void FitNoteRow(QComboBox* noteType, QLabel* scaleLabel, QComboBox* scale, QComb
     scaleLabel->move(scaleLeft, scaleLabel->y());
 }
 
-void FitPlayRow(QLabel* time, QWidget* bank, int right) {
-    const int width = time->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 4;
-    time->setGeometry(time->x(), time->y(), width, time->height());
-    const int left = time->x() + width + kPlayRowGap;
-    bank->setGeometry(left, bank->y(), std::max(0, right - left), bank->height());
+PlayRowFit::PlayRowFit(QWidget* panel, QLabel* time, QWidget* bank)
+    : QObject(panel), panel_(panel), time_(time), bank_(bank) {
+    panel_->installEventFilter(this);
+    Fit();
+}
+
+void PlayRowFit::Fit() {
+    const QFontMetrics metrics = time_->fontMetrics();
+    const int width = std::max(metrics.horizontalAdvance(QStringLiteral("00:00 / 00:00")),
+                               metrics.horizontalAdvance(time_->text())) +
+                      4;
+    if (width != time_->width()) {
+        time_->setGeometry(time_->x(), time_->y(), width, time_->height());
+    }
+    const int left = time_->x() + width + kPlayRowGap;
+    const QRect row(left, bank_->y(), std::max(0, panel_->width() - left), bank_->height());
+    if (row != bank_->geometry()) {
+        bank_->setGeometry(row);
+    }
+}
+
+bool PlayRowFit::eventFilter(QObject* watched, QEvent* event) {
+    // The anchors have just put the row back as it was designed.
+    if (watched == panel_ && event->type() == QEvent::Resize) {
+        Fit();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace pictone

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bmp_writer.h"
 #include "formats/outputformats.h"
 #include "res/translations.h"
 #include "sound/soundbank.h"
@@ -61,6 +62,7 @@ class TextFitTest : public QObject {
   private slots:
     void everyTextFitsOnEveryPage_data();
     void everyTextFitsOnEveryPage();
+    void aTimeOfHoursFitsBesidePlay();
     void outputPageNamesTheKindItWrites();
     void exportSaysWhatItWroteAndTheLineFades();
     void failedExportSaysNothingWritten();
@@ -161,6 +163,21 @@ void TextFitTest::everyTextFitsOnEveryPage() {
     for (const QString& finding : fit.Findings()) {
         qWarning("%s", qPrintable(finding));
     }
+    QVERIFY2(fit.Findings().isEmpty(), qPrintable(fit.Findings().join(QLatin1Char('\n'))));
+}
+
+void TextFitTest::aTimeOfHoursFitsBesidePlay() {
+    // 2,000 whole notes at 125 quarter notes a minute last 1:04:00.
+    Harness h;
+    const std::vector<Colour> pixels(2000 * 2, 0x102030);
+    QVERIFY(h.CommandLine(
+        {"-W", "-l", "1", "-p", "125", dir_.Write("long.bmp", test::MakeBmp24(2000, 2, pixels))}));
+    h.Open();
+    QCOMPARE(h.Find<QLabel>("PlayTimeLabel")->text(), QStringLiteral("0:00 / 1:04:00"));
+    h.window->PlayTransport().Seek(1999);
+    QCOMPARE(h.Find<QLabel>("PlayTimeLabel")->text(), QStringLiteral("1:03:58 / 1:04:00"));
+    TextFit fit;
+    fit.Check(h.window.get(), QStringLiteral("an hour"));
     QVERIFY2(fit.Findings().isEmpty(), qPrintable(fit.Findings().join(QLatin1Char('\n'))));
 }
 
