@@ -44,7 +44,9 @@ OutputPageLines::OutputPageLines(QWidget* page, QWidget* pathEdit, const ResStrs
 }
 
 void OutputPageLines::ShowKind(const std::string& path) {
-    kind_->setText(FromUtf8(OutputKindName(OutputFormatOf(path), texts_)));
+    // No path, no kind: Finish waits for one.
+    kind_->setText(path.empty() ? QString()
+                                : FromUtf8(OutputKindName(OutputFormatOf(path), texts_)));
     Layout();
 }
 

@@ -24,7 +24,7 @@ class OutputPageLines : public QObject {
     // Places the line on page under pathEdit. texts must outlive this object.
     OutputPageLines(QWidget* page, QWidget* pathEdit, const ResStrs& texts);
 
-    // The kind of file that path names.
+    // The kind of file that path names (nothing for an empty path).
     void ShowKind(const std::string& path);
     // Export wrote path (UTF-8).
     void ShowExported(const std::string& path);

@@ -214,6 +214,8 @@ void TextFitTest::outputPageNamesTheKindItWrites() {
         QCOMPARE(kind->text(), QString::fromLatin1(expected));
         QCOMPARE(kind->text(), Q(OutputKindName(OutputFormatOf(dir_.File(path)), h.texts)));
     }
+    h.Find<QLineEdit>("MusPathEdit")->clear();
+    QVERIFY(kind->text().isEmpty());
     // The name follows the language.
     Harness german;
     ApplyCatalogueFile(german.texts, std::string(PICTONE_CATALOGUES) + "/pictone.de.po");
