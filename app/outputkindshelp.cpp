@@ -17,7 +17,7 @@ constexpr std::size_t kLineWidth = 80;
 std::optional<Res> LabelOf(OutputKind kind) {
     switch (kind) {
         case OutputKind::Midi:
-            return Res::resihelpkindmidi;
+            return Res::resmidikindname;
         case OutputKind::Audio:
             return Res::resihelpkindaudio;
         case OutputKind::MusicXml:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/formatwriters.h"
+#include "platform/textformat.h"
 
 namespace pictone {
 
@@ -55,27 +56,33 @@ constexpr std::string_view kUnwritable[] = {
 
 // A name is matched against the rows in this order; the first whose extension ends it chooses.
 const std::array kFormats = {
-    OutputFormat{
-        OutputKind::MuseScore, {}, Res::resmuspathsavedialogfilter, nullptr, WriteScoreOutput},
+    OutputFormat{OutputKind::MuseScore,
+                 {},
+                 Res::resmuspathsavedialogfilter,
+                 nullptr,
+                 WriteScoreOutput,
+                 AudioFormat::Wav,
+                 Res::resmusekindname},
     OutputFormat{OutputKind::Midi, kMidi, Res::resmidipathsavedialogfilter, CheckPlayable,
-                 WriteMidiOutput},
+                 WriteMidiOutput, AudioFormat::Wav, Res::resmidikindname},
     OutputFormat{OutputKind::Audio, kWav, Res::resaudiopathsavedialogfilter, CheckPlayable,
-                 WriteAudioOutput, AudioFormat::Wav},
+                 WriteAudioOutput, AudioFormat::Wav, Res::resaudiokindname, "WAV"},
     OutputFormat{OutputKind::Audio, kFlac, Res::resaudiopathsavedialogfilter, CheckPlayable,
-                 WriteAudioOutput, AudioFormat::Flac},
+                 WriteAudioOutput, AudioFormat::Flac, Res::resaudiokindname, "FLAC"},
     OutputFormat{OutputKind::Audio, kOgg, Res::resaudiopathsavedialogfilter, CheckPlayable,
-                 WriteAudioOutput, AudioFormat::Ogg},
+                 WriteAudioOutput, AudioFormat::Ogg, Res::resaudiokindname, "Ogg Vorbis"},
     OutputFormat{OutputKind::Audio, kOpus, Res::resaudiopathsavedialogfilter, CheckPlayable,
-                 WriteAudioOutput, AudioFormat::Opus},
+                 WriteAudioOutput, AudioFormat::Opus, Res::resaudiokindname, "Opus"},
     OutputFormat{OutputKind::Audio, kMp3, Res::resaudiopathsavedialogfilter, CheckPlayable,
-                 WriteAudioOutput, AudioFormat::Mp3},
+                 WriteAudioOutput, AudioFormat::Mp3, Res::resaudiokindname, "MP3"},
     OutputFormat{OutputKind::Audio, kAiff, Res::resaudiopathsavedialogfilter, CheckPlayable,
-                 WriteAudioOutput, AudioFormat::Aiff},
+                 WriteAudioOutput, AudioFormat::Aiff, Res::resaudiokindname, "AIFF"},
     OutputFormat{OutputKind::MusicXml, kMusicXml, Res::resmusicxmlpathsavedialogfilter,
-                 CheckSheetMusic, WriteMusicXmlOutput},
+                 CheckSheetMusic, WriteMusicXmlOutput, AudioFormat::Wav, Res::resmusicxmlkindname},
     OutputFormat{OutputKind::Mxl, kMxl, Res::resmusicxmlpathsavedialogfilter, CheckSheetMusic,
-                 WriteMxlOutput},
-    OutputFormat{OutputKind::Unwritable, kUnwritable, std::nullopt, RefuseUnwritable, nullptr},
+                 WriteMxlOutput, AudioFormat::Wav, Res::resmxlkindname},
+    OutputFormat{OutputKind::Unwritable, kUnwritable, std::nullopt, RefuseUnwritable, nullptr,
+                 AudioFormat::Wav, Res::resunwritablekindname},
 };
 
 }  // namespace
@@ -102,6 +109,10 @@ bool AudioFormatOfPath(std::string_view path, AudioFormat& format) {
     }
     format = row.audio;
     return true;
+}
+
+std::string OutputKindName(const OutputFormat& format, const ResStrs& texts) {
+    return FormatText(texts[format.name], {std::string(format.detail)});
 }
 
 std::string SaveDialogFilter(const ResStrs& texts) {

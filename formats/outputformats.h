@@ -56,6 +56,10 @@ struct OutputFormat {
     OutputCheck check;                     // nullptr: nothing beyond the checks for every kind
     OutputWriter write;                    // nullptr: never written
     AudioFormat audio = AudioFormat::Wav;  // the encoding of an Audio row
+    // What the row writes, as people call it ("MIDI file"); with `detail` as its argument when
+    // the text has one ("Audio, %0:s" with "FLAC").
+    Res name = Res::resmusekindname;
+    std::string_view detail = {};
 };
 
 // Every row, the score's first, then in the order in which the save dialogs offer them.
@@ -67,6 +71,10 @@ const OutputFormat& OutputFormatOf(std::string_view path);
 // The audio format an output path names by its extension, compared without regard to case:
 // ".wav", ".flac", ".ogg", ".opus", ".mp3", ".aiff" or ".aif". False for any other name.
 bool AudioFormatOfPath(std::string_view path, AudioFormat& format);
+
+// The kind of file that `format` writes, as people call it, in the current language: "MIDI file",
+// "Audio, FLAC", "Sheet music, MusicXML", "Muse data file".
+std::string OutputKindName(const OutputFormat& format, const ResStrs& texts);
 
 // The save dialogs' filter text in the current language: the score's first filter, the filter of
 // every other kind that is offered, in the table's order, then the rest of the score's filter (all

@@ -225,7 +225,6 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     // The help's lines on what the -o name writes.
     {"resihelpoutputkinds",
      "Output kinds, chosen by the end of the -o NAME (upper or lower case):"},
-    {"resihelpkindmidi", "MIDI file"},
     {"resihelpkindaudio", "sound (audio file)"},
     {"resihelpkindsheetmusic", "sheet music (MusicXML)"},
     {"resihelpkindscore", "Muse data file (score)"},
@@ -234,6 +233,16 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"ressilentcolornotelabelcaption",
      "17 colors, 16 tracks: %0:s stays silent (%1:s of %2:s pixels). Choose another above or in "
      "the picture."},
+    // The output page's kind of file and Export's status line.
+    {"resmusekindname", "Muse data file"},
+    {"resmidikindname", "MIDI file"},
+    {"resaudiokindname", "Audio, %0:s"},
+    {"resmusicxmlkindname", "Sheet music, MusicXML"},
+    {"resmxlkindname", "Sheet music, compressed MusicXML"},
+    {"resunwritablekindname", "Not a kind of file pictone writes"},
+    {"resoutputkindlabelhint",
+     "What Finish writes: the path's extension chooses the kind of file."},
+    {"resexportstatus", "Exported %0:s"},
 }};
 
 }  // namespace

@@ -140,16 +140,24 @@ enum class Res : std::size_t {
     reswseventeenthcolorsilent,
     // The help's lines on what the -o name writes.
     resihelpoutputkinds,
-    resihelpkindmidi,
     resihelpkindaudio,
     resihelpkindsheetmusic,
     resihelpkindscore,
     resihelpothernames,
     // The colour page's line on the colour that 17 colours leave silent.
     ressilentcolornotelabelcaption,
+    // The output page's kind of file and Export's status line.
+    resmusekindname,
+    resmidikindname,
+    resaudiokindname,
+    resmusicxmlkindname,
+    resmxlkindname,
+    resunwritablekindname,
+    resoutputkindlabelhint,
+    resexportstatus,
 };
 
-inline constexpr std::size_t kResourceStringCount = 122;
+inline constexpr std::size_t kResourceStringCount = 129;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

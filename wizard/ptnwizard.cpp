@@ -1,6 +1,7 @@
 #include "wizard/ptnwizard.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -38,9 +39,12 @@
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/outputpagelines.h"
+#include "wizard/panelstatusline.h"
 #include "wizard/picturewatcher.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
+#include "wizard/rowfit.h"
 #include "wizard/silentcolournote.h"
 #include "wizard/soundbankchoice.h"
 #include "wizard/soundsettings.h"
@@ -173,6 +177,17 @@ void TPtnWizard::Create(Player* player) {
         this, engine_,
         {ui_->TransparentColorPage, ui_->TransparentColorListBox, ui_->NoteTypePage,
          ui_->NoteTypeComboBox, ui_->MusPathPage, ui_->MusMemo});
+    // Rows whose controls take the widths their texts need, the reload line kept whole, and the
+    // last page's line on what it writes; all placed before the anchors read their geometry.
+    FillNoteTypeComboBox();
+    FitNoteRow(ui_->NoteTypeComboBox, findChild<QLabel*>(QStringLiteral("ScaleLabel")),
+               findChild<QComboBox*>(QStringLiteral("ScaleComboBox")),
+               findChild<QComboBox*>(QStringLiteral("KeyComboBox")),
+               ui_->NoteTypePage->property("designSize").toSize().width() - 18);
+    playRow_ = new PlayRowFit(ui_->PreviewPanel, ui_->PlayTimeLabel, ui_->SoundBankChoice);
+    previewStatus_ = new PanelStatusLine(ui_->PreviewPanel, ui_->PreviewStatusLabel,
+                                         [this] { preview_->Fit(); });
+    outputLines_ = new OutputPageLines(ui_->MusPathPage, ui_->MusPathEdit, engine_.texts);
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -506,6 +521,7 @@ void TPtnWizard::ShowMusPathPage() {
     ui_->MusPathEdit->setText(outputPath);
     ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
     sounds_->ShowCommandLine();
+    outputLines_->ClearExported();
     ui_->ExportButton->setEnabled(true);
     PageChoiceChanged();
     ShowPlayState();
@@ -729,6 +745,7 @@ void TPtnWizard::ShowPlayState() {
     MusicTiming timing;
     if (!loaded || !ParseNoteLength(state.NoteLength, timing.column)) {
         ui_->PlayTimeLabel->setText(QString());
+        playRow_->Fit();
         return;
     }
     timing.tempo = state.Tempo;
@@ -738,6 +755,7 @@ void TPtnWizard::ShowPlayState() {
     ui_->PlayTimeLabel->setText(
         PlayTime(at) + QStringLiteral(" / ") +
         PlayTime(RenderedSamples(timing, state.Picture->Width(), kSampleRate), true));
+    playRow_->Fit();
 }
 
 void TPtnWizard::CancelButtonClick() {
@@ -777,7 +795,7 @@ void TPtnWizard::ShowPreviewPicture(bool samePicture) {
     const Bitmap& picture = *engine_.state.Picture;
     if (!samePicture) {
         pixelCountsKnown_ = false;
-        ui_->PreviewStatusLabel->clear();
+        previewStatus_->SetText(QString());
         transport_->Seek(0);
     }
     preview_->SetPicture(picture);
@@ -827,6 +845,7 @@ void TPtnWizard::BrowsMusPathButtonClick() {
 
 void TPtnWizard::MusPathEditChange() {
     engine_.state.OutputPath = ToUtf8(ui_->MusPathEdit->text());
+    outputLines_->ShowKind(engine_.state.OutputPath);
     ui_->NextButton->setEnabled(!engine_.state.OutputPath.empty());
     sounds_->ShowCommandLine();
 }
@@ -1164,11 +1183,12 @@ void TPtnWizard::ExportButtonClick() {
     // The output path of Finish stays as it is.
     const std::string path = ToUtf8(*chosen);
     const bool audio = OutputKindOf(path) == OutputKind::Audio;
+    bool written = false;
     if (CanMakeOutput(engine_, path)) {
         if (audio) {
-            SaveAudioOutput(path);
+            written = SaveAudioOutput(path);
         } else {
-            WriteFile(engine_, {path, true, {}});
+            written = WriteFile(engine_, {path, true, {}});
         }
     }
     if (closeRequested_) {
@@ -1177,6 +1197,10 @@ void TPtnWizard::ExportButtonClick() {
     }
     if (audio) {
         ShowMusPathPage();
+    }
+    // A failure has said why in a box; what was written is said on the page, for a moment.
+    if (written) {
+        outputLines_->ShowExported(path);
     }
 }
 
@@ -1188,8 +1212,7 @@ void TPtnWizard::ReloadPicture() {
     std::string error;
     const std::unique_ptr<ConverterState> fresh = ReadPictureAgain(engine_, error);
     if (!fresh) {
-        ui_->PreviewStatusLabel->setText(
-            FromUtf8(FormatText(engine_.texts[Res::resreloadfailed], {error})));
+        previewStatus_->SetText(FromUtf8(FormatText(engine_.texts[Res::resreloadfailed], {error})));
         emit pictureReloaded(false);
         return;
     }
@@ -1205,7 +1228,7 @@ void TPtnWizard::ReloadPicture() {
     StopPlaying();  // the player reads the picture being replaced
     TakeReloadedPicture(state, *fresh);
     bankGaps_.PictureChanged();
-    ui_->PreviewStatusLabel->clear();
+    previewStatus_->SetText(QString());
     pixelCountsKnown_ = false;
     ShowPreviewPicture(true);
     SetOffsetHint();

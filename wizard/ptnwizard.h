@@ -32,7 +32,10 @@ namespace pictone {
 
 class AudioOutput;
 class MusicPlayer;
+class OutputPageLines;
+class PanelStatusLine;
 class PictureWatcher;
+class PlayRowFit;
 class SoundSettings;
 class Player;
 class Preview;
@@ -195,6 +198,10 @@ class TPtnWizard : public QWidget {
 
     PictureWatcher* watcher_ = nullptr;
     std::string shownPath_;  // the picture in the preview
+
+    PanelStatusLine* previewStatus_ = nullptr;  // the preview's status line, kept whole
+    PlayRowFit* playRow_ = nullptr;             // the time and the sound bank beside Play
+    OutputPageLines* outputLines_ = nullptr;    // the last page's kind of file and Export's line
 };
 
 }  // namespace pictone

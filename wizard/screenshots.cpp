@@ -5,12 +5,13 @@
 // writes OUTPUT_DIR/PREFIX-1-bitmap.png to PREFIX-7-output.png, PREFIX-8-replace.png with
 // the question Finish asks before replacing a file (over the window, answered No),
 // PREFIX-9-play.png with the last page while Play plays, PREFIX-10-bitmap-playing.png with the
-// first page playing and its playhead, and PREFIX-11-output-wide.png with the last page of a
-// window made larger. The window is walked the way a user walks it (the check box ticked, so that
-// every page shows); the progress page is taken half-way through the build. With a catalogue, its
-// texts replace the English ones. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
-// otherwise. Play plays silently here, its clock held at a column, so that the pictures are the
-// same on every run and on machines without sound.
+// first page playing and its playhead, PREFIX-11-output-wide.png with the last page of a
+// window made larger, and PREFIX-12-exported.png with the last page just after Export. The window
+// is walked the way a user walks it (the check box ticked, so that every page shows); the progress
+// page is taken half-way through the build. With a catalogue, its texts replace the English ones.
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise. Play plays silently here,
+// its clock held at a column, so that the pictures are the same on every run and on machines
+// without sound.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/commandlinetext.h"
@@ -123,8 +125,14 @@ int main(int argc, char** argv) {
     state.OutputPath =
         "/home/user/Music/" + state.OutputPath.substr(state.OutputPath.rfind('/') + 1);
 
+    // Export's dialog is answered with a file in a scratch folder; the browse buttons are not used.
+    QTemporaryDir exports(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
+    const QString exported = exports.filePath(QStringLiteral("heart.mid"));
+    const FileDialogRunner dialogs = [&exported](QWidget*, const FileDialogRequest&) {
+        return std::optional<QString>(exported);
+    };
     StillPlayer player;
-    TPtnWizard window(engine, RunFileDialog, player);
+    TPtnWizard window(engine, dialogs, player);
     window.show();
     bool ok = Save(window, run, 1, "bitmap");
     PlayAt(window, player, 6);
@@ -160,6 +168,9 @@ int main(int argc, char** argv) {
     PlayAt(window, player, state.Picture->Width() / 2);
     ok = ok && Save(window, run, 9, "play");
     window.PlayTransport().Stop();
+    // Export says what it wrote, for a moment.
+    window.findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
+    ok = ok && QFileInfo::exists(exported) && Save(window, run, 12, "exported");
     // Finish over a file that exists asks first; the shot is taken while it asks, then No.
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("pictone-XXXXXX")));
     const QString existing =

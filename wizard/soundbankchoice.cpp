@@ -1,10 +1,13 @@
 #include "wizard/soundbankchoice.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace pictone {
 
@@ -18,6 +21,9 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// An item's whole name, of which the list shows as much as fits.
+constexpr int kFullNameRole = Qt::UserRole + 1;
+
 }  // namespace
 
 SoundBankChoice::SoundBankChoice(QWidget* parent)
@@ -29,6 +35,7 @@ SoundBankChoice::SoundBankChoice(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label_);
     layout->addWidget(list_, 1);
+    list_->installEventFilter(this);
     connect(list_, &QComboBox::activated, this, [this] {
         Settings().setValue(QLatin1String(kSoundBankSetting), FromUtf8(Bank()));
         emit bankChanged();
@@ -54,6 +61,35 @@ void SoundBankChoice::Fill(const std::vector<std::string>& banks, const std::str
         list_->setItemData(list_->count() - 1, wanted, Qt::ToolTipRole);
     }
     list_->setCurrentIndex(std::max(0, list_->findData(wanted)));
+    for (int i = 0; i < list_->count(); ++i) {
+        list_->setItemData(i, list_->itemText(i), kFullNameRole);
+    }
+    FitNames();
+}
+
+void SoundBankChoice::FitNames() {
+    // A long file name keeps its start and its end; the tooltip has the whole path.
+    QStyleOptionComboBox option;
+    option.initFrom(list_);
+    option.frame = list_->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const int room =
+        list_->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list_)
+            .width() -
+        2;
+    const QFontMetrics metrics(list_->font());
+    for (int i = 0; i < list_->count(); ++i) {
+        const QString name = list_->itemData(i, kFullNameRole).toString();
+        list_->setItemText(i, metrics.elidedText(name, Qt::ElideMiddle, std::max(room, 0)));
+    }
+}
+
+bool SoundBankChoice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::Resize) {
+        FitNames();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::string SoundBankChoice::Bank() const {

@@ -21,7 +21,8 @@ class SoundBankChoice : public QWidget {
   public:
     explicit SoundBankChoice(QWidget* parent = nullptr);
 
-    // Lists "built-in" and `banks` (paths, shown by file name with the path as tooltip) with the
+    // Lists "built-in" and `banks` (paths, shown by file name with the path as tooltip; a name
+    // wider than the list is shortened in its middle) with the
     // current texts, and selects `chosen` (the command line's -b, added when it is not among the
     // banks); without one, the choice remembered from an earlier window, when it is still listed.
     void Fill(const std::vector<std::string>& banks, const std::string& chosen,
@@ -34,7 +35,13 @@ class SoundBankChoice : public QWidget {
     // The user chose another entry.
     void bankChanged();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // Shortens the names that are wider than the list in the middle.
+    void FitNames();
+
     QLabel* label_;
     QComboBox* list_;
 };

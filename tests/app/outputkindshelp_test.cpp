@@ -42,7 +42,7 @@ TEST(OutputKindsHelp, namesEveryEndingOfTheTable_onItsKindsLine) {
                 EXPECT_EQ(help.find(std::string(extension) + " "), std::string::npos) << extension;
                 continue;
             }
-            const Res label = format.kind == OutputKind::Midi    ? Res::resihelpkindmidi
+            const Res label = format.kind == OutputKind::Midi    ? Res::resmidikindname
                               : format.kind == OutputKind::Audio ? Res::resihelpkindaudio
                                                                  : Res::resihelpkindsheetmusic;
             const std::string line = LineOf(lines, texts[label]);
@@ -59,7 +59,7 @@ TEST(OutputKindsHelp, namesEveryEndingOfTheTable_onItsKindsLine) {
 // a label too long for its column keeps two blanks before the text.
 TEST(OutputKindsHelp, alignsWideLabelsAndWrapsLongTexts) {
     ResStrs texts;
-    texts.Set(Res::resihelpkindmidi, "ＭＩＤＩファイル");  // 8 wide characters, 16 columns
+    texts.Set(Res::resmidikindname, "ＭＩＤＩファイル");  // 8 wide characters, 16 columns
     texts.Set(Res::resihelpkindaudio, "a label of more than twenty-six columns");
     std::string many;
     for (int i = 0; i < 30; ++i) {

@@ -140,6 +140,41 @@ TEST(OutputFormats, theDialogsOfferTheScoreThenEachKindOnceThenAllFiles) {
               "MusicXML File|*.musicxml;*.mxl;*.xml|All Files|*.*");
 }
 
+TEST(OutputFormats, everyKindHasItsNameInEveryLanguage) {
+    const ResStrs english;
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.mus", "Muse data file"},
+        {"a", "Muse data file"},
+        {"a.MID", "MIDI file"},
+        {"a.midi", "MIDI file"},
+        {"a.wav", "Audio, WAV"},
+        {"a.Flac", "Audio, FLAC"},
+        {"a.ogg", "Audio, Ogg Vorbis"},
+        {"a.opus", "Audio, Opus"},
+        {"a.mp3", "Audio, MP3"},
+        {"a.aiff", "Audio, AIFF"},
+        {"a.aif", "Audio, AIFF"},
+        {"a.musicxml", "Sheet music, MusicXML"},
+        {"a.xml", "Sheet music, MusicXML"},
+        {"a.mxl", "Sheet music, compressed MusicXML"},
+        {"a.png", "Not a kind of file pictone writes"},
+    };
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(OutputKindName(OutputFormatOf(path), english), name) << path;
+    }
+    // Translated, the format's own name (FLAC) stays as it is.
+    for (const char* language : {"de", "ja"}) {
+        ResStrs texts;
+        ApplyCatalogueFile(texts, std::string(PICTONE_CATALOGUES) + "/pictone." + language + ".po");
+        for (const OutputFormat& format : OutputFormats()) {
+            const std::string name = OutputKindName(format, texts);
+            EXPECT_NE(name, OutputKindName(format, english)) << language;
+            EXPECT_NE(name.find(format.detail), std::string::npos) << language << " " << name;
+            EXPECT_EQ(name.find("%0:s"), std::string::npos) << language << " " << name;
+        }
+    }
+}
+
 TEST(OutputFormats, theManualPageNamesEveryWrittenExtension) {
     std::ifstream file(PICTONE_MANUAL_PAGE);
     std::stringstream page;

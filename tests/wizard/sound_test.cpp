@@ -384,14 +384,25 @@ void SoundTest::newControlsKeepToTheirEdges() {
     Harness h;
     QVERIFY(h.CommandLine({"-W", "-T", WritePicture(dir_, "edges.bmp")}));
     h.Open();
+    // The note page's row takes the widths its items need at the default size.
+    h.WalkTo("NoteTypePage");
+    const QRect noteType = h.Find<QComboBox>("NoteTypeComboBox")->geometry();
+    const QRect scale = h.Find<QComboBox>("ScaleComboBox")->geometry();
+    const QRect key = h.Find<QComboBox>("KeyComboBox")->geometry();
+    QCOMPARE(noteType.left(), 16);
+    QCOMPARE(key.right(), 381);
+    QVERIFY(noteType.right() < scale.left() && scale.right() < key.left());
+    while (h.Page() != QStringLiteral("BitmapPathPage")) {
+        h.Prev();
+    }
     h.window->resize(520, 400);
     QTRY_COMPARE(h.window->size(), QSize(520, 400));
     h.WalkTo("TransparentColorPage");
     QCOMPARE(h.Find<QPushButton>("ColorSoundButton")->geometry(), QRect(382, 8, 120, 30));
     h.WalkTo("NoteTypePage");
-    QCOMPARE(h.Find<QComboBox>("NoteTypeComboBox")->geometry(), QRect(16, 48, 170, 26));
-    QCOMPARE(h.Find<QComboBox>("ScaleComboBox")->geometry(), QRect(196, 48, 232, 26));
-    QCOMPARE(h.Find<QComboBox>("KeyComboBox")->geometry(), QRect(434, 48, 68, 26));
+    QCOMPARE(h.Find<QComboBox>("NoteTypeComboBox")->geometry(), noteType);
+    QCOMPARE(h.Find<QComboBox>("ScaleComboBox")->geometry(), scale.adjusted(0, 0, 120, 0));
+    QCOMPARE(h.Find<QComboBox>("KeyComboBox")->geometry(), key.translated(120, 0));
     QCOMPARE(h.Find<QPushButton>("NoteSoundButton")->geometry(), QRect(382, 98, 120, 30));
     h.WalkTo("MusPathPage");
     // Along the page's bottom, below the picture and the score.
