@@ -136,9 +136,11 @@ enum class Res : std::size_t {
     resetempotoofastformusicxml,
     reseimagetoowide,
     resesoundbanknotafile,
+    // A place for the music: the rows around middle C.
+    resihelpnearc4,
 };
 
-inline constexpr std::size_t kResourceStringCount = 114;
+inline constexpr std::size_t kResourceStringCount = 115;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -37,7 +37,10 @@ const std::string kHelp =
     "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after\n"
     "  -b, --sf2-sounds=FILE     audio files and Play through a SoundFont sound bank (.sf2);\n"
     "                            default: the first General MIDI bank in the usual folders,\n"
-    "                            such as /usr/share/sounds/sf2\n";
+    "                            such as /usr/share/sounds/sf2\n"
+    "Every output, the score included:\n"
+    "  -M, --near-c4             the top offset (-O) that puts the rows heard around middle C\n"
+    "                            (C4) in the scale of -k; of -M and -O the later one counts\n";
 
 const std::string kVersion =
     "pictone Version 1.0.0\n"

@@ -71,7 +71,12 @@ TEST(CliTranslation, germanHelp) {
         "(.sf2);\n"
         "                            default: die erste General-MIDI-Klangbank in den üblichen "
         "Ordnern,\n"
-        "                            etwa /usr/share/sounds/sf2\n");
+        "                            etwa /usr/share/sounds/sf2\n"
+        "Jede Ausgabe, auch die Partitur:\n"
+        "  -M, --near-c4             der Versatz oben (-O), der die gespielten Zeilen in der "
+        "Tonleiter\n"
+        "                            von -k um das mittlere C (C4) legt; von -M und -O gilt das "
+        "spätere\n");
     EXPECT_EQ(result.err, "");
 }
 
