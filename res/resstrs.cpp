@@ -225,6 +225,12 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "\"%0:s\" is not a regular file: a sound bank must be a .sf2 file, not a pipe or a device."},
     // A place for the music: the rows around middle C.
     {"resihelpnearc4", kNearC4HelpText},
+    {"resmiddlecbuttoncaption", "&Middle C"},
+    {"resmiddlecbuttonhint",
+     "Set the top offset that puts the picture's rows around middle C in the chosen scale and "
+     "key."},
+    {"resoffsetmiddlec",
+     "Press Middle C for a top offset of %0:s, which puts the rows around middle C."},
 }};
 
 }  // namespace

@@ -138,9 +138,12 @@ enum class Res : std::size_t {
     resesoundbanknotafile,
     // A place for the music: the rows around middle C.
     resihelpnearc4,
+    resmiddlecbuttoncaption,
+    resmiddlecbuttonhint,
+    resoffsetmiddlec,
 };
 
-inline constexpr std::size_t kResourceStringCount = 115;
+inline constexpr std::size_t kResourceStringCount = 118;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
