@@ -229,8 +229,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resmiddlecbuttonhint",
      "Set the top offset that puts the picture's rows around middle C in the chosen scale and "
      "key."},
-    {"resoffsetmiddlec",
-     "Press Middle C for a top offset of %0:s, which puts the rows around middle C."},
+    {"resoffsetmiddlec", "Press Middle C for offset %0:s, around middle C."},
 }};
 
 }  // namespace
