@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -38,12 +39,19 @@ class MiddleCTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void oneClickPutsTheHeartAroundMiddleC_andTheCommandLineSaysSo();
     void theScaleAndAReloadedPictureDecide();
 
   private:
     TempDir dir_;
+    TempDir config_;
 };
+
+void MiddleCTest::initTestCase() {
+    // Nothing the wizard remembered of a picture (such as a scale) reaches these tests.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(config_.path()));
+}
 
 void MiddleCTest::oneClickPutsTheHeartAroundMiddleC_andTheCommandLineSaysSo() {
     FakePlayer player;  // outlives the window that plays on it
@@ -62,6 +70,14 @@ void MiddleCTest::oneClickPutsTheHeartAroundMiddleC_andTheCommandLineSaysSo() {
     auto* offset = h.Find<Spinner>("OffsetUpDown");
     QVERIFY(button->geometry().left() > offset->geometry().right());
     QCOMPARE(button->nextInFocusChain(), h.Find<QWidget>("PreviewPanel"));
+    // It keeps to the right edge as the window grows, and the offset takes the room.
+    const int right = button->parentWidget()->width() - button->geometry().right();
+    const int gap = button->geometry().left() - offset->geometry().right();
+    h.window->resize(560, 400);
+    QTRY_COMPARE(h.window->size(), QSize(560, 400));
+    QCOMPARE(button->parentWidget()->width() - button->geometry().right(), right);
+    QCOMPARE(button->geometry().left() - offset->geometry().right(), gap);
+    QCOMPARE(button->width(), 120);
 
     // At offset 0 the heart sits at G9 to F8: the note line names the button.
     auto* info = h.Find<QLabel>("OffsetInfoLabel");
