@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "music/notation.h"
+
 namespace pictone {
 
 namespace {
@@ -39,7 +41,7 @@ int MiddleCTopOffset(const ScaleKey& scale, int height, int maxTopOffset, const 
     }
     const int top = rows.Empty() ? 0 : TopRow(rows);
     const int bottom = rows.Empty() ? height - 1 : BottomRow(rows);
-    // Twice the middle's distance from middle C, to stay in whole keys.
+    // The distance is twice the middle's, to stay in whole keys.
     int nearest = 0;
     int nearestDistance = std::numeric_limits<int>::max();
     for (int offset = 0; offset <= maxTopOffset; ++offset) {
@@ -53,6 +55,11 @@ int MiddleCTopOffset(const ScaleKey& scale, int height, int maxTopOffset, const 
     }
     // The keys climb with the steps, so the offsets that fit are one run and the middle's distance
     // grows on either side of `nearest`: the fitting offset nearest to it is the best that fits.
+    // Sheet music asks most of the outputs, MIDI keys next.
+    const int writable = WritableTopOffset(scale, height, maxTopOffset, nearest);
+    if (writable >= 0) {
+        return writable;
+    }
     const int fitting = FittingTopOffset(scale, height, maxTopOffset, nearest);
     return fitting >= 0 ? fitting : nearest;
 }

@@ -48,6 +48,21 @@ TEST_F(NearC4, everyOutputIsTheOneWrittenWithTheOffsetItChooses) {
     EXPECT_NE(Output({"-T", "--near-c4"}, "heart.mus").find("#A0 _32_[o4ef],"), std::string::npos);
 }
 
+TEST_F(NearC4, aTallPictureGetsAnOffsetThatEveryOutputTakes) {
+    // 60 rows of red: about middle C the bottom row would be A-1, below sheet music's octave 0;
+    // the offset that keeps it at C0 serves MIDI, sound and sheet music alike.
+    const std::string pic =
+        dir.Write("tall.bmp", test::MakeBmp24(1, 60, std::vector<Colour>(60, test::kRed)));
+    for (const std::string output : {"tall.musicxml", "tall.mid", "tall.wav", "tall.mus"}) {
+        const std::string path = (dir.path() / output).string();
+        const auto nearC4 = Run({"-M", "-o", path, pic});
+        EXPECT_EQ(nearC4.status, 0) << output << ": " << nearC4.err;
+        const std::string written = test::ReadFile(path);
+        EXPECT_EQ(Run({"-O", "8", "-o", path, pic}).status, 0);
+        EXPECT_EQ(written, test::ReadFile(path)) << output;
+    }
+}
+
 TEST_F(NearC4, theLaterOfItAndTopOffsetChoosesAndTheOtherIsNotRead) {
     const std::string nearC4 = Output({"-T", "-M"}, "heart.mus");
     const std::string three = Output({"-T", "-O", "3"}, "heart.mus");

@@ -10,6 +10,7 @@
 #include "bmp_writer.h"
 #include "engine/bitmaploader.h"
 #include "engine_fixture.h"
+#include "music/notation.h"
 
 namespace pictone::test {
 
@@ -43,26 +44,34 @@ TEST(MiddleCTopOffset, putsTheMiddleOfTheRowsNearestToMiddleCThatTheScaleAllows)
         {"C-chromatic", 9, {}, 35, "G#3 (56) to E4 (64)"},
         {"C-major-pentatonic", 9, {}, 35, "D3 (50) to A4 (69): 59.5, C cannot be the middle"},
         {"A-minor", 9, {}, 33, "the tonic A3 is step 35: F3 (53) to G4 (67)"},
-        {"G-major", 9, {}, 32, "the tonic G3 is step 35: F#3 (54) to G4 (67)... 60.5"},
+        {"G-major", 9, {}, 32, "the tonic G3 is step 35: F#3 (54) to G4 (67), 60.5"},
         {"C-major", 1, {}, 39, "one row: step 35 is middle C itself"},
         {"C-major", 20, Rows(2, 12), 32, "rows 2 and 12 played: E3 (52) to A4 (69), 60.5"},
         {"C-major", 20, Rows(12, 12), 27, "row 12 alone is played: it becomes middle C"},
-        {"C-major", 60, {}, 10, "a tall picture can only just reach: A-1 (9) to D8 (110)"},
+        {"C-major",
+         60,
+         {},
+         8,
+         "10 lies nearer, A-1 (9) to D8 (110), but sheet music has no octave -1: C0 (12) to F8"},
         {"C-major", 75, {}, 0, "no room for an offset"},
         {"C-major-pentatonic",
          53,
          {},
          12,
-         "13 lies nearer, but puts the bottom row below key 0: the nearest that fits"},
+         "13 lies nearer, but puts the bottom row below key 0; no offset suits sheet music, 12 is "
+         "the nearest with MIDI keys"},
         {"C-major-pentatonic", 60, {}, 9, "no offset fits 60 pentatonic rows: the nearest stands"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MiddleCTopOffset(Scale(c.scale), c.height, kMaxRows - c.height, c.rows), c.offset)
             << c.scale << ", " << c.height << " rows: " << c.why;
     }
-    // The offset found for the bottom-heavy pentatonic picture is the one the key check asks for.
+    // What the checks of the outputs say of the offsets found for the tall pictures.
+    EXPECT_FALSE(RowsWritable(Scale("C-major"), 60, 9));
+    EXPECT_TRUE(RowsWritable(Scale("C-major"), 60, 8));
     EXPECT_FALSE(RowsFit(Scale("C-major-pentatonic"), 53, 13));
     EXPECT_TRUE(RowsFit(Scale("C-major-pentatonic"), 53, 12));
+    EXPECT_EQ(WritableTopOffset(Scale("C-major-pentatonic"), 53, 22, 12), -1);
 }
 
 class MiddleCPieceTest : public EngineTest {
