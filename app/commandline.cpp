@@ -35,6 +35,7 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
             case 'O':
                 options.HasOffsetOption = true;
                 options.OffsetArg = argument;
+                options.NearMiddleCWins = false;
                 break;
             case 'p':
                 options.HasTempoOption = true;
@@ -79,6 +80,10 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
             case 'b':
                 options.HasSoundBankOption = true;
                 options.SoundBankArg = SystemToUtf8(argument);
+                break;
+            case 'M':
+                options.HasNearMiddleCOption = true;
+                options.NearMiddleCWins = true;
                 break;
             default:
                 break;

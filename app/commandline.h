@@ -12,10 +12,11 @@
 namespace pictone {
 
 // The option letters (':' after a letter that takes an argument) and the long option names.
-// The last four shape only MIDI and audio files (the last one only audio); their names leave every
-// abbreviation of the others selecting what it selected before.
-inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:";
-inline constexpr std::array<LongOption, 18> kLongOptions = {{
+// -H, -i, -k and -b shape only MIDI and audio files (-b only audio); -M chooses the top offset for
+// every output. The names after the first fourteen leave every abbreviation of the names before
+// them selecting what it selected before.
+inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:M";
+inline constexpr std::array<LongOption, 19> kLongOptions = {{
     {"transparent-color", true, 'c'},
     {"help", false, 'h'},
     {"note-length", true, 'l'},
@@ -34,6 +35,7 @@ inline constexpr std::array<LongOption, 18> kLongOptions = {{
     {"voices", true, 'i'},
     {"scale", true, 'k'},
     {"sf2-sounds", true, 'b'},
+    {"near-c4", false, 'M'},
 }};
 
 // args are the process's arguments as given (system code page), args[0] the program name. Fills

@@ -30,6 +30,8 @@ struct CommandLineOptions {
     bool HasVoicesOption = false;          // -i
     bool HasScaleOption = false;           // -k
     bool HasSoundBankOption = false;       // -b
+    bool HasNearMiddleCOption = false;     // -M
+    bool NearMiddleCWins = false;          // -M came after the last -O: it chooses the offset
     bool HasFileArgument = false;          // at least one file argument
     bool HasTooManyFiles = false;          // more than one file argument
     bool HasOptionError = false;           // the parser reported at least one error

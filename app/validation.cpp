@@ -3,6 +3,8 @@
 #include "app/outputkindshelp.h"
 #include "engine/bitmaploader.h"
 #include "engine/forcedsilence.h"
+#include "engine/piece.h"
+#include "music/middlec.h"
 #include "music/scale.h"
 #include "music/tracks.h"
 #include "platform/intreader.h"
@@ -72,7 +74,8 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         if (options.HasHelpOption) {
             messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
-                                texts[Res::resihelpsoundbank] + "\r\n" + OutputKindsHelp(texts));
+                                texts[Res::resihelpsoundbank] + "\r\n" +
+                                texts[Res::resihelpnearc4] + "\r\n" + OutputKindsHelp(texts));
         }
         return false;
     }
@@ -116,7 +119,9 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
             return false;
         }
     }
-    if (options.HasOffsetOption) {
+    // Of -O and -M the later one chooses the offset; the other is not read, as an earlier -O is
+    // not.
+    if (options.HasOffsetOption && !options.NearMiddleCWins) {
         const auto offset = ReadInteger(options.OffsetArg);
         if (!offset) {
             messages.ReportError(FormatText(texts[Res::reseinvalidoffset], {options.OffsetArg}));
@@ -126,6 +131,12 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     }
     if (!ParseMusicOptions(options, engine, state.Music)) {
         return false;
+    }
+    // The rows heard, in the scale and key chosen, around middle C. Without a picture there is
+    // nothing to place, and the offset stays 0.
+    if (options.NearMiddleCWins && !state.BitmapPath.empty() && state.Picture) {
+        const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
+        SetTopOffset(engine, MiddleCTopOffset(piece));
     }
     if (options.HasStdoutOption) {
         messages.ReportWarning(texts[Res::reswstdoutignored]);

@@ -40,6 +40,12 @@ constexpr std::string_view kSoundBankHelpText =
     "                            default: the first General MIDI bank in the usual folders,\r\n"
     "                            such as /usr/share/sounds/sf2";
 
+// The help's block about the option that places the rows, shown after the music block.
+constexpr std::string_view kNearC4HelpText =
+    "Every output, the score included:\r\n"
+    "  -M, --near-c4             the top offset (-O) that puts the rows heard around middle C\r\n"
+    "                            (C4) in the scale of -k; of -M and -O the later one counts";
+
 constexpr std::string_view kVersionText =
     "pictone Version %0:s\r\n"
     "Copyright (C) %1:s the pictone developers";
@@ -243,6 +249,13 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resoutputkindlabelhint",
      "What Finish writes: the path's extension chooses the kind of file."},
     {"resexportstatus", "Exported %0:s"},
+    // A place for the music: the rows around middle C.
+    {"resihelpnearc4", kNearC4HelpText},
+    {"resmiddlecbuttoncaption", "&Middle C"},
+    {"resmiddlecbuttonhint",
+     "Set the top offset that puts the picture's rows around middle C in the chosen scale and "
+     "key."},
+    {"resoffsetmiddlec", "Press Middle C for offset %0:s, around middle C."},
 }};
 
 }  // namespace

@@ -155,9 +155,15 @@ enum class Res : std::size_t {
     resunwritablekindname,
     resoutputkindlabelhint,
     resexportstatus,
+    // A place for the music: the rows around middle C.
+    resihelpnearc4,
+    resmiddlecbuttoncaption,
+    resmiddlecbuttonhint,
+    resoffsetmiddlec,
 };
 
-inline constexpr std::size_t kResourceStringCount = 129;
+inline constexpr std::size_t kResourceStringCount = 133;
+
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

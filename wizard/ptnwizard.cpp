@@ -41,6 +41,7 @@
 #include "wizard/anchors.h"
 #include "wizard/outputpagelines.h"
 #include "wizard/panelstatusline.h"
+#include "wizard/middlecbutton.h"
 #include "wizard/picturewatcher.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
@@ -188,6 +189,8 @@ void TPtnWizard::Create(Player* player) {
     previewStatus_ = new PanelStatusLine(ui_->PreviewPanel, ui_->PreviewStatusLabel,
                                          [this] { preview_->Fit(); });
     outputLines_ = new OutputPageLines(ui_->MusPathPage, ui_->MusPathEdit, engine_.texts);
+    middleC_ = new MiddleCButton(ui_->OffsetPage, ui_->OffsetUpDown, engine_,
+                                 [this] { return sounds_->ChosenMusic(); });
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -774,6 +777,7 @@ void TPtnWizard::BitmapPathEditChange() {
     preview_->ClearPicture();
     ui_->NextButton->setEnabled(false);
     bankGaps_.PictureChanged();
+    middleC_->PictureChanged();
     if (LoadBitmap(engine_, path, OutputOption(engine_.options))) {
         // A file read now is the one a later change is compared with (the same path is not read
         // again: a change not yet reloaded stays pending).
@@ -862,6 +866,7 @@ void TPtnWizard::FormDropFiles(const QStringList& files) {
     }
     engine_.state.TransparentIndex = 0;
     bankGaps_.PictureChanged();
+    middleC_->PictureChanged();
     LoadBitmap(engine_, ToUtf8(files.first()), OutputOption(engine_.options));
     ShowBitmapPathPage();
 }
@@ -1005,7 +1010,7 @@ void TPtnWizard::PlacePreview() {
         // Keyboard order: the page's own controls, then the picture and Play.
         QWidget* before = page == ui_->BitmapPathPage         ? ui_->BrowsBitmapPathButton
                           : page == ui_->TransparentColorPage ? ui_->TransparentColorListBox
-                          : page == ui_->OffsetPage ? static_cast<QWidget*>(ui_->OffsetUpDown)
+                          : page == ui_->OffsetPage ? static_cast<QWidget*>(middleC_->Button())
                                                     : ui_->BrowsMusPathButton;
         QWidget::setTabOrder(before, panel);
         QWidget::setTabOrder(panel, ui_->PlayButton);
@@ -1166,6 +1171,13 @@ void TPtnWizard::ShowOffsetInfo() {
     if (!gaps.empty()) {
         text += '\n' + gaps;
     }
+    // Notes that players may not sound: the button that puts them around middle C.
+    if (topKey > 108 || !gaps.empty()) {
+        const std::string hint = middleC_->Hint(music, offset);
+        if (!hint.empty()) {
+            text += '\n' + hint;
+        }
+    }
     ui_->OffsetInfoLabel->setText(FromUtf8(text));
     // The picture below makes room for the lines.
     if (CurrentPage() == ui_->OffsetPage) {
@@ -1228,6 +1240,7 @@ void TPtnWizard::ReloadPicture() {
     StopPlaying();  // the player reads the picture being replaced
     TakeReloadedPicture(state, *fresh);
     bankGaps_.PictureChanged();
+    middleC_->PictureChanged();
     previewStatus_->SetText(QString());
     pixelCountsKnown_ = false;
     ShowPreviewPicture(true);

@@ -31,6 +31,7 @@ class TPtnWizard;
 namespace pictone {
 
 class AudioOutput;
+class MiddleCButton;
 class MusicPlayer;
 class OutputPageLines;
 class PanelStatusLine;
@@ -192,6 +193,8 @@ class TPtnWizard : public QWidget {
     Transport* transport_ = nullptr;
 
     BankGapLine bankGaps_;  // the offset page's line on the notes the sound bank lacks
+
+    MiddleCButton* middleC_ = nullptr;  // owned by the offset page: the rows around middle C
 
     std::array<std::int64_t, kPaletteCapacity> pixelCounts_{};  // of the picture shown
     bool pixelCountsKnown_ = false;

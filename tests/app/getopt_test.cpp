@@ -198,6 +198,45 @@ TEST(GetOpt, everyPieceOfEveryLongNameBeforeTheSoundBank_selectsWhatItSelectedBe
     }
 }
 
+// The long options before the option that places the rows around middle C came.
+constexpr std::array<LongOption, 18> kBeforeNearC4Options = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+    {"hold", false, 'H'},
+    {"voices", true, 'i'},
+    {"scale", true, 'k'},
+    {"sf2-sounds", true, 'b'},
+}};
+
+TEST(GetOpt, everyPieceOfEveryLongNameBeforeNearC4_selectsWhatItSelectedBefore) {
+    ASSERT_EQ(std::string_view(kShortOptions).substr(0, 27), "c:hl:o:O:p:stTvVwWx:Hi:k:b:");
+    ExpectEveryPieceSelectsAsBefore(kBeforeNearC4Options);
+    for (const std::string piece : {"near-c4", "near", "c4", "ar-c"}) {
+        EXPECT_EQ(Selects(piece, kLongOptions), 'M') << piece;
+    }
+    // Names the option could not have taken: "m" selects --tempo, "ce" --voices.
+    for (const std::string_view taken : {"middle-c", "centre"}) {
+        std::array<LongOption, 19> with{};
+        std::copy(kBeforeNearC4Options.begin(), kBeforeNearC4Options.end(), with.begin());
+        with[18] = {taken, false, 'M'};
+        const std::string piece = taken == "centre" ? "ce" : "m";
+        EXPECT_NE(Selects(piece, with), Selects(piece, kBeforeNearC4Options)) << taken;
+        EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kBeforeNearC4Options));
+    }
+}
+
 TEST(GetOpt, everyPieceOfEveryOldLongName_selectsWhatItSelectedBefore) {
     ASSERT_EQ(std::string_view(kShortOptions).substr(0, 20), "c:hl:o:O:p:stTvVwWx:");
     ExpectEveryPieceSelectsAsBefore(kScoreOnlyOptions);

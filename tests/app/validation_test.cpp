@@ -156,6 +156,19 @@ TEST_F(ValidationTest, seventeenColours_sayWhichIsSilent_unlessTheUserNamedIt) {
     }
 }
 
+TEST_F(ValidationTest, nearMiddleCWithoutAPictureToPlaceChangesNothingAndSaysNothing) {
+    // No file: the wizard opens; a file that does not load in wizard mode: only its error.
+    options.HasNearMiddleCOption = options.NearMiddleCWins = true;
+    ASSERT_TRUE(Validate());
+    EXPECT_EQ(state.TopOffset, 0);
+    EXPECT_TRUE(output.Texts().empty());
+    options.HasFileArgument = options.HasWithWizardOption = true;
+    options.FileArg = dir.File("missing.bmp");
+    ASSERT_TRUE(Validate());
+    EXPECT_EQ(state.TopOffset, 0);
+    EXPECT_EQ(output.Texts(), std::vector<std::string>{"Error: File not found."});
+}
+
 TEST_F(ValidationTest, aFailedNoteTypeRestoresTheDefault) {
     options.HasNoteTypeOption = true;
     state.NoteType = 2;

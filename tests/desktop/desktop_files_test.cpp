@@ -166,6 +166,8 @@ TEST(BashCompletion, completesNoteTypesFilesAndOptions) {
         {{"pictone", "--scale", "=", "blu"}, {"blues"}},
         {{"pictone", "-i", ""}, {}},  // per-colour settings to type
         {{"pictone", "--ho"}, {"--hold"}},
+        {{"pictone", "--ne"}, {"--near-c4"}},
+        {{"pictone", "--c4", ""}, pictures},  // takes no argument
     };
     for (const auto& c : cases) {
         std::string line;

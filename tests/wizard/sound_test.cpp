@@ -448,7 +448,7 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     auto* info = h.Find<QLabel>("OffsetInfoLabel");
     auto* offset = h.Find<QSpinBox>("OffsetUpDown");
     const QString gapLine = Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"1", "11"}));
-    QVERIFY2(info->text().endsWith(gapLine), qPrintable(info->text()));
+    QVERIFY2(info->text().contains(gapLine), qPrintable(info->text()));
     // The picture below makes room for the lines.
     QVERIFY(h.Find<QWidget>("PreviewPanel")->y() > info->geometry().bottom());
     // Lines that say the bank lacks a sound begin alike.
@@ -457,7 +457,7 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     offset->setValue(11);
     QVERIFY2(!info->text().contains(lacks), qPrintable(info->text()));
     offset->setValue(10);
-    QVERIFY(info->text().endsWith(gapLine));
+    QVERIFY(info->text().contains(gapLine));
 
     // The built-in sound lacks nothing; the bank chosen again does.
     auto* banks = h.Find<QComboBox>("SoundBankComboBox");
@@ -467,7 +467,7 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     QVERIFY(!info->text().contains(lacks));
     banks->setCurrentIndex(chosen);
     emit banks->activated(chosen);
-    QVERIFY(info->text().endsWith(gapLine));
+    QVERIFY(info->text().contains(gapLine));
 
     // Red muted in the sound dialog, then red silent: nothing plays the top row.
     h.Find<QPushButton>("PrevButton")->click();
@@ -486,7 +486,7 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     });
     h.Find<QPushButton>("ColorSoundButton")->click();
     h.Next();
-    QVERIFY(info->text().endsWith(gapLine));
+    QVERIFY(info->text().contains(gapLine));
     h.Find<QPushButton>("PrevButton")->click();
     auto* list = h.Find<QListWidget>("TransparentColorListBox");
     const auto makeSilent = [list](Colour colour) {
@@ -502,7 +502,7 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     h.Find<QPushButton>("PrevButton")->click();
     makeSilent(test::kWhite);
     h.Next();
-    QVERIFY(info->text().endsWith(gapLine));
+    QVERIFY(info->text().contains(gapLine));
 
     // In D major the top rows at offset 11 are D8 and C#8.
     offset->setValue(11);
@@ -516,7 +516,7 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
     QCOMPARE(offset->value(), 11);
     QVERIFY2(
-        info->text().endsWith(Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"1-2", "13"}))),
+        info->text().contains(Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"1-2", "13"}))),
         qPrintable(info->text()));
 
     // The picture saved with red a row lower: its rows are found again.
@@ -526,7 +526,7 @@ void SoundTest::offsetPageNamesTheRowsTheSoundBankCannotSound() {
     QVERIFY(reloaded.wait(5000));
     QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
     QVERIFY2(
-        info->text().endsWith(Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"2", "12"}))),
+        info->text().contains(Q("\n" + FormatText(h.texts[Res::resoffsetbankgaps], {"2", "12"}))),
         qPrintable(info->text()));
 }
 

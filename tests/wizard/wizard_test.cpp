@@ -1723,7 +1723,8 @@ void WizardTest::offsetPageNamesTheNotesOfItsRows() {
     QLabel* info = h.Find<QLabel>("OffsetInfoLabel");
     QCOMPARE(info->text(),
              Q(FormatText(h.texts[Res::resoffsetrows], {"G9", "12.5 kHz", "F8", "5.6 kHz"}) + "\n" +
-               h.texts[Res::resoffsetabovec8]));
+               h.texts[Res::resoffsetabovec8] + "\n" +
+               FormatText(h.texts[Res::resoffsetmiddlec], {"35"})));
     // Lowered by 34 steps the top row is A4, 440 Hz, the bottom row eight steps lower; no note
     // about C8 below it.
     h.Find<Spinner>("OffsetUpDown")->setValue(34);
