@@ -217,6 +217,11 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseimagetoowide", "Image is too wide: at most 4,194,304 columns."},
     {"resesoundbanknotafile",
      "\"%0:s\" is not a regular file: a sound bank must be a .sf2 file, not a pipe or a device."},
+    // Double-click a colour for its sound; what keeps Play from playing, and the way out.
+    {"resdoubleclickcolorhint", "Double-click a color to choose its sound."},
+    {"resplaynotelength", "Play needs a note length such as 32 or 16."},
+    {"resplayrowsoutside", "Play needs a top offset of %0:s in %1:s."},
+    {"resplayrowsoutsidenofit", "Play needs a scale with more steps than %0:s."},
 }};
 
 }  // namespace

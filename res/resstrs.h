@@ -136,9 +136,13 @@ enum class Res : std::size_t {
     resetempotoofastformusicxml,
     reseimagetoowide,
     resesoundbanknotafile,
+    resdoubleclickcolorhint,
+    resplaynotelength,
+    resplayrowsoutside,
+    resplayrowsoutsidenofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 114;
+inline constexpr std::size_t kResourceStringCount = 118;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

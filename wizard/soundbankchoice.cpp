@@ -56,6 +56,15 @@ void SoundBankChoice::Fill(const std::vector<std::string>& banks, const std::str
     list_->setCurrentIndex(std::max(0, list_->findData(wanted)));
 }
 
+bool SoundBankChoice::Select(const std::string& bank) {
+    const int index = list_->findData(FromUtf8(bank));
+    if (index < 0) {
+        return false;
+    }
+    list_->setCurrentIndex(index);
+    return true;
+}
+
 std::string SoundBankChoice::Bank() const {
     return list_->currentData().toString().toStdString();
 }
