@@ -6,8 +6,8 @@
 namespace pictone {
 
 DoubleClickOpen::DoubleClickOpen(QListWidget* list, std::function<void(QListWidgetItem*)> open)
-    : QObject(list), list_(list), open_(std::move(open)) {
-    list_->viewport()->installEventFilter(this);
+    : QObject(list), list_(list), viewport_(list->viewport()), open_(std::move(open)) {
+    viewport_->installEventFilter(this);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         // The first click of the double click chose the item: back to the row before it.
         if (rowToKeep_ >= 0 && rowToKeep_ < list_->count() && list_->currentRow() != rowToKeep_) {
@@ -19,7 +19,8 @@ DoubleClickOpen::DoubleClickOpen(QListWidget* list, std::function<void(QListWidg
 }
 
 bool DoubleClickOpen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport()) {
+    // Compared by the pointer kept: while the list is destroyed, its viewport is no list's.
+    if (watched == viewport_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
                 rowBeforeEarlierPress_ = rowBeforePress_;

@@ -8,6 +8,7 @@
 
 class QListWidget;
 class QListWidgetItem;
+class QWidget;
 
 namespace pictone {
 
@@ -23,6 +24,7 @@ class DoubleClickOpen : public QObject {
 
   private:
     QListWidget* list_;
+    QWidget* viewport_;  // the list's, where the mouse events arrive
     std::function<void(QListWidgetItem*)> open_;
     // The current row before each of the last two presses: the platform sends the second press
     // of a double click before the double click itself, a synthetic one may send none.
