@@ -760,8 +760,9 @@ void TPtnWizard::ShowPlayState() {
     const bool loaded = !state.BitmapPath.empty() && state.Picture && state.Picture->Width() > 0;
     // Music that cannot be played is not offered: the status line says what to change.
     const QString problem =
-        loaded ? FromUtf8(PlayProblemLine(CheckPlayable(state, ShownSettings()), engine_.texts))
-               : QString();
+        loaded && !building_
+            ? FromUtf8(PlayProblemLine(CheckPlayable(state, ShownSettings()), engine_.texts))
+            : QString();
     ui_->PlayButton->setEnabled(available && loaded && !building_ && problem.isEmpty());
     ui_->PlayButton->setToolTip(
         !problem.isEmpty()

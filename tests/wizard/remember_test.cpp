@@ -453,6 +453,14 @@ void RememberTest::whatCannotBePlayedIsShownOnItsPage() {
             QVERIFY(play->isEnabled());
             QVERIFY(
                 h.Find<QLabel>("OffsetInfoLabel")->text().startsWith(QStringLiteral("Top row")));
+            // Playing, an offset that does not fit stops the music, with no word but its line.
+            play->click();
+            QVERIFY(h.window->IsPlaying());
+            h.Find<Spinner>("OffsetUpDown")->setValue(0);
+            QVERIFY(!h.window->IsPlaying());
+            QVERIFY(!play->isEnabled());
+            QVERIFY(h.Find<QLabel>("OffsetInfoLabel")->text().startsWith(offsetLine));
+            h.Find<Spinner>("OffsetUpDown")->setValue(fixedBy.mid(7).toInt());
             h.Next();
             QCOMPARE(h.Page(), QStringLiteral("NoteTypePage"));
             QCOMPARE(h.Find<QLabel>("NotePlayLabel")->text(), QString());
