@@ -256,6 +256,11 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "Set the top offset that puts the picture's rows around middle C in the chosen scale and "
      "key."},
     {"resoffsetmiddlec", "Press Middle C for offset %0:s, around middle C."},
+    // Double-click a colour for its sound; what keeps Play from playing, and the way out.
+    {"resdoubleclickcolorhint", "Double-click a color to choose its sound."},
+    {"resplaynotelength", "Play needs a note length such as 32 or 16."},
+    {"resplayrowsoutside", "Play needs a top offset of %0:s in %1:s."},
+    {"resplayrowsoutsidenofit", "Play needs a scale with more steps than %0:s."},
 }};
 
 }  // namespace

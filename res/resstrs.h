@@ -160,10 +160,14 @@ enum class Res : std::size_t {
     resmiddlecbuttoncaption,
     resmiddlecbuttonhint,
     resoffsetmiddlec,
+    // Double-click a colour for its sound; what keeps Play from playing, and the way out.
+    resdoubleclickcolorhint,
+    resplaynotelength,
+    resplayrowsoutside,
+    resplayrowsoutsidenofit,
 };
 
-inline constexpr std::size_t kResourceStringCount = 133;
-
+inline constexpr std::size_t kResourceStringCount = 137;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

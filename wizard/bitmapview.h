@@ -34,6 +34,7 @@ class BitmapView : public QWidget {
     // Pixels of this colour are drawn see-through (the checkerboard shows): the colour chosen to
     // stay silent. kSeeThrough marks none.
     void SetSilentColour(Colour colour);
+    Colour SilentColour() const { return silent_; }
 
     // The column drawn as the playhead, -1 for none.
     void SetPlayhead(std::int64_t column);

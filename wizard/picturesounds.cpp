@@ -11,6 +11,15 @@ namespace pictone {
 
 namespace {
 
+// The whole number of a setting when it reads and lies within low..high, else fallback.
+int ReadInt(const QSettings& settings, const QString& key, int low, int high, int fallback) {
+    bool ok = false;
+    const int value = settings.value(key).toInt(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
+}
+
+}  // namespace
+
 // The group of a picture: a digest of its absolute path, since a path's slashes would nest groups.
 QString PictureGroup(const std::string& path) {
     const QString absolute =
@@ -36,15 +45,6 @@ bool ReadColourKey(const QString& key, Colour& colour) {
     colour = ((value >> 16) & 0xFF) | (((value >> 8) & 0xFF) << 8) | ((value & 0xFF) << 16);
     return true;
 }
-
-// The setting's whole number when it reads and lies within low..high, else fallback.
-int ReadInt(const QSettings& settings, const QString& key, int low, int high, int fallback) {
-    bool ok = false;
-    const int value = settings.value(key).toInt(&ok);
-    return ok && value >= low && value <= high ? value : fallback;
-}
-
-}  // namespace
 
 PictureSounds LoadPictureSounds(QSettings& settings, const std::string& path) {
     PictureSounds sounds;
@@ -78,8 +78,11 @@ PictureSounds LoadPictureSounds(QSettings& settings, const std::string& path) {
 }
 
 void SavePictureSounds(QSettings& settings, const std::string& path, const PictureSounds& sounds) {
-    settings.remove(PictureGroup(path));
+    // The picture's other remembered settings stay.
     settings.beginGroup(PictureGroup(path));
+    for (const char* key : {"scale", "key", "colours"}) {
+        settings.remove(QLatin1String(key));
+    }
     settings.setValue(QStringLiteral("path"),
                       QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
     if (sounds.scaleChosen) {

@@ -9,6 +9,7 @@
 #include "engine/converterstate.h"
 
 class QSettings;
+class QString;
 
 namespace pictone {
 
@@ -19,6 +20,14 @@ struct PictureSounds {
     std::map<Colour, TrackChoice> colours;  // colours without a choice are left out
     bool operator==(const PictureSounds&) const = default;
 };
+
+// The settings group of the picture at path: every value remembered of it lies in it.
+QString PictureGroup(const std::string& path);
+
+// A colour as a settings key, "FF8000" for red 255, green 128, blue 0; and back (false for a key
+// that is not six hexadecimal digits).
+QString ColourKey(Colour colour);
+bool ReadColourKey(const QString& key, Colour& colour);
 
 // What settings holds for the picture at path (nothing chosen when it holds nothing). Values that
 // do not read, or lie outside their ranges, are left at their defaults.

@@ -106,8 +106,12 @@ bool Preview::eventFilter(QObject* watched, QEvent* event) {
             const int zoom = image_->Zoom();
             const int x = std::clamp(at.x() / zoom, 0, image_->Picture().Width() - 1);
             const int y = std::clamp(at.y() / zoom, 0, image_->Picture().Height() - 1);
-            emit columnChosen(x);
-            emit pixelClicked(x, y);
+            // One click, one meaning: a pixel picked leaves the playhead where it is.
+            if (clickPicksPixel_) {
+                emit pixelClicked(x, y);
+            } else {
+                emit columnChosen(x);
+            }
             return true;
         }
     } else if (watched == panel_ && event->type() == QEvent::KeyPress) {

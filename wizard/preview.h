@@ -1,6 +1,7 @@
 // The picture preview: the picture at a whole zoom that fills the height it is given, scrolled
 // sideways by its scroll bar, with the playhead drawn over the column being heard. A click on the
-// picture or the keys Left, Right, Home and End (with the panel focused) choose a column.
+// picture chooses a column, or, where the page picks a colour by its pixels, a pixel (and then
+// only that); the keys Left, Right, Home and End (with the panel focused) choose a column.
 //
 // The preview drives three controls of the window description: the panel, the picture inside it
 // and the scroll bar along the panel's bottom. The window moves the panel onto whichever page
@@ -41,6 +42,10 @@ class Preview : public QObject {
     void SetPlayhead(std::int64_t column);
     std::int64_t Playhead() const { return playhead_; }
 
+    // Whether a click picks a pixel (pixelClicked) instead of choosing a column (columnChosen).
+    void SetClickPicksPixel(bool picks) { clickPicksPixel_ = picks; }
+    bool ClickPicksPixel() const { return clickPicksPixel_; }
+
     // The picture column under x of the panel (clamped to the picture), and the panel x where
     // column starts.
     std::int64_t ColumnAt(int panelX) const;
@@ -49,7 +54,7 @@ class Preview : public QObject {
   signals:
     // A click on the picture or a key chose this column.
     void columnChosen(qint64 column);
-    // A click landed on this pixel of the picture.
+    // A click picked this pixel of the picture.
     void pixelClicked(int x, int y);
 
   protected:
@@ -65,6 +70,7 @@ class Preview : public QObject {
     BitmapView* image_;
     QScrollBar* bar_;
     std::int64_t playhead_ = -1;
+    bool clickPicksPixel_ = false;
 };
 
 }  // namespace pictone

@@ -43,6 +43,7 @@
 #include "wizard/panelstatusline.h"
 #include "wizard/middlecbutton.h"
 #include "wizard/picturewatcher.h"
+#include "wizard/playcheck.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
 #include "wizard/rowfit.h"
@@ -191,6 +192,11 @@ void TPtnWizard::Create(Player* player) {
     outputLines_ = new OutputPageLines(ui_->MusPathPage, ui_->MusPathEdit, engine_.texts);
     middleC_ = new MiddleCButton(ui_->OffsetPage, ui_->OffsetUpDown, engine_,
                                  [this] { return sounds_->ChosenMusic(); });
+    // Between the note length and the tempo: what keeps the choices from playing.
+    notePlayLabel_ = new QLabel(ui_->NoteTypePage);
+    notePlayLabel_->setObjectName(QStringLiteral("NotePlayLabel"));
+    notePlayLabel_->setGeometry(16, 166, 366, 20);
+    notePlayLabel_->setProperty("anchors", QStringLiteral("top,left,right"));
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -238,6 +244,8 @@ void TPtnWizard::BindHandlers() {
         }
     });
     connect(sounds_, &SoundSettings::soundsChanged, this, &TPtnWizard::PageChoiceChanged);
+    connect(sounds_, &SoundSettings::scaleChanged, this, &TPtnWizard::ShowNotePlayLine);
+    connect(ui_->NoteLengthEdit, &QLineEdit::textChanged, this, &TPtnWizard::ShowNotePlayLine);
     connect(ui_->OffsetUpDown, &QSpinBox::valueChanged, this, [this] {
         if (CurrentPage() == ui_->OffsetPage) {
             ShowOffsetInfo();
@@ -294,6 +302,9 @@ void TPtnWizard::FormCreate() {
         if (CurrentPage() == ui_->OffsetPage) {
             ShowOffsetInfo();
         }
+        if (!engine_.state.BitmapPath.empty()) {
+            sounds_->RememberSettings();
+        }
     });
     engine_.state.OnProgress = [this](std::int32_t percent) { ScoreProgress(percent); };
     StartWizard();
@@ -345,6 +356,8 @@ void TPtnWizard::SetCaptions() {
     for (const auto& [control, hint] : hints) {
         control->setToolTip(FromUtf8(texts[hint]));
     }
+    ui_->TransparentColorListBox->setToolTip(FromUtf8(texts[Res::restransparentcolorlistboxhint] +
+                                                      ' ' + texts[Res::resdoubleclickcolorhint]));
     SetOffsetHint();
     // Labels take the size of their text, so that a longer translation is never cut off; the
     // lines that the window fills later keep the room they were given.
@@ -476,6 +489,7 @@ void TPtnWizard::ShowNoteTypePage() {
     ui_->NoteLengthEdit->setText(FromUtf8(state.NoteLength));
     ui_->TempoUpDown->setValue(state.Tempo);
     sounds_->FillNotePage();
+    ShowNotePlayLine();
 }
 
 void TPtnWizard::ShowProgressPage() {
@@ -547,6 +561,7 @@ void TPtnWizard::UseTransparentColorPagePrevClick() {
 void TPtnWizard::UseTransparentColorPageNextClick() {
     ConverterState& state = engine_.state;
     state.UseTransparentColour = ui_->UseTransparentColorCheckBox->isChecked();
+    sounds_->RememberSettings();
     if (state.UseTransparentColour) {
         ShowTransparentColorPage();
     } else if (HasOffsetRange(state)) {
@@ -566,6 +581,7 @@ void TPtnWizard::TransparentColorPagePrevClick() {
 
 void TPtnWizard::TransparentColorPageNextClick() {
     engine_.state.TransparentIndex = ui_->TransparentColorListBox->currentRow();
+    sounds_->RememberSettings();
     if (HasOffsetRange(engine_.state)) {
         ShowOffsetPage();
     } else {
@@ -585,6 +601,7 @@ void TPtnWizard::OffsetPagePrevClick() {
 
 void TPtnWizard::OffsetPageNextClick() {
     SetTopOffset(engine_, ui_->OffsetUpDown->Position());
+    sounds_->RememberSettings();
     ShowNoteTypePage();
 }
 
@@ -689,11 +706,8 @@ void TPtnWizard::StopPlaying() {
     }
 }
 
-bool TPtnWizard::MakeMusic(Music& music) {
+Settings TPtnWizard::ShownSettings() {
     const ConverterState& state = engine_.state;
-    if (state.BitmapPath.empty() || !state.Picture || building_) {
-        return false;
-    }
     // The shown page's choices, and the colours' sounds as the Sound dialog left them, are heard
     // before Next writes them; the state is left as it is.
     Settings settings = SettingsOf(state);
@@ -706,17 +720,57 @@ bool TPtnWizard::MakeMusic(Music& music) {
     }
     // The tracks' sounds follow their colours, whose order the silent colour sets.
     settings.music.tracks = sounds_->ChosenMusic().tracks;
-    if (!MusicTimingOf(engine_, settings, music.timing)) {
+    return settings;
+}
+
+bool TPtnWizard::MakeMusic(Music& music) {
+    const ConverterState& state = engine_.state;
+    if (state.BitmapPath.empty() || !state.Picture || building_) {
+        return false;
+    }
+    const Settings settings = ShownSettings();
+    // What cannot be played is shown on the pages and keeps Play disabled: no message here.
+    if (!CheckPlayable(state, settings).Playable() ||
+        !MusicTimingOf(engine_, settings, music.timing)) {
         return false;
     }
     music.notes = MakeScoreNotes(*state.Picture, PaletteOf(state), settings, music.timing);
     return true;
 }
 
+void TPtnWizard::ShowNotePlayLine() {
+    if (CurrentPage() != ui_->NoteTypePage || !engine_.state.Picture ||
+        engine_.state.BitmapPath.empty()) {
+        notePlayLabel_->clear();
+        return;
+    }
+    // The note page's own choices, at the offset chosen before it.
+    Settings settings = SettingsOf(engine_.state);
+    settings.noteLength = ToUtf8(ui_->NoteLengthEdit->text());
+    const ScaleKey scale = sounds_->ShownScale();
+    settings.music.scale = scale.scale;
+    settings.music.tonic = scale.tonic;
+    notePlayLabel_->setText(
+        FromUtf8(PlayProblemLine(CheckPlayable(engine_.state, settings), engine_.texts)));
+}
+
+void TPtnWizard::SelectRememberedBank() {
+    const std::optional<std::string> bank = sounds_->TakeRememberedBank();
+    if (!bank || *bank == engine_.state.Music.soundBank || !ui_->SoundBankChoice->Select(*bank)) {
+        return;
+    }
+    engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
+    if (ownedPlayer_) {
+        ownedPlayer_->SetBank(engine_.state.Music.soundBank);
+    }
+}
+
 void TPtnWizard::PageChoiceChanged() {
     if (transport_ != nullptr) {
         transport_->MusicChanged();
     }
+    // Play follows whether the choices shown can be played.
+    ShowPlayState();
 }
 
 void TPtnWizard::ShowPlayState() {
@@ -729,10 +783,24 @@ void TPtnWizard::ShowPlayState() {
     const bool available = !searching && player_ != nullptr && player_->Available();
     const ConverterState& state = engine_.state;
     const bool loaded = !state.BitmapPath.empty() && state.Picture && state.Picture->Width() > 0;
-    ui_->PlayButton->setEnabled(available && loaded && !building_);
+    // Music that cannot be played is not offered: the status line says what to change.
+    const QString problem =
+        loaded && !building_
+            ? FromUtf8(PlayProblemLine(CheckPlayable(state, ShownSettings()), engine_.texts))
+            : QString();
+    ui_->PlayButton->setEnabled(available && loaded && !building_ && problem.isEmpty());
     ui_->PlayButton->setToolTip(
-        FromUtf8(engine_.texts[available || searching ? Res::resplaybuttonhint
-                                                      : Res::resplaybuttonnooutputhint]));
+        !problem.isEmpty()
+            ? problem
+            : FromUtf8(engine_.texts[available || searching ? Res::resplaybuttonhint
+                                                            : Res::resplaybuttonnooutputhint]));
+    // The line does not replace what a failed reload says; the offset page says it in full.
+    QLabel* status = ui_->PreviewStatusLabel;
+    const QString line = CurrentPage() == ui_->OffsetPage ? QString() : problem;
+    if (status->text().isEmpty() || status->text() == playStatus_) {
+        status->setText(line);
+        playStatus_ = line;
+    }
     ui_->PlayButton->setText(FromUtf8(
         engine_
             .texts[transport_->Playing() ? Res::resstopbuttoncaption : Res::resplaybuttoncaption]));
@@ -785,6 +853,9 @@ void TPtnWizard::BitmapPathEditChange() {
             watcher_->Loaded(FromUtf8(path));
         }
         shownPath_ = path;
+        // Another picture takes what is remembered of it before any page shows it.
+        sounds_->PictureOpened();
+        SelectRememberedBank();
         ShowPreviewPicture(path == shown);
         ui_->NextButton->setEnabled(true);
     } else {
@@ -1018,6 +1089,8 @@ void TPtnWizard::PlacePreview() {
             QWidget::setTabOrder(ui_->PlayButton, ui_->MusMemo);
         }
     }
+    // A click on the colour page picks the silent colour; elsewhere it moves the playhead.
+    preview_->SetClickPicksPixel(page == ui_->TransparentColorPage);
     // The colour page shows the silent colour's pixels as see-through; other pages show them.
     if (page != ui_->TransparentColorPage) {
         ui_->PreviewImage->SetSilentColour(kSeeThrough);
@@ -1156,6 +1229,19 @@ void TPtnWizard::ShowOffsetInfo() {
     const MusicChoices music = sounds_->ChosenMusic();
     const ScaleKey scale{music.scale, music.tonic};
     const int offset = ui_->OffsetUpDown->value();
+    // Rows outside the MIDI keys have no note to name: the line says so and what fits instead.
+    if (!RowsFit(scale, state.Picture->Height(), offset)) {
+        const int fitting =
+            FittingTopOffset(scale, state.Picture->Height(), state.MaxTopOffset, offset);
+        ui_->OffsetInfoLabel->setText(FromUtf8(
+            fitting < 0 ? FormatText(engine_.texts[Res::reseoutofkeysnofit], {ScaleName(scale)})
+                        : FormatText(engine_.texts[Res::reseoutofkeys],
+                                     {ScaleName(scale), std::to_string(fitting)})));
+        if (CurrentPage() == ui_->OffsetPage) {
+            LayoutPage(ui_->OffsetPage);
+        }
+        return;
+    }
     const int topKey = std::clamp(KeyOfStep(scale, Piece::StepOfRow(offset, 0)), 0, 127);
     const int bottomKey =
         std::clamp(KeyOfStep(scale, Piece::StepOfRow(offset, state.Picture->Height() - 1)), 0, 127);

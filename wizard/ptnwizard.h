@@ -22,6 +22,7 @@
 #include "sound/bankgapline.h"
 #include "wizard/filedialogs.h"
 
+class QLabel;
 class QMimeData;
 
 namespace Ui {
@@ -42,6 +43,7 @@ class Player;
 class Preview;
 class Transport;
 struct Music;
+struct Settings;
 
 class TPtnWizard : public QWidget {
     Q_OBJECT
@@ -145,8 +147,15 @@ class TPtnWizard : public QWidget {
     void PlayButtonClick();
     void StopPlaying();
     void ShowPlayState();
-    // The music as the settings stand, the shown page's own choices included.
+    // The settings as they stand, the shown page's own choices included: what Play plays.
+    Settings ShownSettings();
+    // The music of ShownSettings; false, without a message, when it cannot be played (the pages
+    // say why).
     bool MakeMusic(Music& music);
+    // The note page's line on what keeps its choices from playing, and how to change them.
+    void ShowNotePlayLine();
+    // The sound bank the picture loaded now remembers, when it is listed.
+    void SelectRememberedBank();
     // A choice on the shown page changed: the music follows while it plays.
     void PageChoiceChanged();
     // The save dialog with `title`, offering every kind of output, at the output path; the path
@@ -191,6 +200,9 @@ class TPtnWizard : public QWidget {
     Player* player_ = nullptr;  // null: nothing can play
     Preview* preview_ = nullptr;
     Transport* transport_ = nullptr;
+
+    QLabel* notePlayLabel_ = nullptr;  // the note page's line on what cannot be played
+    QString playStatus_;               // what the preview's status line says of Play, if anything
 
     BankGapLine bankGaps_;  // the offset page's line on the notes the sound bank lacks
 

@@ -92,6 +92,15 @@ bool SoundBankChoice::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool SoundBankChoice::Select(const std::string& bank) {
+    const int index = list_->findData(FromUtf8(bank));
+    if (index < 0) {
+        return false;
+    }
+    list_->setCurrentIndex(index);
+    return true;
+}
+
 std::string SoundBankChoice::Bank() const {
     return list_->currentData().toString().toStdString();
 }

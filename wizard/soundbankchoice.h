@@ -28,6 +28,10 @@ class SoundBankChoice : public QWidget {
     void Fill(const std::vector<std::string>& banks, const std::string& chosen,
               const ResStrs& texts);
 
+    // Selects the entry of `bank` (empty: built-in) when it is listed, as a picture that remembers
+    // its bank asks; answers whether it is. Nothing is remembered for the next window.
+    bool Select(const std::string& bank);
+
     // The chosen bank's path; empty for built-in.
     std::string Bank() const;
 

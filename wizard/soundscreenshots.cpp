@@ -5,10 +5,11 @@
 // writes OUTPUT_DIR/PREFIX-sound.png, the dialog of each colour's sound over the note page with
 // a scale and key chosen, and PREFIX-command.png, the last page with the command line that makes
 // the same file, and PREFIX-bank-gaps.png, the offset page naming the rows that the first sound
-// bank found has no sound for (made only when there is one). The picture and the output are shown
-// as a user's files in their home folder and the program by its installed name, whatever the paths
-// of this run. The settings the wizard remembers go to a temporary folder, never the user's. Runs
-// on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// bank found has no sound for (made only when there is one), and PREFIX-offset-outside.png, the
+// offset page when the rows leave the MIDI keys in a pentatonic scale. The picture and the output
+// are shown as a user's files in their home folder and the program by its installed name, whatever
+// the paths of this run. The settings the wizard remembers go to a temporary folder, never the
+// user's. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,5 +124,18 @@ int main(int argc, char** argv) {
     line->setCursorPosition(0);
     QApplication::processEvents();
     ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && ok;
+
+    // A scale of five steps to the octave at offset 0: the offset page says that the rows leave
+    // the MIDI keys and which offset fits, and Play waits for it.
+    auto* prev = window.findChild<QPushButton*>(QStringLiteral("PrevButton"));
+    prev->click();
+    window.findChild<QComboBox*>(QStringLiteral("ScaleComboBox"))
+        ->setCurrentText(QStringLiteral("minor-pentatonic"));
+    ClickNext(window);
+    prev->click();
+    prev->click();
+    window.findChild<QSpinBox*>(QStringLiteral("OffsetUpDown"))->setValue(0);
+    QApplication::processEvents();
+    ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("offset-outside"))) && ok;
     return ok ? 0 : 1;
 }

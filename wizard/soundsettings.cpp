@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVariant>
+#include <utility>
 
 #include "app/commandlinetext.h"
 #include "engine/bitmaploader.h"
 #include "music/scale.h"
+#include "wizard/doubleclickopen.h"
+#include "wizard/picturesettings.h"
 #include "wizard/voicedialog.h"
 
 namespace pictone {
@@ -89,8 +92,11 @@ SoundSettings::SoundSettings(QWidget* window, const AppContext& engine, const Pa
               "NoteSoundButton", QRect(262, 98, 120, 30), "top,right");
     QWidget::setTabOrder(pages.noteTypeBox, scaleBox_);
     QWidget::setTabOrder(scaleBox_, keyBox_);
+    for (QComboBox* box : {scaleBox_, keyBox_}) {
+        connect(box, &QComboBox::currentIndexChanged, this, &SoundSettings::scaleChanged);
+    }
 
-    // The colour page: the sound of the colour selected, also by a double click on it.
+    // The colour page: the sound of the colour selected, or of one double-clicked.
     auto* colourSound =
         Place(new QPushButton(FromUtf8(texts[Res::ressoundbuttoncaption]), pages.colourPage),
               "ColorSoundButton", QRect(262, 8, 120, 30), "top,right");
@@ -102,7 +108,10 @@ SoundSettings::SoundSettings(QWidget* window, const AppContext& engine, const Pa
         }
     };
     connect(colourSound, &QPushButton::clicked, this, openSelected);
-    connect(list, &QListWidget::itemDoubleClicked, this, openSelected);
+    // A double click opens the colour's sound and leaves the silent colour as it was.
+    new DoubleClickOpen(list, [this](QListWidgetItem* item) {
+        OpenVoiceDialog(static_cast<Colour>(item->data(Qt::UserRole).toUInt()));
+    });
     connect(noteSound, &QPushButton::clicked, this, [this] {
         OrderNoteColours(engine_.state);
         OpenVoiceDialog(engine_.state.NoteColourCount > 0 ? engine_.state.NoteColours[0]
@@ -148,26 +157,54 @@ void SoundSettings::FollowPicture() {
     }
     picture_ = state.BitmapPath;
     sounds_ = picture_.empty() ? PictureSounds{} : LoadPictureSounds(settings_, picture_);
+    rememberedBank_.reset();
+    if (!picture_.empty()) {
+        const PictureSettings remembered = LoadPictureSettings(settings_, picture_);
+        ApplyPictureSettings(remembered, engine_.options, state);
+        if (!engine_.options.HasSoundBankOption) {
+            rememberedBank_ = remembered.soundBank;
+        }
+    }
     if (!picture_.empty() && picture_ == commandPicture_) {
-        // The command line's choices come before those remembered.
+        // The command line's sounds come before those remembered: they name its tracks.
         for (const auto& [colour, choice] : commandSounds_.colours) {
             sounds_.colours[colour] = choice;
         }
-        if (commandSounds_.scaleChosen) {
-            sounds_.scaleChosen = true;
-            sounds_.scale = commandSounds_.scale;
-            sounds_.tonic = commandSounds_.tonic;
-        }
+    }
+    // The command line's scale comes first for every picture of the run.
+    if (engine_.options.HasScaleOption) {
+        sounds_.scaleChosen = true;
+        sounds_.scale = commandMusic_.scale;
+        sounds_.tonic = commandMusic_.tonic;
     }
     // A picture without a scale of its own plays in the command line's.
     state.Music.scale = sounds_.scaleChosen ? sounds_.scale : commandMusic_.scale;
     state.Music.tonic = sounds_.scaleChosen ? sounds_.tonic : commandMusic_.tonic;
 }
 
+void SoundSettings::PictureOpened() {
+    FollowPicture();
+}
+
+std::optional<std::string> SoundSettings::TakeRememberedBank() {
+    FollowPicture();
+    return std::exchange(rememberedBank_, std::nullopt);
+}
+
 void SoundSettings::Remember() {
     if (!picture_.empty()) {
         SavePictureSounds(settings_, picture_, sounds_);
+        SavePictureSettings(settings_, picture_, PictureSettingsOf(engine_.state));
     }
+}
+
+void SoundSettings::RememberSettings() {
+    FollowPicture();
+    Remember();
+}
+
+ScaleKey SoundSettings::ShownScale() const {
+    return ScaleKey{std::max(0, scaleBox_->currentIndex()), std::max(0, keyBox_->currentIndex())};
 }
 
 void SoundSettings::FillNotePage() {

@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QSettings>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/commandlineoptions.h"
+#include "music/scale.h"
 #include "wizard/picturesounds.h"
 
 class QComboBox;
@@ -41,8 +43,21 @@ class SoundSettings : public QObject {
     // those of the picture it named. engine must outlive this object.
     SoundSettings(QWidget* window, const AppContext& engine, const Pages& pages);
 
+    // A picture was loaded: when it is another than before, the state takes what is remembered of
+    // it (its transparency, offset, note type, length, tempo, scale and key), the command line's
+    // choices first.
+    void PictureOpened();
+    // The sound bank remembered for the picture loaded now, unless the command line named one:
+    // once after the picture was opened, for the window to select it; then nothing.
+    std::optional<std::string> TakeRememberedBank();
+    // Keeps what the state holds now for the picture loaded now, its sounds included: called when
+    // a page writes its choices.
+    void RememberSettings();
+
     // Entering the note page: the scale and key of the picture loaded now.
     void FillNotePage();
+    // The scale and key the note page shows.
+    ScaleKey ShownScale() const;
     // Leaving the note page by Next: the scale and key, and every colour's sound by its track,
     // into the conversion state; and remembered for the picture.
     void ReadNotePage();
@@ -61,6 +76,8 @@ class SoundSettings : public QObject {
   signals:
     // The dialog changed a colour's sound: what plays now sounds otherwise.
     void soundsChanged();
+    // The user chose another scale or key on the note page.
+    void scaleChanged();
 
   private:
     // Reads what is remembered of the picture loaded now, when it is another than before.
@@ -72,6 +89,7 @@ class SoundSettings : public QObject {
     QSettings settings_;   // the user's settings of pictone
     std::string picture_;  // the picture whose choices sounds_ holds
     PictureSounds sounds_;
+    std::optional<std::string> rememberedBank_;
     // What the command line chose, for the picture it named.
     std::string commandPicture_;
     PictureSounds commandSounds_;

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -164,6 +165,8 @@ class WizardTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
+    void init();
     void opensOnTheBitmapPageWithTheCommandLineBitmapAndItsPreview();
     void withoutALoadedBitmapNextStaysDisabled();
     void pagesFollowTheTransitionTable_data();
@@ -215,7 +218,18 @@ class WizardTest : public QObject {
 
   private:
     TempDir dir_;
+    TempDir config_;
 };
+
+// What a window remembers of a picture stays in this run's own settings, and each test starts
+// with none.
+void WizardTest::initTestCase() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(config_.path()));
+}
+
+void WizardTest::init() {
+    QSettings(QStringLiteral("pictone"), QStringLiteral("pictone")).clear();
+}
 
 void WizardTest::opensOnTheBitmapPageWithTheCommandLineBitmapAndItsPreview() {
     Harness h;
@@ -386,9 +400,10 @@ void WizardTest::commandLineValuesAreThePagesInitialValues() {
     // The -o path is shown on the last page, whatever bitmap was chosen.
     QCOMPARE(h.Find<QLineEdit>("MusPathEdit")->text(), Q(out));
 
-    // Defaults without options: x1, 32, 125.
+    // Defaults without options: x1, 32, 125, for a picture that remembers nothing (the one above
+    // remembers what it was given).
     Harness plain;
-    QVERIFY(plain.CommandLine({"-W", pic}));
+    QVERIFY(plain.CommandLine({"-W", WritePicture(dir_, "fresh.bmp", 5, 10, 4)}));
     plain.Open();
     plain.Next();
     plain.Next();
@@ -397,7 +412,7 @@ void WizardTest::commandLineValuesAreThePagesInitialValues() {
     QCOMPARE(plain.Find<QLineEdit>("NoteLengthEdit")->text(), QStringLiteral("32"));
     QCOMPARE(plain.Find<QLineEdit>("TempoEdit")->text(), QStringLiteral("125"));
     plain.Next();
-    QCOMPARE(plain.Find<QLineEdit>("MusPathEdit")->text(), Q(dir_.File("values.mus")));
+    QCOMPARE(plain.Find<QLineEdit>("MusPathEdit")->text(), Q(dir_.File("fresh.mus")));
 }
 
 void WizardTest::pagesWriteBackOnlyOnNext() {
