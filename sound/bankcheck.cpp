@@ -67,7 +67,8 @@ BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
         RowSet missing;
         for (std::size_t t = 0; t < played.size(); ++t) {
             const TrackSound sound = arrangement.Track(static_cast<int>(t));
-            if (sound.mute) {
+            // A drum track's keys do not move with the offset; the bank's kit plays what it has.
+            if (sound.mute || sound.drums) {
                 continue;
             }
             const KeySet& sounds = keys.program[static_cast<std::size_t>(
