@@ -57,6 +57,9 @@ def pictures(folder):
         key = format(i, "x")
         rows.append(("." * i + key * (i + 1) + "." * 40)[:24])
     made["sixteen.bmp"] = (rows, palette)
+    # A beat: every row a drum of the kit, the bottom row the bass drum.
+    made["beat.bmp"] = (["..X...X...XX....", "X.X.X.X.X.X.X.X.", "....X.......X...",
+                         "X.......XX......"], {"X": 0x202020, ".": 0xFFFFFF})
     paths = {}
     for name, (rows, colours) in made.items():
         paths[name] = os.path.join(folder, name)
@@ -98,7 +101,18 @@ def cases(examples, made):
         ("256ths at tempo 889", chords, ["-T", "-l", "256", "-p", "889"]),
         ("512ths at tempo 999", chords, ["-T", "-l", "512", "-p", "999"]),
         ("1024ths for -l 999 at tempo 999", runs, ["-T", "-l", "999", "-p", "999"]),
+        # Percussion parts on channel 10: one drum track, and two with a melody between them.
+        ("drums", runs, ["-T", "-l", "8", "-i", "A:drums"]),
+        ("drum tracks and a melody", made["sixteen.bmp"],
+         ["-T", "-l", "16", "-i", "A:drums:v80,C:drums:hold,D:flute"]),
+        ("drums held", made["beat.bmp"], ["-T", "-l", "8", "-H", "-i", "A:drums"]),
     ]
+
+
+def note_channels(path):
+    """Per track (the tempo track left out): the channels its notes play on."""
+    return [sorted({m.channel for m in track if m.type in ("note_on", "note_off")})
+            for track in mido.MidiFile(path).tracks[1:]]
 
 
 def notes(path):
@@ -126,21 +140,26 @@ def notes(path):
                 return total + (tick - at) * tempo / 1e6 / midi.ticks_per_beat
         return total
 
-    result = []
-    for track in midi.tracks[1:]:
+    # Strikes and releases are paired on their channel, whichever track sends them: tracks that
+    # share a channel may release each other's notes. At one tick releases come first.
+    events = []
+    for number, track in enumerate(midi.tracks[1:]):
         tick = 0
-        sounding = {}
-        found = []
         for message in track:
             tick += message.time
-            if message.type not in ("note_on", "note_off"):
-                continue
-            if message.type == "note_on" and message.velocity > 0:
-                sounding.setdefault(message.note, []).append(tick)
-            else:
-                start = sounding[message.note].pop(0)
-                found.append((seconds(start), seconds(tick), message.note))
-        result.append(sorted(found))
+            if message.type in ("note_on", "note_off"):
+                on = message.type == "note_on" and message.velocity > 0
+                events.append((tick, on, number, message.channel, message.note))
+    events.sort(key=lambda e: (e[0], e[1]))
+    result = [[] for _ in midi.tracks[1:]]
+    sounding = {}
+    for tick, on, number, channel, note in events:
+        if on:
+            sounding.setdefault((channel, note), []).append((tick, number))
+        else:
+            start, striker = sounding[(channel, note)].pop(0)
+            result[striker].append((seconds(start), seconds(tick), note))
+    result = [sorted(found) for found in result]
     return result, tempos[0][1] / 1e6 / midi.ticks_per_beat
 
 
@@ -232,7 +251,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         made = pictures(folder)
-        lilypond_cases = {"heart", "G harmonic minor", "thirds of a whole"}
+        lilypond_cases = {"heart", "G harmonic minor", "thirds of a whole", "drums"}
         for number, (name, picture, options) in enumerate(cases(examples, made)):
             base = os.path.join(folder, f"case{number}")
             ok = run([pictone] + options + ["-o", base + ".mid", picture], failures, name)
@@ -243,6 +262,12 @@ def main():
             if not ok:
                 continue
             compare(name, notes(base + ".mid"), notes(base + "-ms.mid"), failures)
+            if "drums" in " ".join(options):
+                # The same channels as pictone's file: drums on channel 10 (index 9).
+                ours, theirs = note_channels(base + ".mid"), note_channels(base + "-ms.mid")
+                if ours != theirs or [9] not in ours:
+                    failures.append(f"{name}: channels {ours} in pictone's MIDI, {theirs} in "
+                                    "MuseScore's")
             if number == 0:
                 streams(pictone, options, picture, base, folder, failures)
             if number < 2:
