@@ -3,7 +3,8 @@
 //   sound-screenshots OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
 //
 // writes OUTPUT_DIR/PREFIX-sound.png, the dialog of each colour's sound over the note page with
-// a scale and key chosen, and PREFIX-command.png, the last page with the command line that makes
+// a scale and key chosen, PREFIX-drums.png, the same dialog with the second colour playing drums,
+// and PREFIX-command.png, the last page with the command line that makes
 // the same file, and PREFIX-bank-gaps.png, the offset page naming the rows that the first sound
 // bank found has no sound for (made only when there is one). The picture and the output are shown
 // as a user's files in their home folder and the program by its installed name, whatever the paths
@@ -109,6 +110,23 @@ int main(int argc, char** argv) {
         dialog->accept();
     });
     window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
+    // The dialog again, the second colour playing drums; cancelled, so the rest stays as it was.
+    bool drumsShot = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<VoiceDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceColorComboBox"))->setCurrentIndex(1);
+        auto* instruments =
+            dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"));
+        instruments->setCurrentIndex(instruments->count() - 1);
+        QApplication::processEvents();
+        drumsShot =
+            SavePicture(WindowWithBox(window, *dialog, 16), run.PathOf(QStringLiteral("drums")));
+        dialog->reject();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
     ClickNext(window);
 
     // The command line as the installed program shows it for the user's own files.
@@ -122,6 +140,7 @@ int main(int argc, char** argv) {
     line->setText(shown);
     line->setCursorPosition(0);
     QApplication::processEvents();
-    ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && ok;
+    ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && drumsShot &&
+         ok;
     return ok ? 0 : 1;
 }
