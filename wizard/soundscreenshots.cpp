@@ -4,12 +4,13 @@
 //
 // writes OUTPUT_DIR/PREFIX-sound.png, the dialog of each colour's sound over the note page with
 // a scale and key chosen, PREFIX-drums.png, the same dialog with the second colour playing drums,
-// and PREFIX-command.png, the last page with the command line that makes
-// the same file, and PREFIX-bank-gaps.png, the offset page naming the rows that the first sound
-// bank found has no sound for (made only when there is one). The picture and the output are shown
-// as a user's files in their home folder and the program by its installed name, whatever the paths
-// of this run. The settings the wizard remembers go to a temporary folder, never the user's. Runs
-// on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// PREFIX-drum-rows.png, the offset page naming each row's drum, and PREFIX-command.png, the last
+// page with the command line that makes the same file, and PREFIX-bank-gaps.png, the offset page
+// naming the rows that the first sound bank found has no sound for (made only when there is one).
+// The picture and the output are shown as a user's files in their home folder and the program by
+// its installed name, whatever the paths of this run. The settings the wizard remembers go to a
+// temporary folder, never the user's. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,6 +142,27 @@ int main(int argc, char** argv) {
     line->setCursorPosition(0);
     QApplication::processEvents();
     ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && drumsShot &&
+         ok;
+
+    // Back on the note page, the second colour plays drums; the offset page names each row's
+    // drum.
+    window.findChild<QPushButton*>(QStringLiteral("PrevButton"))->click();
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<VoiceDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceColorComboBox"))->setCurrentIndex(1);
+        auto* instruments =
+            dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"));
+        instruments->setCurrentIndex(instruments->count() - 1);
+        dialog->accept();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
+    window.findChild<QPushButton*>(QStringLiteral("PrevButton"))->click();
+    QApplication::processEvents();
+    ok = (window.CurrentPage()->objectName() == QStringLiteral("OffsetPage") &&
+          SavePicture(window.grab(), run.PathOf(QStringLiteral("drum-rows")))) &&
          ok;
     return ok ? 0 : 1;
 }
