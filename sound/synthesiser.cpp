@@ -65,6 +65,7 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
     }
     const Arrangement& arrangement = notes.Sounds();
     trackVoices_.resize(static_cast<std::size_t>(tracks_));
+    hiHatOpen_.assign(static_cast<std::size_t>(tracks_), false);
     for (int track = 0; track < tracks_; ++track) {
         const TrackSound sound = arrangement.Track(track);
         TrackVoice& voice = trackVoices_[static_cast<std::size_t>(track)];
@@ -149,16 +150,28 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys, const Ke
 
 void Synthesiser::StrikeDrums(std::int64_t column, int track, const KeySet& now,
                               const KeySet& struck, std::int64_t start, float gain) {
-    const TrackVoice& track_voice = trackVoices_[static_cast<std::size_t>(track)];
+    TrackVoice& track_voice = trackVoices_[static_cast<std::size_t>(track)];
+    constexpr int kClosedHiHat = 42;
+    constexpr int kPedalHiHat = 44;
+    constexpr int kOpenHiHat = 46;
     for (int key = kFirstDrumKey; key <= kLastDrumKey; ++key) {
         // A held run of a row is one hit.
         if (!now.Has(key) || (!track_voice.allFresh && !struck.Has(key))) {
             continue;
         }
+        // A hi-hat closed by hand or pedal stops the open one ringing, as the cymbals close.
+        if ((key == kClosedHiHat || key == kPedalHiHat) &&
+            hiHatOpen_[static_cast<std::size_t>(track)]) {
+            voices_.Choke(track_voice.voice[kOpenHiHat], start);
+        }
         const DrumVoice drum(key, DrumSeed(key, column, track), sampleRate_, tables_);
         const std::int64_t length = DrumLength(key, sampleRate_);
-        voices_.StrikeDrum(drum, drumEnvelope_, start,
-                           std::max<std::int64_t>(0, length - drumEnvelope_.release), gain);
+        track_voice.voice[static_cast<std::size_t>(key)] =
+            voices_.StrikeDrum(drum, drumEnvelope_, start,
+                               std::max<std::int64_t>(0, length - drumEnvelope_.release), gain);
+        if (key == kOpenHiHat) {
+            hiHatOpen_[static_cast<std::size_t>(track)] = true;
+        }
     }
 }
 

@@ -99,7 +99,8 @@ class Synthesiser final : public SampleSource {
     Envelope drumEnvelope_;  // a drum rings for its own length, whatever the column's
     std::array<Envelope, 16> familyEnvelopes_{};
     std::vector<TrackVoice> trackVoices_;
-    Limiter limiter_;  // keeps the mix's peaks below full scale
+    std::vector<bool> hiHatOpen_;  // by track: an open hi-hat was struck (its voice may ring)
+    Limiter limiter_;              // keeps the mix's peaks below full scale
     std::array<double, 128> frequency_{};
     std::array<int, 128> partials_{};
     VoiceSet voices_;

@@ -16,6 +16,15 @@ std::uint64_t VoiceSet::StrikeDrum(const DrumVoice& drum, const Envelope& envelo
     return next_++;
 }
 
+void VoiceSet::Choke(std::uint64_t number, std::int64_t at) {
+    const auto found = std::lower_bound(
+        drums_.begin(), drums_.end(), number,
+        [](const Drum& voice, std::uint64_t wanted) { return voice.number < wanted; });
+    if (found != drums_.end() && found->number == number) {
+        found->held = std::clamp<std::int64_t>(at - found->start, 0, found->held);
+    }
+}
+
 bool VoiceSet::Extend(std::uint64_t number, std::int64_t more) {
     const auto found = std::lower_bound(
         voices_.begin(), voices_.end(), number,

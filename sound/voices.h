@@ -23,6 +23,10 @@ class VoiceSet {
     std::uint64_t StrikeDrum(const DrumVoice& drum, const Envelope& envelope, std::int64_t start,
                              std::int64_t held, float gain);
 
+    // Lets drum `number` fade out from sample `at` on (at or after the samples rendered so far),
+    // when it is still sounding then.
+    void Choke(std::uint64_t number, std::int64_t at);
+
     // Holds voice `number` for `more` samples longer; answers false when it is over already. The
     // samples rendered so far must not have reached its release.
     bool Extend(std::uint64_t number, std::int64_t more);

@@ -106,5 +106,40 @@ TEST(DrumsTest, aHeldRun_isOneHitThatRingsAsLongAsASingleOne) {
     EXPECT_NE(RenderAll(roll, timing), RenderAll(single, timing));
 }
 
+// A closed hi-hat stops an open one ringing on the same track: after the closed one has rung out
+// the track is silent, while the open one alone would still ring.
+TEST(DrumsTest, aClosedHiHat_stopsTheOpenOneRinging) {
+    const MusicTiming timing = Timing("16", 125);
+    const auto track = [] {
+        Arrangement sounds;
+        sounds.tracks.push_back({});
+        sounds.tracks[0].drums = true;
+        return sounds;
+    };
+    FakeNotes open(1, {{Keys({46})}, {{}}, {{}}});
+    open.sounds = track();
+    FakeNotes closed(1, {{Keys({46})}, {Keys({42})}, {{}}});
+    closed.sounds = track();
+    const std::vector<std::int16_t> alone = RenderAll(open, timing);
+    const std::vector<std::int16_t> choked = RenderAll(closed, timing);
+    const auto after = static_cast<std::size_t>(ColumnStartSample(timing, 1, kSampleRate) +
+                                                DrumLength(42, kSampleRate));
+    ASSERT_GT(alone.size(), after + 1000);
+    const auto loudest = [](const std::vector<std::int16_t>& samples, std::size_t from,
+                            std::size_t to) {
+        int peak = 0;
+        for (std::size_t i = from; i < to && i < samples.size(); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        }
+        return peak;
+    };
+    EXPECT_GT(loudest(alone, after, after + 1000), 20);
+    EXPECT_EQ(loudest(choked, after, choked.size()), 0);
+    // Up to the closed hi-hat's strike both are the same.
+    const auto strike = static_cast<std::size_t>(ColumnStartSample(timing, 1, kSampleRate));
+    EXPECT_TRUE(std::equal(alone.begin(), alone.begin() + static_cast<std::ptrdiff_t>(strike),
+                           choked.begin()));
+}
+
 }  // namespace
 }  // namespace pictone::test
