@@ -65,7 +65,6 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
     }
     const Arrangement& arrangement = notes.Sounds();
     trackVoices_.resize(static_cast<std::size_t>(tracks_));
-    hiHatOpen_.assign(static_cast<std::size_t>(tracks_), false);
     for (int track = 0; track < tracks_; ++track) {
         const TrackSound sound = arrangement.Track(track);
         TrackVoice& voice = trackVoices_[static_cast<std::size_t>(track)];
@@ -159,9 +158,13 @@ void Synthesiser::StrikeDrums(std::int64_t column, int track, const KeySet& now,
         if (!now.Has(key) || (!track_voice.allFresh && !struck.Has(key))) {
             continue;
         }
-        // A hi-hat closed by hand or pedal stops the open one ringing, as the cymbals close.
+        // A drum struck again stops its last hit ringing, as a drum machine's pad does; a hi-hat
+        // closed by hand or pedal stops the open one, as the cymbals close.
+        if (track_voice.drumsStruck.Has(key)) {
+            voices_.Choke(track_voice.voice[static_cast<std::size_t>(key)], start);
+        }
         if ((key == kClosedHiHat || key == kPedalHiHat) &&
-            hiHatOpen_[static_cast<std::size_t>(track)]) {
+            track_voice.drumsStruck.Has(kOpenHiHat)) {
             voices_.Choke(track_voice.voice[kOpenHiHat], start);
         }
         const DrumVoice drum(key, DrumSeed(key, column, track), sampleRate_, tables_);
@@ -169,9 +172,7 @@ void Synthesiser::StrikeDrums(std::int64_t column, int track, const KeySet& now,
         track_voice.voice[static_cast<std::size_t>(key)] =
             voices_.StrikeDrum(drum, drumEnvelope_, start,
                                std::max<std::int64_t>(0, length - drumEnvelope_.release), gain);
-        if (key == kOpenHiHat) {
-            hiHatOpen_[static_cast<std::size_t>(track)] = true;
-        }
+        track_voice.drumsStruck.Add(key);
     }
 }
 

@@ -76,6 +76,7 @@ class Synthesiser final : public SampleSource {
         float volume = 1.0f;
         bool allFresh = true;                    // every key it sounds is struck afresh
         bool drums = false;                      // plays the drum kit
+        KeySet drumsStruck;                      // the drums struck so far: voice holds them
         std::array<std::uint64_t, 128> voice{};  // the voice each key last had
     };
 
@@ -99,8 +100,7 @@ class Synthesiser final : public SampleSource {
     Envelope drumEnvelope_;  // a drum rings for its own length, whatever the column's
     std::array<Envelope, 16> familyEnvelopes_{};
     std::vector<TrackVoice> trackVoices_;
-    std::vector<bool> hiHatOpen_;  // by track: an open hi-hat was struck (its voice may ring)
-    Limiter limiter_;              // keeps the mix's peaks below full scale
+    Limiter limiter_;  // keeps the mix's peaks below full scale
     std::array<double, 128> frequency_{};
     std::array<int, 128> partials_{};
     VoiceSet voices_;
