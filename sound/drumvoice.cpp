@@ -32,6 +32,10 @@ struct Recipe {
     float lengthMs = 200;  // how long it rings, its fade included
 };
 
+// A part that has died away below this level (-90 dB, under the 16-bit samples' last step) is
+// no longer made.
+constexpr float kInaudible = 3e-5f;
+
 // Ratios of the metallic squares: a cowbell's two (587 and 845 Hz), then four more that make a
 // cymbal's dense, inharmonic spectrum.
 constexpr std::array<float, 6> kMetalRatios = {1.0f, 1.4395f, 1.8003f, 2.5462f, 2.6303f, 3.8967f};
@@ -399,6 +403,7 @@ float DrumVoice::Tick() {
         }
         out += toneLevel_ / (1.0f + tone2Level_) * tone;
         toneLevel_ *= toneFactor_;
+        toneLevel_ = toneLevel_ < kInaudible ? 0.0f : toneLevel_;
     }
     if (noiseLevel_ > 0.0f) {
         // xorshift32: the same numbers on every machine.
@@ -415,6 +420,7 @@ float DrumVoice::Tick() {
             burst_ *= burstFactor_;
         } else {
             noiseLevel_ *= noiseFactor_;
+            noiseLevel_ = noiseLevel_ < kInaudible ? 0.0f : noiseLevel_;
         }
         out += level * noiseFilter_.Run(white);
     }
@@ -427,6 +433,9 @@ float DrumVoice::Tick() {
         }
         out += metalLevel_ * metalFilter_.Run(metal);
         metalLevel_ *= metalFactor_;
+        if (metalLevel_ < kInaudible) {
+            metalCount_ = 0;
+        }
     }
     ++position_;
     return out;
