@@ -633,6 +633,25 @@ TEST_F(Midi, drumRowsAboveTheKitAreSilent_withAWarning) {
     EXPECT_EQ(Run({"-V", "-T", "-c", "FFFFFF", "-o", "plain.mid", "tall.bmp"}).err, "");
 }
 
+// Without drums every MIDI file is what it was before there were drums: files made then, with 16
+// tracks (two sharing a channel), instruments, volumes, mute and hold, byte for byte.
+TEST_F(Midi, withoutDrums_theFilesAreTheSameAsBefore) {
+    const std::string examples = PICTONE_EXAMPLES;
+    const std::string before = PICTONE_NO_DRUMS;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-o", "a.mid", examples + "/rainbow17.bmp"}, "rainbow17.mid"},
+        {{"-H", "-i", "A:flute:v90,C:mute,O:hold,Z:v20", "-o", "a.mid",
+          examples + "/rainbow17.bmp"},
+         "rainbow17-voices.mid"},
+    };
+    for (const auto& [args, golden] : cases) {
+        ASSERT_EQ(Run(args).status, 0) << golden;
+        EXPECT_EQ(test::ReadFile(dir.File(args[args.size() - 2])),
+                  test::ReadFile(before + "/" + golden))
+            << golden;
+    }
+}
+
 TEST_F(Midi, aScaleChoosesTheKeys_andRowsPastKey127AreRefusedNamingAnOffsetThatFits) {
     WriteExample();
     // D dorian at offset 4: step 70 (the top row) is the tonic five octaves above D4 (62), key
