@@ -34,6 +34,22 @@ bool ParseVolume(std::string_view text, int& volume) {
     return true;
 }
 
+// "drums" in any case; "steel-drums" and the like name the instrument.
+bool IsDrums(std::string_view field) {
+    constexpr std::string_view kDrums = "drums";
+    if (field.size() != kDrums.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c =
+            field[i] >= 'A' && field[i] <= 'Z' ? static_cast<char>(field[i] + 32) : field[i];
+        if (c != kDrums[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Applies one item's fields to `choice`.
 bool ParseFields(std::string_view fields, TrackChoice& choice) {
     bool instrument = false;
@@ -41,7 +57,7 @@ bool ParseFields(std::string_view fields, TrackChoice& choice) {
     while (true) {
         const std::size_t colon = fields.find(':');
         const std::string_view field = fields.substr(0, colon);
-        if (field == "drums") {
+        if (IsDrums(field)) {
             // The kit takes the instrument's place.
             if (instrument) {
                 return false;

@@ -219,7 +219,8 @@ TEST(Tracks, voicesReadPerTrackLetter) {
 // other way round, and "steel drums" stays the instrument.
 TEST(Tracks, drumsReadAsTheInstrumentsPlace) {
     std::array<TrackChoice, 16> tracks{};
-    ASSERT_TRUE(ParseVoices("AB:flute,A:drums:v80:hold,C:drums,C:organ,D:steel-drums", tracks));
+    ASSERT_TRUE(
+        ParseVoices("AB:flute,A:drums:v80:hold,C:drums,C:organ,D:steel-drums,E:Drums", tracks));
     EXPECT_TRUE(tracks[0].drums);
     EXPECT_EQ(tracks[0].program, 0);
     EXPECT_EQ(tracks[0].volume, 80);
@@ -228,7 +229,8 @@ TEST(Tracks, drumsReadAsTheInstrumentsPlace) {
     EXPECT_EQ(tracks[2].program, 17);
     EXPECT_FALSE(tracks[3].drums);
     EXPECT_EQ(tracks[3].program, 115);
-    EXPECT_EQ(VoicesText(tracks), "A:drums:v80:hold,B:74,C:17,D:115");
+    EXPECT_TRUE(tracks[4].drums);
+    EXPECT_EQ(VoicesText(tracks), "A:drums:v80:hold,B:74,C:17,D:115,E:drums");
     std::array<TrackChoice, 16> again{};
     ASSERT_TRUE(ParseVoices(VoicesText(tracks), again));
     EXPECT_EQ(again, tracks);
