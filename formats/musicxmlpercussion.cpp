@@ -49,8 +49,9 @@ std::vector<PercussionNote> PercussionNotes(const Performance& performance, int 
     const Piece& piece = performance.Source();
     std::vector<PercussionNote> notes(static_cast<std::size_t>(piece.Height()));
     for (int y = 0; y < piece.Height(); ++y) {
-        // The bottom row in the bottom space (F4), each row above one step higher.
-        const int step = 3 + (piece.Height() - 1 - y);
+        // The bottom row in the bottom space (F4), each row above one step higher, up to E9 (the
+        // highest octave MusicXML writes is 9); the rows above start again from F4.
+        const int step = 3 + (piece.Height() - 1 - y) % 35;
         PercussionNote& note = notes[static_cast<std::size_t>(y)];
         note.unpitched = "<unpitched><display-step>";
         note.unpitched += "CDEFGAB"[step % 7];

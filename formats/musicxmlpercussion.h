@@ -1,7 +1,8 @@
 // The percussion part of a drum track in MusicXML: one instrument per drum key the track plays,
 // all on MIDI channel 10 with the key as <midi-unpitched> (counted from 1), a percussion clef, and
 // unpitched notes placed on the staff as the rows sit in the picture, the bottom row (the bass
-// drum) in the bottom space, each note naming its instrument; cymbals and hi-hats with x heads.
+// drum) in the bottom space (the 36th row from the bottom starting there again, within the octaves
+// MusicXML writes), each note naming its instrument; cymbals and hi-hats with x heads.
 #pragma once
 
 #include <string>

@@ -57,6 +57,9 @@ def pictures(folder):
         key = format(i, "x")
         rows.append(("." * i + key * (i + 1) + "." * 40)[:24])
     made["sixteen.bmp"] = (rows, palette)
+    # Every drum of the kit once, from the bottom row up.
+    made["kit.bmp"] = (["." * (46 - i) + "X" + "." * i for i in range(47)],
+                       {"X": 0x202020, ".": 0xFFFFFF})
     # A beat: every row a drum of the kit, the bottom row the bass drum.
     made["beat.bmp"] = (["..X...X...XX....", "X.X.X.X.X.X.X.X.", "....X.......X...",
                          "X.......XX......"], {"X": 0x202020, ".": 0xFFFFFF})
@@ -106,6 +109,7 @@ def cases(examples, made):
         ("drum tracks and a melody", made["sixteen.bmp"],
          ["-T", "-l", "16", "-i", "A:drums:v80,C:drums:hold,D:flute"]),
         ("drums held", made["beat.bmp"], ["-T", "-l", "8", "-H", "-i", "A:drums"]),
+        ("the whole kit", made["kit.bmp"], ["-T", "-l", "16", "-i", "A:drums"]),
     ]
 
 
