@@ -12,10 +12,11 @@ namespace pictone {
 
 // One colour track's choices; the defaults choose nothing.
 struct TrackChoice {
-    int program = 0;    // General MIDI instrument 1..128; 0: none chosen
-    int volume = -1;    // 0..127 as a MIDI channel volume; -1: none chosen (plays as 100)
-    bool mute = false;  // plays nothing
-    bool hold = false;  // a run of one row's pixels is one held note
+    int program = 0;     // General MIDI instrument 1..128; 0: none chosen
+    int volume = -1;     // 0..127 as a MIDI channel volume; -1: none chosen (plays as 100)
+    bool mute = false;   // plays nothing
+    bool hold = false;   // a run of one row's pixels is one held note
+    bool drums = false;  // plays the drum kit on the percussion channel instead of an instrument
     bool operator==(const TrackChoice&) const = default;
 };
 

@@ -53,6 +53,7 @@ bool WriteSheetMusic(const EngineContext& engine, const std::string& path, Outpu
     }
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
     const Performance performance(piece, timing);
+    WarnSilentDrumRows(engine, performance);
     if (compressed) {
         MusicXmlWriter writer(performance, FileName(engine.state.BitmapPath));
         return WriteMxl(writer, path, target.file, target.error);
@@ -113,6 +114,7 @@ bool WriteMidiOutput(const EngineContext& engine, const OutputRequest& /*request
     }
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
     const Performance performance(piece, timing);
+    WarnSilentDrumRows(engine, performance);
     return WriteMidi(performance, FileName(engine.state.BitmapPath), target.sink);
 }
 
@@ -137,6 +139,7 @@ bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
     const Performance performance(piece, timing);
     WarnBankGaps(engine, performance);
+    WarnSilentDrumRows(engine, performance);
     PerformanceNotes notes(performance);
     std::unique_ptr<SampleSource> source;
     switch (PrepareAudio(format, notes, timing, engine.state.Music.soundBank, source)) {

@@ -313,7 +313,7 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
                                static_cast<char>(channelSound.volume)};
         out.Put(std::string_view(volume, sizeof volume));
     }
-    TrackEvents events(out, performance.RowKeys(), channel, plan.timing.columnTicks);
+    TrackEvents events(out, performance.RowKeys(t), channel, plan.timing.columnTicks);
     const int blocks = piece.Walk().BlocksPerTrack();
     for (int block = 0; block < blocks && !out.Failed(); ++block) {
         performance.WalkNotes(t, block, events);

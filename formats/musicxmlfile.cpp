@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formats/musicxmlpercussion.h"
 #include "music/instruments.h"
 #include "music/scale.h"
 #include "res/resstrs.h"
@@ -169,6 +170,10 @@ void MusicXmlWriter::Header(std::string& out) {
             out += "<part-name>" + piece_.TrackName(t) + "</part-name>";
             out += "<part-abbreviation>" + std::string(1, letter) + "</part-abbreviation>";
         }
+        if (!silent && performance_.Drums(t)) {
+            out += PercussionInstruments(performance_, t, id);
+            continue;
+        }
         out += "<score-instrument id=\"" + id + "-I1\"><instrument-name>" +
                XmlText(InstrumentName(program)) + "</instrument-name></score-instrument>";
         out += "<midi-instrument id=\"" + id + "-I1\"><midi-channel>" +
@@ -194,6 +199,11 @@ void MusicXmlWriter::StartPart(int t, std::string& out) {
     event_ = Event{};
     lastRows_ = RowSet{};
     clef_ = spans_[static_cast<std::size_t>(t)].clef;
+    drums_ = !silent && performance_.Drums(t);
+    if (drums_) {
+        clef_ = Clef{};
+        percussion_ = PercussionNotes(performance_, t, "P" + std::to_string(t + 1));
+    }
     out += "<part id=\"P" + std::to_string(t + 1) + "\">\n";
 }
 
@@ -205,6 +215,11 @@ void MusicXmlWriter::OpenMeasureIfDue(std::string& out) {
     const std::int64_t number = position_ / measure + 1;
     out += "<measure number=\"" + std::to_string(number) + "\">\n";
     if (number != 1) {
+        return;
+    }
+    if (drums_) {
+        out += PercussionAttributes(timing_.divisions);
+        TempoMark(out);
         return;
     }
     out += "<attributes><divisions>" + std::to_string(timing_.divisions) +
@@ -226,6 +241,10 @@ void MusicXmlWriter::OpenMeasureIfDue(std::string& out) {
             "<direction placement=\"above\"><direction-type><octave-shift type=\"down\" "
             "size=\"8\"/></direction-type></direction>\n";
     }
+    TempoMark(out);
+}
+
+void MusicXmlWriter::TempoMark(std::string& out) const {
     if (stage_ == 0) {
         out +=
             "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</"
@@ -270,7 +289,8 @@ void MusicXmlWriter::Write(const RowSet& rows, std::int64_t units, const RowSet&
                     const bool stop = !(first && v == 0) || !Both(tiedIn, row).Empty();
                     const bool start = !last || !Both(tiedOut, row).Empty();
                     out += chord ? "<note><chord/>" : "<note>";
-                    out += pitches_[static_cast<std::size_t>(y)];
+                    out += drums_ ? percussion_[static_cast<std::size_t>(y)].unpitched
+                                  : pitches_[static_cast<std::size_t>(y)];
                     out += tail;
                     if (stop) {
                         out += "<tie type=\"stop\"/>";
@@ -278,7 +298,13 @@ void MusicXmlWriter::Write(const RowSet& rows, std::int64_t units, const RowSet&
                     if (start) {
                         out += "<tie type=\"start\"/>";
                     }
+                    if (drums_) {
+                        out += percussion_[static_cast<std::size_t>(y)].instrument;
+                    }
                     out += typeText;
+                    if (drums_) {
+                        out += percussion_[static_cast<std::size_t>(y)].notehead;
+                    }
                     if (stop || start) {
                         out += "<notations>";
                         if (stop) {

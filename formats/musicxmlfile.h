@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/musicxmllayout.h"
+#include "formats/musicxmlpercussion.h"
 #include "music/music.h"
 #include "music/notation.h"
 #include "music/performance.h"
@@ -22,8 +23,8 @@ namespace pictone {
 // first part carries the tempo as a metronome mark and a <sound tempo>. Every column of a part is a
 // chord of its rows' pitches or a rest; a held run (a track that holds) and every note that crosses
 // a barline or is longer than one standard value is written as standard values tied to each other
-// (<tie> and <tied>); the last measure is filled with rests. Every row must be writable
-// (RowsWritable).
+// (<tie> and <tied>); the last measure is filled with rests. A drum track is a percussion part (see
+// musicxmlpercussion.h). Every row must be writable (RowsWritable).
 class MusicXmlWriter {
   public:
     // performance must outlive the writer. title names the work (the picture's file name).
@@ -54,6 +55,8 @@ class MusicXmlWriter {
     void Write(const RowSet& rows, std::int64_t units, const RowSet& tiedIn, const RowSet& tiedOut,
                std::string& out);
     void OpenMeasureIfDue(std::string& out);
+    // The first part's metronome mark, in its first measure.
+    void TempoMark(std::string& out) const;
 
     friend struct MusicXmlVisitor;
 
@@ -75,6 +78,8 @@ class MusicXmlWriter {
     Event event_;
     RowSet lastRows_;  // the rows of the last column added
     std::vector<NoteValue> values_;
+    bool drums_ = false;                      // the current part is a percussion part
+    std::vector<PercussionNote> percussion_;  // its notes of each picture row
 };
 
 // Writes the whole file to sink. Answers false when the sink refused bytes.

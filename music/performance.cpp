@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "music/drumkit.h"
+
 namespace pictone {
 
 namespace performance_detail {
@@ -21,26 +23,18 @@ RowSet Without(const RowSet& a, const RowSet& b) {
 }  // namespace
 
 NoteChange SharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
-                        const RowSet& otherBefore, const RowSet& otherNow) {
-    // The rows each track strikes afresh.
+                        const OtherRows& otherBefore, const OtherRows& otherNow) {
+    // The rows this track strikes afresh.
     const RowSet ownFresh = FreshRows(plan.hold, ownBefore, ownNow);
-    const RowSet otherFresh = FreshRows(plan.partnerHold, otherBefore, otherNow);
-    // The channel sounds the rows of both tracks. Each row struck afresh is struck by one track
-    // (the first when both sound it), which also releases it if it sounded before; a row that
-    // stops is released by a track that had it (the first when both had it); a row that goes on
-    // sounding is left alone.
-    const bool first = plan.share == ChannelShare::First;
-    const RowSet& firstNow = first ? ownNow : otherNow;
-    const RowSet& firstBefore = first ? ownBefore : otherBefore;
-    const RowSet before = Either(ownBefore, otherBefore);
-    const RowSet now = Either(ownNow, otherNow);
-    const RowSet fresh = Either(ownFresh, otherFresh);
-    RowSet mineNow = Both(fresh, ownNow);  // the rows this track strikes
-    RowSet mineBefore = ownBefore;
-    if (!first) {
-        mineNow = Without(mineNow, firstNow);
-        mineBefore = Without(ownBefore, firstBefore);
-    }
+    // The channel sounds the rows of all its tracks. Each row struck afresh is struck by one track
+    // (the first in order that sounds it), which also releases it if it sounded before; a row that
+    // stops is released by a track that had it (the first in order that had it); a row that goes
+    // on sounding is left alone.
+    const RowSet before = Either(ownBefore, otherBefore.all);
+    const RowSet now = Either(ownNow, otherNow.all);
+    const RowSet fresh = Either(ownFresh, otherNow.fresh);
+    const RowSet mineNow = Without(Both(fresh, ownNow), otherNow.earlier);  // the rows it strikes
+    const RowSet mineBefore = Without(ownBefore, otherBefore.earlier);
     return {Either(Both(before, mineNow), Both(Without(before, now), mineBefore)), mineNow};
 }
 
@@ -56,6 +50,14 @@ Performance::Performance(const Piece& piece, const MusicTiming& timing,
         rowKeys_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(
             std::clamp(KeyOfStep(arrangement_.scale, piece.StepOfRow(y)), 0, 127));
     }
+    // A drum track's rows climb the kit from the bottom row; rows above it are silent.
+    RowSet audible;
+    for (int y = 0; y < piece.Height() && y < 128; ++y) {
+        const int key = DrumKeyOfRow(piece.Height() - 1 - y);
+        drumKeys_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(std::max(key, 0));
+        RowSet& set = key < 0 ? silentDrumRows_ : audible;
+        (y < 64 ? set.low : set.high) |= std::uint64_t{1} << (y % 64);
+    }
     const int tracks = piece.Tracks();
     plans_.resize(static_cast<std::size_t>(tracks));
     for (int t = 0; t < tracks; ++t) {
@@ -63,18 +65,28 @@ Performance::Performance(const Piece& piece, const MusicTiming& timing,
         const TrackSound sound = arrangement_.Track(t);
         plan.mute = sound.mute;
         plan.hold = sound.hold;
-        // The 16th track and the 15th share a channel.
-        const int lead = ChannelLeadTrack(t);
-        const int partner =
-            lead != t ? lead : (t + 1 < tracks && ChannelLeadTrack(t + 1) == t ? t + 1 : -1);
-        if (partner >= 0) {
-            const TrackSound partnerSound = arrangement_.Track(partner);
-            // A muted track sounds nothing, so the channel is the other track's alone.
-            if (!sound.mute && !partnerSound.mute) {
-                plan.partner = partner;
-                plan.share = lead == t ? ChannelShare::First : ChannelShare::Second;
-                plan.partnerHold = partnerSound.hold;
+        if (sound.drums) {
+            plan.audible = audible;
+        }
+    }
+    // Tracks on one channel (the drum tracks, a 16th melodic track and the 15th) share its keys.
+    // A muted track sounds nothing, so the channel is the others' alone.
+    for (int t = 0; t < tracks; ++t) {
+        performance_detail::TrackPlan& plan = plans_[static_cast<std::size_t>(t)];
+        if (plan.mute) {
+            continue;
+        }
+        bool firstSounding = true;
+        for (int u = 0; u < tracks; ++u) {
+            const performance_detail::TrackPlan& other = plans_[static_cast<std::size_t>(u)];
+            if (u == t || other.mute || arrangement_.Channel(u) != arrangement_.Channel(t)) {
+                continue;
             }
+            plan.partners.push_back({u, other.hold, u < t});
+            firstSounding = firstSounding && u > t;
+        }
+        if (!plan.partners.empty()) {
+            plan.share = firstSounding ? ChannelShare::First : ChannelShare::Second;
         }
     }
 }

@@ -1,8 +1,9 @@
 // A performance: a Piece heard with its timing and arrangement. It gives the key of each row,
-// each track's sound and MIDI channel (the 16th track plays on the 15th's channel, with its
-// instrument and volume), and one note stream a track at a time: where its notes are struck and
-// released, with mute, hold and the shared channel already applied. The MIDI file, the sheet
-// music, the synthesiser, the sound bank and the player all hear the piece through it.
+// each track's sound and MIDI channel (a 16th melodic track plays on the 15th's channel, with its
+// instrument and volume; every drum track on the percussion channel, with the first one's volume),
+// and one note stream a track at a time: where its notes are struck and released, with mute,
+// hold, the drum kit's silent rows and the shared channels already applied. The MIDI file, the
+// sheet music, the synthesiser, the sound bank and the player all hear the piece through it.
 #pragma once
 
 #include <algorithm>
@@ -19,26 +20,43 @@ namespace pictone {
 
 // What a track does at the start of a column: the rows it releases, then the rows it strikes.
 // A note repeated in the next column is released and struck again at the same moment, unless the
-// track holds; a key the 16th track shares with the 15th is struck and released by one of them.
+// track holds; a key that tracks sharing a channel sound together is struck and released by one of
+// them.
 struct NoteChange {
     RowSet releases;
     RowSet strikes;
     bool Empty() const { return releases.Empty() && strikes.Empty(); }
 };
 
-// How a track shares its MIDI channel: not at all, as the first of the two tracks (which plays a
-// key both sound), or as the second.
+// How a track shares its MIDI channel: not at all, as the first of the tracks on it (which plays
+// a key they sound together), or as a later one.
 enum class ChannelShare { None, First, Second };
 
 namespace performance_detail {
+
+// Another track on a track's channel.
+struct Partner {
+    int track = -1;
+    bool hold = false;
+    bool earlier = false;  // comes before the track in the score's order
+};
 
 // A track's plan: how its notes reach the channel.
 struct TrackPlan {
     bool mute = false;
     bool hold = false;
-    int partner = -1;  // the track sharing the channel, -1 when none
+    RowSet audible{~std::uint64_t{0}, ~std::uint64_t{0}};  // the rows that sound a key
+    std::vector<Partner> partners;  // the other tracks sounding on the channel, in order
     ChannelShare share = ChannelShare::None;
-    bool partnerHold = false;
+};
+
+// What the other tracks on a channel sound in one column: all their rows, the rows of those
+// before the track, and the rows they strike afresh.
+struct OtherRows {
+    RowSet all;
+    RowSet earlier;
+    RowSet fresh;
+    RowSet repeatFresh;  // what they strike afresh in a column that repeats this one
 };
 
 // The rows a track strikes afresh in a column whose rows are `now` after a column of `before`:
@@ -48,15 +66,15 @@ inline RowSet FreshRows(bool hold, const RowSet& before, const RowSet& now) {
 }
 
 // The change at the boundary between a column whose rows were ownBefore (otherBefore for the
-// track sharing the channel) and one whose rows are ownNow (otherNow), for a track that shares
+// other tracks on the channel) and one whose rows are ownNow (otherNow), for a track that shares
 // its channel.
 NoteChange SharedChange(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
-                        const RowSet& otherBefore, const RowSet& otherNow);
+                        const OtherRows& otherBefore, const OtherRows& otherNow);
 
 // The same for any track. Most tracks do not share their channel; their cases are inline, since
 // they run for every column.
 inline NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const RowSet& ownNow,
-                           const RowSet& otherBefore, const RowSet& otherNow) {
+                           const OtherRows& otherBefore, const OtherRows& otherNow) {
     if (plan.share == ChannelShare::None) {
         if (!plan.hold) {
             return {ownBefore, ownNow};
@@ -68,20 +86,48 @@ inline NoteChange ChangeAt(const TrackPlan& plan, const RowSet& ownBefore, const
     return SharedChange(plan, ownBefore, ownNow, otherBefore, otherNow);
 }
 
-// Collects the partner's rows in the columns a block reads from the picture, and the rows of the
-// column before the block.
+inline RowSet Audible(const TrackPlan& plan, const RowSet& rows) {
+    return {rows.low & plan.audible.low, rows.high & plan.audible.high};
+}
+
+// Collects what the other tracks on a channel sound in the columns a block reads from the
+// picture, and in the column before the block.
 struct PartnerRows {
-    std::vector<RowSet> columns;
-    RowSet before;
-    bool first = true;
-    void Column(const RowSet& rows, const RowSet& previous, int /*x*/) {
-        if (first) {
-            before = previous;
-            first = false;
+    std::vector<OtherRows> columns;
+    OtherRows before;
+    // Adds one partner's walk of the block.
+    struct Adder {
+        PartnerRows& rows;
+        const Partner& partner;
+        const TrackPlan& plan;
+        std::size_t next = 0;
+        void Column(const RowSet& seen, const RowSet& seenBefore, int /*x*/) {
+            const RowSet now = Audible(plan, seen);
+            const RowSet previous = Audible(plan, seenBefore);
+            if (next == 0) {
+                Add(rows.before, previous, RowSet{});
+            }
+            if (next == rows.columns.size()) {
+                rows.columns.emplace_back();
+            }
+            Add(rows.columns[next++], now, FreshRows(partner.hold, previous, now));
         }
-        columns.push_back(rows);
-    }
-    void Repeat(const RowSet& /*rows*/, int /*count*/) {}
+        void Repeat(const RowSet& /*rows*/, int /*count*/) {}
+        void Add(OtherRows& to, const RowSet& now, const RowSet& fresh) const {
+            const auto join = [](RowSet& a, const RowSet& b) {
+                a.low |= b.low;
+                a.high |= b.high;
+            };
+            join(to.all, now);
+            if (partner.earlier) {
+                join(to.earlier, now);
+            }
+            join(to.fresh, fresh);
+            if (!partner.hold) {
+                join(to.repeatFresh, now);
+            }
+        }
+    };
 };
 
 }  // namespace performance_detail
@@ -103,21 +149,33 @@ class Performance {
     const ScaleKey& Scale() const { return arrangement_.scale; }
     TrackSound Sound(int t) const { return arrangement_.Track(t); }
 
-    // The MIDI channel (0-based) of track t: one a track, skipping the percussion channel; the
-    // 16th track shares the 15th's.
-    int Channel(int t) const { return MidiChannelOfTrack(t); }
+    // The MIDI channel (0-based) of track t: the percussion channel for drums; for the melodic
+    // tracks one a track, in order, skipping the percussion channel, a 16th sharing the 15th's.
+    int Channel(int t) const { return arrangement_.Channel(t); }
+    // Whether track t plays the drum kit.
+    bool Drums(int t) const { return arrangement_.Track(t).drums; }
     // The sound of track t's channel: its instrument and volume are those of the channel's first
     // track.
     TrackSound ChannelSound(int t) const { return arrangement_.ChannelSound(t); }
     // The General MIDI program (0..127) track t's channel plays: program 0, a piano, when none
     // is chosen.
     int ChannelProgram(int t) const { return arrangement_.ChannelProgram(t); }
-    // How track t shares its channel with the other track on it (none when either is muted).
+    // How track t shares its channel with the other tracks on it (none when it or all of them
+    // are muted).
     ChannelShare Share(int t) const { return plans_[static_cast<std::size_t>(t)].share; }
 
-    // The MIDI key (0..127) of row y (0 = top), and of every row.
+    // The MIDI key (0..127) of row y (0 = top) in the scale, and of every row: what a melodic
+    // track sounds.
     int KeyOfRow(int y) const { return rowKeys_[static_cast<std::size_t>(y)]; }
     const std::array<std::uint8_t, 128>& RowKeys() const { return rowKeys_; }
+    // The same for track t: the drum kit's keys, the bottom row first, for a track that plays
+    // drums (a row above the kit is silent: its key is never struck).
+    int KeyOfRow(int t, int y) const { return RowKeys(t)[static_cast<std::size_t>(y)]; }
+    const std::array<std::uint8_t, 128>& RowKeys(int t) const {
+        return Drums(t) ? drumKeys_ : rowKeys_;
+    }
+    // The rows of the picture above the drum kit's last key, silent for drum tracks.
+    RowSet SilentDrumRows() const { return silentDrumRows_; }
 
     // The note stream of track t, block `block` of the piece's walk (blocks may be walked in any
     // order and on any thread). For a column read from the picture it calls
@@ -158,12 +216,16 @@ class Performance {
     MusicTiming timing_;
     Arrangement arrangement_;
     std::array<std::uint8_t, 128> rowKeys_{};
+    std::array<std::uint8_t, 128> drumKeys_{};
+    RowSet silentDrumRows_;
     std::vector<performance_detail::TrackPlan> plans_;
 };
 
 template <class Visitor>
 void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
+    using performance_detail::Audible;
     using performance_detail::ChangeAt;
+    using performance_detail::OtherRows;
     const performance_detail::TrackPlan& plan = plans_[static_cast<std::size_t>(t)];
     const ColumnWalk& walk = piece_.Walk();
     const bool last = block == walk.BlocksPerTrack() - 1;
@@ -178,40 +240,46 @@ void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
         }
         return;
     }
-    performance_detail::PartnerRows partner;
-    if (plan.partner >= 0) {
-        walk.WalkBlock(plan.partner, block, partner);
+    performance_detail::PartnerRows partners;
+    for (const performance_detail::Partner& partner : plan.partners) {
+        performance_detail::PartnerRows::Adder adder{
+            partners, partner, plans_[static_cast<std::size_t>(partner.track)], 0};
+        walk.WalkBlock(partner.track, block, adder);
     }
     struct Adapter {
         const performance_detail::TrackPlan& plan;
-        const performance_detail::PartnerRows& partner;
+        const performance_detail::PartnerRows& partners;
         Visitor& visitor;
         std::size_t next = 0;
         RowSet own;
-        RowSet other;
+        OtherRows other;
         bool started = false;
 
-        void Column(const RowSet& rows, const RowSet& previous, int x) {
-            RowSet otherNow;
-            if (plan.partner >= 0) {
+        void Column(const RowSet& seen, const RowSet& seenBefore, int x) {
+            const RowSet rows = Audible(plan, seen);
+            OtherRows otherNow;
+            if (!plan.partners.empty()) {
                 if (!started) {
-                    other = partner.before;
+                    other = partners.before;
                 }
-                otherNow = partner.columns[next++];
+                otherNow = partners.columns[next++];
             }
             started = true;
-            visitor.Column(ChangeAt(plan, previous, rows, other, otherNow), rows, x);
+            visitor.Column(ChangeAt(plan, Audible(plan, seenBefore), rows, other, otherNow), rows,
+                           x);
             own = rows;
             other = otherNow;
         }
-        void Repeat(const RowSet& rows, int count) {
-            visitor.Repeat(ChangeAt(plan, rows, rows, other, other), rows, count);
+        void Repeat(const RowSet& /*seen*/, int count) {
+            OtherRows repeated = other;
+            repeated.fresh = other.repeatFresh;
+            visitor.Repeat(ChangeAt(plan, own, own, other, repeated), own, count);
         }
     };
-    Adapter adapter{plan, partner, visitor, 0, {}, {}, false};
+    Adapter adapter{plan, partners, visitor, 0, {}, {}, false};
     walk.WalkBlock(t, block, adapter);
     if (last) {
-        visitor.End(ChangeAt(plan, adapter.own, RowSet{}, adapter.other, RowSet{}).releases);
+        visitor.End(ChangeAt(plan, adapter.own, RowSet{}, adapter.other, OtherRows{}).releases);
     }
 }
 
@@ -227,21 +295,27 @@ void Performance::WalkStrikes(int t, int block, Visitor& visitor) const {
     }
     struct Adapter {
         Visitor& visitor;
-        bool hold;
-        void Column(const RowSet& rows, const RowSet& previous, int x) {
-            visitor.Column(rows, performance_detail::FreshRows(hold, previous, rows), x);
+        const performance_detail::TrackPlan& plan;
+        RowSet rows;
+        void Column(const RowSet& seen, const RowSet& seenBefore, int x) {
+            rows = performance_detail::Audible(plan, seen);
+            visitor.Column(rows,
+                           performance_detail::FreshRows(
+                               plan.hold, performance_detail::Audible(plan, seenBefore), rows),
+                           x);
         }
-        void Repeat(const RowSet& rows, int count) {
-            visitor.Repeat(rows, performance_detail::FreshRows(hold, rows, rows), count);
+        void Repeat(const RowSet& /*seen*/, int count) {
+            visitor.Repeat(rows, performance_detail::FreshRows(plan.hold, rows, rows), count);
         }
     };
-    Adapter adapter{visitor, plan.hold};
+    Adapter adapter{visitor, plan, {}};
     piece_.Walk().WalkBlock(t, block, adapter);
 }
 
 template <class Visitor>
 void Performance::WalkSounding(int t, int block, Visitor& visitor) const {
-    if (plans_[static_cast<std::size_t>(t)].mute) {
+    const performance_detail::TrackPlan& plan = plans_[static_cast<std::size_t>(t)];
+    if (plan.mute) {
         const int columns = BlockWidth(block);
         if (columns > 0) {
             visitor.Repeat(RowSet{}, columns);
@@ -250,12 +324,15 @@ void Performance::WalkSounding(int t, int block, Visitor& visitor) const {
     }
     struct Adapter {
         Visitor& visitor;
-        void Column(const RowSet& rows, const RowSet& /*previous*/, int x) {
+        const performance_detail::TrackPlan& plan;
+        RowSet rows;
+        void Column(const RowSet& seen, const RowSet& /*previous*/, int x) {
+            rows = performance_detail::Audible(plan, seen);
             visitor.Column(rows, x);
         }
-        void Repeat(const RowSet& rows, int count) { visitor.Repeat(rows, count); }
+        void Repeat(const RowSet& /*seen*/, int count) { visitor.Repeat(rows, count); }
     };
-    Adapter adapter{visitor};
+    Adapter adapter{visitor, plan, {}};
     piece_.Walk().WalkBlock(t, block, adapter);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/converterstate.h"
+#include "music/drumkit.h"
 #include "music/instruments.h"
 
 namespace pictone {
@@ -33,6 +34,22 @@ bool ParseVolume(std::string_view text, int& volume) {
     return true;
 }
 
+// "drums" in any case; "steel-drums" and the like name the instrument.
+bool IsDrums(std::string_view field) {
+    constexpr std::string_view kDrums = "drums";
+    if (field.size() != kDrums.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c =
+            field[i] >= 'A' && field[i] <= 'Z' ? static_cast<char>(field[i] + 32) : field[i];
+        if (c != kDrums[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Applies one item's fields to `choice`.
 bool ParseFields(std::string_view fields, TrackChoice& choice) {
     bool instrument = false;
@@ -40,7 +57,15 @@ bool ParseFields(std::string_view fields, TrackChoice& choice) {
     while (true) {
         const std::size_t colon = fields.find(':');
         const std::string_view field = fields.substr(0, colon);
-        if (field == "mute") {
+        if (IsDrums(field)) {
+            // The kit takes the instrument's place.
+            if (instrument) {
+                return false;
+            }
+            choice.drums = true;
+            choice.program = 0;
+            instrument = true;
+        } else if (field == "mute") {
             choice.mute = true;
         } else if (field == "hold") {
             choice.hold = true;
@@ -56,6 +81,7 @@ bool ParseFields(std::string_view fields, TrackChoice& choice) {
                 return false;
             }
             choice.program = program;
+            choice.drums = false;
             instrument = true;
         }
         if (colon == std::string_view::npos) {
@@ -78,13 +104,45 @@ Arrangement ArrangementOf(const MusicChoices& choices, int tracks) {
         sound.volume = sound.volumeChosen ? choice.volume : 100;
         sound.mute = choice.mute;
         sound.hold = choice.hold;
+        sound.drums = choice.drums;
         arrangement.tracks.push_back(sound);
     }
     return arrangement;
 }
 
+int Arrangement::Channel(int t) const {
+    if (Track(t).drums) {
+        return kDrumChannel;
+    }
+    return MidiChannelOfTrack(MelodicIndex(t));
+}
+
+int Arrangement::ChannelLead(int t) const {
+    if (Track(t).drums) {
+        int first = 0;
+        while (!Track(first).drums) {
+            ++first;
+        }
+        return first;
+    }
+    const int melodic = MelodicIndex(t);
+    if (ChannelLeadTrack(melodic) == melodic) {
+        return t;
+    }
+    // A 16th melodic track: only without drums, so the 15th is the track before.
+    return t - 1;
+}
+
+int Arrangement::MelodicIndex(int t) const {
+    int index = 0;
+    for (int u = 0; u < t; ++u) {
+        index += Track(u).drums ? 0 : 1;
+    }
+    return index;
+}
+
 TrackSound Arrangement::ChannelSound(int t) const {
-    return Track(ChannelLeadTrack(t));
+    return Track(ChannelLead(t));
 }
 
 int Arrangement::ChannelProgram(int t) const {
@@ -142,7 +200,9 @@ std::string VoicesText(const std::array<TrackChoice, 16>& tracks) {
         }
         text += text.empty() ? "" : ",";
         text += TrackLetters[t];
-        if (choice.program > 0) {
+        if (choice.drums) {
+            text += ":drums";
+        } else if (choice.program > 0) {
             text += ':';
             text += std::to_string(choice.program);
         }

@@ -19,6 +19,7 @@ struct TrackSound {
     bool volumeChosen = false;  // written to the MIDI file only when chosen
     bool mute = false;
     bool hold = false;
+    bool drums = false;  // plays the drum kit on the percussion channel (program unused)
 };
 
 struct Arrangement {
@@ -30,11 +31,22 @@ struct Arrangement {
         return t < static_cast<int>(tracks.size()) ? tracks[static_cast<std::size_t>(t)]
                                                    : TrackSound{};
     }
+    // The MIDI channel (0-based) of track t: the percussion channel for a track that plays drums;
+    // otherwise the melodic tracks, in order, take the channels MidiChannelOfTrack gives the
+    // first, second, ... of them.
+    int Channel(int t) const;
+    // The first track on track t's channel: the first drum track for drums, the 15th melodic
+    // track for a 16th, t itself otherwise.
+    int ChannelLead(int t) const;
     // The sound of track t's channel: the instrument and volume of the channel's first track.
     TrackSound ChannelSound(int t) const;
     // The General MIDI program (0..127) track t's channel plays: program 0, a piano, when none is
     // chosen.
     int ChannelProgram(int t) const;
+
+  private:
+    // The number of melodic tracks (those that do not play drums) before track t.
+    int MelodicIndex(int t) const;
 };
 
 // The arrangement of `tracks` colour tracks from the user's choices.
@@ -53,9 +65,9 @@ inline int ChannelLeadTrack(int track) {
 
 // Reads the command line's per-colour settings into `tracks`: items separated by commas, each a set
 // of track letters (A to O and Z, in any case, or * for all), a colon and fields separated by
-// colons: an instrument (1..128 or a General MIDI name), "v" and a volume 0..127 ("v90"), "mute",
-// "hold". "A:flute:v90,BC:33,D:mute". A later item changes what an earlier one set. Answers false,
-// leaving tracks as they were, when the text does not read.
+// colons: an instrument (1..128 or a General MIDI name) or "drums" (the drum kit), "v" and a
+// volume 0..127 ("v90"), "mute", "hold". "A:flute:v90,BC:33,D:mute,E:drums". A later item changes
+// what an earlier one set. Answers false, leaving tracks as they were, when the text does not read.
 bool ParseVoices(std::string_view text, std::array<TrackChoice, 16>& tracks);
 
 // The choices of tracks as ParseVoices reads them, tracks without choices left out ("" when none).

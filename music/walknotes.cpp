@@ -84,7 +84,7 @@ void PerformanceNotes::Load(int block) {
         if (performance_.Sound(t).mute) {
             continue;
         }
-        KeyFiller filler{performance_.RowKeys(), block_.data() + t, tracks, x0, 0, {}};
+        KeyFiller filler{performance_.RowKeys(t), block_.data() + t, tracks, x0, 0, {}};
         if (performance_.StrikesEveryRow(t)) {
             performance_.WalkSounding(t, block, filler);
         } else {

@@ -29,8 +29,8 @@ constexpr std::string_view kMusicHelpText =
     "Music of MIDI and audio files:\r\n"
     "  -H, --hold                a run of one color's pixels on one row is one held note\r\n"
     "  -i, --voices=LIST         per color track, such as A:flute:v90:hold,BC:33,D:mute\r\n"
-    "                            (track letters or *, then an instrument 1-128 or General\r\n"
-    "                            MIDI name, vN a volume 0-127, mute, hold)\r\n"
+    "                            (track letters or *, then an instrument 1-128, a General\r\n"
+    "                            MIDI name or drums, vN a volume 0-127, mute, hold)\r\n"
     "  -k, --scale=[KEY-]SCALE   such as D-dorian: major (default), dorian, phrygian, lydian,\r\n"
     "                            mixolydian, minor, locrian, harmonic-minor, major-pentatonic,\r\n"
     "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after";
@@ -261,6 +261,60 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resplaynotelength", "Play needs a note length such as 32 or 16."},
     {"resplayrowsoutside", "Play needs a top offset of %0:s in %1:s."},
     {"resplayrowsoutsidenofit", "Play needs a scale with more steps than %0:s."},
+    // Drums.
+    {"reswdrumrowssilent",
+     "Drum tracks play the bottom 47 rows only: rows %0:s (counted from 1 at the top) have no drum "
+     "and stay silent."},
+    {"resvoicedrums", "Drums (percussion, channel 10)"},
+    {"reslegenddrums", "%0:s, drums"},
+    {"resoffsetdrumrows", "Drums from the bottom row up: %0:s."},
+    {"resdrumacousticbassdrum", "Acoustic Bass Drum"},
+    {"resdrumbassdrum1", "Bass Drum 1"},
+    {"resdrumsidestick", "Side Stick"},
+    {"resdrumacousticsnare", "Acoustic Snare"},
+    {"resdrumhandclap", "Hand Clap"},
+    {"resdrumelectricsnare", "Electric Snare"},
+    {"resdrumlowfloortom", "Low Floor Tom"},
+    {"resdrumclosedhihat", "Closed Hi-Hat"},
+    {"resdrumhighfloortom", "High Floor Tom"},
+    {"resdrumpedalhihat", "Pedal Hi-Hat"},
+    {"resdrumlowtom", "Low Tom"},
+    {"resdrumopenhihat", "Open Hi-Hat"},
+    {"resdrumlowmidtom", "Low-Mid Tom"},
+    {"resdrumhimidtom", "Hi-Mid Tom"},
+    {"resdrumcrashcymbal1", "Crash Cymbal 1"},
+    {"resdrumhightom", "High Tom"},
+    {"resdrumridecymbal1", "Ride Cymbal 1"},
+    {"resdrumchinesecymbal", "Chinese Cymbal"},
+    {"resdrumridebell", "Ride Bell"},
+    {"resdrumtambourine", "Tambourine"},
+    {"resdrumsplashcymbal", "Splash Cymbal"},
+    {"resdrumcowbell", "Cowbell"},
+    {"resdrumcrashcymbal2", "Crash Cymbal 2"},
+    {"resdrumvibraslap", "Vibraslap"},
+    {"resdrumridecymbal2", "Ride Cymbal 2"},
+    {"resdrumhibongo", "Hi Bongo"},
+    {"resdrumlowbongo", "Low Bongo"},
+    {"resdrummutehiconga", "Mute Hi Conga"},
+    {"resdrumopenhiconga", "Open Hi Conga"},
+    {"resdrumlowconga", "Low Conga"},
+    {"resdrumhightimbale", "High Timbale"},
+    {"resdrumlowtimbale", "Low Timbale"},
+    {"resdrumhighagogo", "High Agogo"},
+    {"resdrumlowagogo", "Low Agogo"},
+    {"resdrumcabasa", "Cabasa"},
+    {"resdrummaracas", "Maracas"},
+    {"resdrumshortwhistle", "Short Whistle"},
+    {"resdrumlongwhistle", "Long Whistle"},
+    {"resdrumshortguiro", "Short Guiro"},
+    {"resdrumlongguiro", "Long Guiro"},
+    {"resdrumclaves", "Claves"},
+    {"resdrumhiwoodblock", "Hi Wood Block"},
+    {"resdrumlowwoodblock", "Low Wood Block"},
+    {"resdrummutecuica", "Mute Cuica"},
+    {"resdrumopencuica", "Open Cuica"},
+    {"resdrummutetriangle", "Mute Triangle"},
+    {"resdrumopentriangle", "Open Triangle"},
 }};
 
 }  // namespace

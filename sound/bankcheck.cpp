@@ -67,7 +67,8 @@ BankGaps BankGapsOfRows(const std::vector<RowSet>& played, int height,
         RowSet missing;
         for (std::size_t t = 0; t < played.size(); ++t) {
             const TrackSound sound = arrangement.Track(static_cast<int>(t));
-            if (sound.mute) {
+            // A drum track's keys do not move with the offset; the bank's kit plays what it has.
+            if (sound.mute || sound.drums) {
                 continue;
             }
             const KeySet& sounds = keys.program[static_cast<std::size_t>(
@@ -152,6 +153,41 @@ void WarnBankGaps(const EngineContext& engine, const Performance& performance) {
         engine.messages.ReportNotice(FormatText(
             engine.texts[Res::reswbankgaps],
             {FileNameOf(bank), RowsText(gaps.rows), std::to_string(gaps.fittingOffset)}));
+    }
+}
+
+}  // namespace pictone
+
+namespace pictone {
+
+void WarnSilentDrumRows(const EngineContext& engine, const Performance& performance) {
+    const RowSet silent = performance.SilentDrumRows();
+    bool drums = false;
+    for (int t = 0; t < performance.Tracks(); ++t) {
+        drums = drums || (performance.Drums(t) && !performance.Sound(t).mute);
+    }
+    if (silent.Empty() || !drums) {
+        return;
+    }
+    // The rows above the kit that some drum track has pixels in.
+    const std::vector<RowSet> played = performance.Source().PlayedRows();
+    RowSet unheard;
+    for (int t = 0; t < performance.Tracks(); ++t) {
+        if (performance.Drums(t) && !performance.Sound(t).mute) {
+            const RowSet& rows = played[static_cast<std::size_t>(t)];
+            unheard.low |= rows.low & silent.low;
+            unheard.high |= rows.high & silent.high;
+        }
+    }
+    std::vector<int> rows;
+    for (int y = 0; y < std::min(performance.Source().Height(), 128); ++y) {
+        if ((y < 64 ? unheard.low >> y : unheard.high >> (y - 64)) & 1) {
+            rows.push_back(y);
+        }
+    }
+    if (!rows.empty()) {
+        engine.messages.ReportNotice(
+            FormatText(engine.texts[Res::reswdrumrowssilent], {RowsText(rows)}));
     }
 }
 

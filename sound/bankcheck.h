@@ -49,4 +49,8 @@ std::string RowsText(const std::vector<int>& rows);
 // The bank is the one the performance's piece was chosen with.
 void WarnBankGaps(const EngineContext& engine, const Performance& performance);
 
+// When a drum track has pixels in rows above the drum kit, which stay silent: one warning, shown
+// as WarnBankGaps's.
+void WarnSilentDrumRows(const EngineContext& engine, const Performance& performance);
+
 }  // namespace pictone

@@ -169,10 +169,11 @@ fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const BankFile& bank,
     }
     for (int t = 0; t < tracks; ++t) {
         // The channel's program and volume are those of its first track.
-        if (ChannelLeadTrack(t) != t) {
+        if (arrangement.ChannelLead(t) != t) {
             continue;
         }
-        const int channel = MidiChannelOfTrack(t);
+        // On the percussion channel FluidSynth plays the bank's drum kits (bank 128).
+        const int channel = arrangement.Channel(t);
         fluid_synth_program_change(synth, channel, arrangement.ChannelProgram(t));
         const TrackSound sound = arrangement.ChannelSound(t);
         if (sound.volumeChosen) {
@@ -287,8 +288,10 @@ class BankRenderer final : public SampleSource {
         std::vector<KeySet> sounded(static_cast<std::size_t>(tracks));
         for (int t = 0; t < tracks; ++t) {
             sounded[static_cast<std::size_t>(t)] =
-                keys.program[static_cast<std::size_t>(arrangement.ChannelProgram(t))];
-            channelOf_.push_back(MidiChannelOfTrack(t));
+                arrangement.Track(t).drums
+                    ? keys.percussion
+                    : keys.program[static_cast<std::size_t>(arrangement.ChannelProgram(t))];
+            channelOf_.push_back(arrangement.Channel(t));
             allFresh_.push_back(notes.EveryKeyFresh(t));
         }
         sounded_ = sounded;
@@ -350,7 +353,7 @@ class BankRenderer final : public SampleSource {
         bool anyKept = false;
         for (int t = 0; t < tracks; ++t) {
             const auto ch = static_cast<std::size_t>(channelOf_[static_cast<std::size_t>(t)]);
-            kept_[ch] = (ChannelLeadTrack(t) != t ? kept_[ch] : true) &&
+            kept_[ch] = (columns_.Sounds().ChannelLead(t) != t ? kept_[ch] : true) &&
                         allFresh_[static_cast<std::size_t>(t)];
             anyKept = anyKept || kept_[ch];
         }

@@ -422,11 +422,15 @@ SoundBankProblem ReadSoundBank(const BankFile& file, SoundBankKeys& keys) {
         const unsigned char* header = tables.phdr.Record(p);
         const int program = Little16(header + 20);
         const int bank = Little16(header + 22);
-        if (bank != 0 || program > 127) {
+        // The melodic programs, and the standard drum kit that the percussion channel plays.
+        const bool drums = bank == 128 && program == 0;
+        if ((bank != 0 || program > 127) && !drums) {
             continue;
         }
-        KeySet& sounds = keys.program[static_cast<std::size_t>(program)];
-        seen[static_cast<std::size_t>(program)] = true;
+        KeySet& sounds = drums ? keys.percussion : keys.program[static_cast<std::size_t>(program)];
+        if (!drums) {
+            seen[static_cast<std::size_t>(program)] = true;
+        }
         bool ok = true;
         const bool read = ForEachZone(
             tables.phdr, 24, p, tables.pbag, tables.pgen, kInstrument,

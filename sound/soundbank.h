@@ -17,10 +17,11 @@ namespace pictone {
 constexpr int kNoteVelocity = 100;
 
 // What a bank sounds: for each program 0..127 of its melodic bank 0, the keys that sound at
-// kNoteVelocity (none when the bank has no such preset).
+// kNoteVelocity (none when the bank has no such preset), and the same for its standard drum kit.
 struct SoundBankKeys {
     std::array<KeySet, 128> program{};
-    int presets = 0;  // how many of the 128 programs the bank has
+    KeySet percussion;  // the keys of the standard drum kit (bank 128, program 0)
+    int presets = 0;    // how many of the 128 programs the bank has
 };
 
 enum class SoundBankProblem { None, Missing, Unreadable, NotAFile, Broken };

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "music/drumkit.h"
+
 namespace pictone {
 
 namespace {
@@ -53,6 +55,8 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
       columns_(notes.Columns()),
       total_(RenderedSamples(timing, notes.Columns(), sampleRate)),
       chipEnvelope_(MusicEnvelope(timing, sampleRate)),
+      drumEnvelope_{std::max(1, sampleRate * 3 / 10000), 1, 1.0f,
+                    std::max(1, sampleRate * 5 / 1000)},
       mix_(kMixBlock) {
     const std::int64_t shortest = ShortestColumnSamples(timing, sampleRate);
     for (int family = 0; family < 16; ++family) {
@@ -74,6 +78,16 @@ Synthesiser::Synthesiser(NoteSource& notes, const MusicTiming& timing, int sampl
         }
         voice.volume = static_cast<float>(sound.volume) / 100.0f;
         voice.allFresh = notes.EveryKeyFresh(track);
+        voice.drums = sound.drums;
+        if (voice.drums) {
+            voice.envelope = &drumEnvelope_;
+            // The last column's drums ring on after it.
+            if (columns_ > 0) {
+                total_ = std::max(total_, ColumnStartSample(timing, columns_ - 1, sampleRate) +
+                                              LongestDrumLength(sampleRate));
+            }
+            continue;
+        }
         // The music ends when the longest release of the last column's notes is over.
         if (columns_ > 0) {
             total_ = std::max(
@@ -112,6 +126,10 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys, const Ke
         if (now.Empty()) {
             continue;
         }
+        if (track_voice.drums) {
+            StrikeDrums(column, track, now, struck, start, gain * track_voice.volume);
+            continue;
+        }
         for (int key = 0; key < 128; ++key) {
             if (!now.Has(key)) {
                 continue;
@@ -126,6 +144,35 @@ void Synthesiser::StrikeColumn(std::int64_t column, const KeySet* keys, const Ke
             track_voice.voice[k] = voices_.Strike(oscillator, *track_voice.envelope, start,
                                                   end - start, gain * track_voice.volume);
         }
+    }
+}
+
+void Synthesiser::StrikeDrums(std::int64_t column, int track, const KeySet& now,
+                              const KeySet& struck, std::int64_t start, float gain) {
+    TrackVoice& track_voice = trackVoices_[static_cast<std::size_t>(track)];
+    constexpr int kClosedHiHat = 42;
+    constexpr int kPedalHiHat = 44;
+    constexpr int kOpenHiHat = 46;
+    for (int key = kFirstDrumKey; key <= kLastDrumKey; ++key) {
+        // A held run of a row is one hit.
+        if (!now.Has(key) || (!track_voice.allFresh && !struck.Has(key))) {
+            continue;
+        }
+        // A drum struck again stops its last hit ringing, as a drum machine's pad does; a hi-hat
+        // closed by hand or pedal stops the open one, as the cymbals close.
+        if (track_voice.drumsStruck.Has(key)) {
+            voices_.Choke(track_voice.voice[static_cast<std::size_t>(key)], start);
+        }
+        if ((key == kClosedHiHat || key == kPedalHiHat) &&
+            track_voice.drumsStruck.Has(kOpenHiHat)) {
+            voices_.Choke(track_voice.voice[kOpenHiHat], start);
+        }
+        const DrumVoice drum(key, DrumSeed(key, column, track), sampleRate_, tables_);
+        const std::int64_t length = DrumLength(key, sampleRate_);
+        track_voice.voice[static_cast<std::size_t>(key)] =
+            voices_.StrikeDrum(drum, drumEnvelope_, start,
+                               std::max<std::int64_t>(0, length - drumEnvelope_.release), gain);
+        track_voice.drumsStruck.Add(key);
     }
 }
 

@@ -3,8 +3,9 @@
 // The pipeline is notes → voices → mix → level → sink: columns are read from the NoteSource a block
 // at a time, every key struck in a column becomes a voice (the track's timbre at the key's
 // equal-tempered frequency, shaped by its envelope and scaled by the track's volume; a key the
-// notes say is not struck afresh extends the voice it had in the column before instead), the
-// voices add into
+// notes say is not struck afresh extends the voice it had in the column before instead; for a
+// drum track the kit's drum of the key, which rings for its own length like a drum machine's, a
+// held run of a row struck once), the voices add into
 // a mix, a limiter keeps the mix below full scale, and the mix is turned into samples for whatever
 // sink the caller passes (a file, the audio device, a test buffer). Memory stays bounded whatever
 // the number of columns, and the samples are the same bit for bit however they are asked for.
@@ -66,12 +67,16 @@ class Synthesiser final : public SampleSource {
   private:
     void StrikeColumnsBefore(std::int64_t end);
     void StrikeColumn(std::int64_t column, const KeySet* keys, const KeySet* fresh);
+    void StrikeDrums(std::int64_t column, int track, const KeySet& now, const KeySet& struck,
+                     std::int64_t start, float gain);
 
     struct TrackVoice {
         Timbre timbre = Timbre::Pulse;
         const Envelope* envelope = nullptr;
         float volume = 1.0f;
         bool allFresh = true;                    // every key it sounds is struck afresh
+        bool drums = false;                      // plays the drum kit
+        KeySet drumsStruck;                      // the drums struck so far: voice holds them
         std::array<std::uint64_t, 128> voice{};  // the voice each key last had
     };
 
@@ -92,6 +97,7 @@ class Synthesiser final : public SampleSource {
 
     WaveTableBank tables_;
     Envelope chipEnvelope_;
+    Envelope drumEnvelope_;  // a drum rings for its own length, whatever the column's
     std::array<Envelope, 16> familyEnvelopes_{};
     std::vector<TrackVoice> trackVoices_;
     Limiter limiter_;  // keeps the mix's peaks below full scale

@@ -10,6 +10,21 @@ std::uint64_t VoiceSet::Strike(const Oscillator& oscillator, const Envelope& env
     return next_++;
 }
 
+std::uint64_t VoiceSet::StrikeDrum(const DrumVoice& drum, const Envelope& envelope,
+                                   std::int64_t start, std::int64_t held, float gain) {
+    drums_.push_back({drum, &envelope, start, held, gain, next_});
+    return next_++;
+}
+
+void VoiceSet::Choke(std::uint64_t number, std::int64_t at) {
+    const auto found = std::lower_bound(
+        drums_.begin(), drums_.end(), number,
+        [](const Drum& voice, std::uint64_t wanted) { return voice.number < wanted; });
+    if (found != drums_.end() && found->number == number) {
+        found->held = std::clamp<std::int64_t>(at - found->start, 0, found->held);
+    }
+}
+
 bool VoiceSet::Extend(std::uint64_t number, std::int64_t more) {
     const auto found = std::lower_bound(
         voices_.begin(), voices_.end(), number,
@@ -52,7 +67,32 @@ void VoiceSet::Render(std::int64_t first, int count, float* mix) {
             }
         }
     }
+    for (Drum& voice : drums_) {
+        const std::int64_t voiceEnd = voice.start + voice.held + voice.envelope->release;
+        const std::int64_t from = std::max(first, voice.start);
+        const std::int64_t to = std::min(last, voiceEnd);
+        if (from >= to) {
+            continue;
+        }
+        std::int64_t t = from - voice.start;
+        const std::int64_t tEnd = to - voice.start;
+        float* out = mix + (from - first);
+        voice.drum.Skip(t);
+        while (t < tEnd) {
+            const EnvelopeSegment segment = EnvelopeAt(*voice.envelope, voice.held, t);
+            const std::int64_t segmentEnd = std::min(segment.end, tEnd);
+            for (; t < segmentEnd; ++t) {
+                const float gain =
+                    voice.gain *
+                    (segment.level + segment.slope * static_cast<float>(t - segment.first));
+                *out++ += gain * voice.drum.Tick();
+            }
+        }
+    }
     std::erase_if(voices_, [&](const Voice& voice) {
+        return voice.start + voice.held + voice.envelope->release <= last;
+    });
+    std::erase_if(drums_, [&](const Drum& voice) {
         return voice.start + voice.held + voice.envelope->release <= last;
     });
 }

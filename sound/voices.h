@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/drumvoice.h"
 #include "sound/envelope.h"
 #include "sound/oscillator.h"
 
@@ -18,6 +19,14 @@ class VoiceSet {
     std::uint64_t Strike(const Oscillator& oscillator, const Envelope& envelope, std::int64_t start,
                          std::int64_t held, float gain);
 
+    // The same for a struck drum, which gives its own samples.
+    std::uint64_t StrikeDrum(const DrumVoice& drum, const Envelope& envelope, std::int64_t start,
+                             std::int64_t held, float gain);
+
+    // Lets drum `number` fade out from sample `at` on (at or after the samples rendered so far),
+    // when it is still sounding then.
+    void Choke(std::uint64_t number, std::int64_t at);
+
     // Holds voice `number` for `more` samples longer; answers false when it is over already. The
     // samples rendered so far must not have reached its release.
     bool Extend(std::uint64_t number, std::int64_t more);
@@ -28,7 +37,7 @@ class VoiceSet {
     // always added in the order they were struck.
     void Render(std::int64_t first, int count, float* mix);
 
-    std::size_t Count() const { return voices_.size(); }
+    std::size_t Count() const { return voices_.size() + drums_.size(); }
 
   private:
     struct Voice {
@@ -40,7 +49,17 @@ class VoiceSet {
         std::uint64_t number = 0;
     };
 
+    struct Drum {
+        DrumVoice drum;
+        const Envelope* envelope = nullptr;
+        std::int64_t start = 0;
+        std::int64_t held = 0;
+        float gain = 0.0f;
+        std::uint64_t number = 0;
+    };
+
     std::vector<Voice> voices_;  // in the order struck, so by number
+    std::vector<Drum> drums_;    // the same; added after the other voices
     std::uint64_t next_ = 0;
 };
 

@@ -67,6 +67,11 @@ PictureSounds LoadPictureSounds(QSettings& settings, const std::string& path) {
         choice.volume = ReadInt(settings, QStringLiteral("volume"), -1, 127, -1);
         choice.mute = settings.value(QStringLiteral("mute")).toBool();
         choice.hold = settings.value(QStringLiteral("hold")).toBool();
+        // The drum kit takes the instrument's place.
+        choice.drums = settings.value(QStringLiteral("drums")).toBool();
+        if (choice.drums) {
+            choice.program = 0;
+        }
         settings.endGroup();
         if (choice != TrackChoice{}) {
             sounds.colours[colour] = choice;
@@ -98,6 +103,9 @@ void SavePictureSounds(QSettings& settings, const std::string& path, const Pictu
         settings.setValue(QStringLiteral("volume"), choice.volume);
         settings.setValue(QStringLiteral("mute"), choice.mute);
         settings.setValue(QStringLiteral("hold"), choice.hold);
+        if (choice.drums) {
+            settings.setValue(QStringLiteral("drums"), true);
+        }
         settings.endGroup();
     }
     settings.endGroup();

@@ -39,9 +39,10 @@
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/drumrows.h"
+#include "wizard/middlecbutton.h"
 #include "wizard/outputpagelines.h"
 #include "wizard/panelstatusline.h"
-#include "wizard/middlecbutton.h"
 #include "wizard/picturewatcher.h"
 #include "wizard/playcheck.h"
 #include "wizard/preview.h"
@@ -243,7 +244,13 @@ void TPtnWizard::BindHandlers() {
             PageChoiceChanged();
         }
     });
-    connect(sounds_, &SoundSettings::soundsChanged, this, &TPtnWizard::PageChoiceChanged);
+    connect(sounds_, &SoundSettings::soundsChanged, this, [this] {
+        // The legend says which tracks play drums.
+        if (CurrentPage() == ui_->TransparentColorPage) {
+            ShowColourLegend();
+        }
+        PageChoiceChanged();
+    });
     connect(sounds_, &SoundSettings::scaleChanged, this, &TPtnWizard::ShowNotePlayLine);
     connect(ui_->NoteLengthEdit, &QLineEdit::textChanged, this, &TPtnWizard::ShowNotePlayLine);
     connect(ui_->OffsetUpDown, &QSpinBox::valueChanged, this, [this] {
@@ -1190,6 +1197,9 @@ void TPtnWizard::ShowColourLegend() {
             legend = FormatText(engine_.texts[Res::reslegendtrack],
                                 {std::string(1, letters[at]), std::to_string(pixelCounts_[at])});
         }
+        if (letters[at] != 0 && sounds_->PlaysDrums(state.Palette[at])) {
+            legend = FormatText(engine_.texts[Res::reslegenddrums], {legend});
+        }
         list->item(i)->setData(kLegendRole, FromUtf8(legend));
     }
     auto* note = ui_->TransparentColorPage->findChild<QLabel*>(
@@ -1252,6 +1262,10 @@ void TPtnWizard::ShowOffsetInfo() {
     // Key 108 (C8) is the top of a piano and of most General MIDI players.
     if (topKey > 108) {
         text += '\n' + engine_.texts[Res::resoffsetabovec8];
+    }
+    const std::string drums = DrumRowsText(music, state.Picture->Height(), engine_.texts);
+    if (!drums.empty()) {
+        text += '\n' + drums;
     }
     const std::string gaps = bankGaps_.Text(engine_.state, music, offset, engine_.texts);
     if (!gaps.empty()) {

@@ -3,13 +3,15 @@
 //   sound-screenshots OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
 //
 // writes OUTPUT_DIR/PREFIX-sound.png, the dialog of each colour's sound over the note page with
-// a scale and key chosen, and PREFIX-command.png, the last page with the command line that makes
-// the same file, and PREFIX-bank-gaps.png, the offset page naming the rows that the first sound
-// bank found has no sound for (made only when there is one), and PREFIX-offset-outside.png, the
-// offset page when the rows leave the MIDI keys in a pentatonic scale. The picture and the output
-// are shown as a user's files in their home folder and the program by its installed name, whatever
-// the paths of this run. The settings the wizard remembers go to a temporary folder, never the
-// user's. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// a scale and key chosen, PREFIX-drums.png, the same dialog with the second colour playing drums,
+// PREFIX-command.png, the last page with the command line that makes the same file,
+// PREFIX-bank-gaps.png, the offset page naming the rows that the first sound bank found has no
+// sound for (made only when there is one), PREFIX-offset-outside.png, the offset page when the
+// rows leave the MIDI keys in a pentatonic scale, and PREFIX-drum-rows.png, the offset page naming
+// each row's drum. The picture and the output are shown as a user's files in their home folder
+// and the program by its installed name, whatever the paths of this run. The settings the wizard
+// remembers go to a temporary folder, never the user's. Runs on Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,6 +112,23 @@ int main(int argc, char** argv) {
         dialog->accept();
     });
     window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
+    // The dialog again, the second colour playing drums; cancelled, so the rest stays as it was.
+    bool drumsShot = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<VoiceDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceColorComboBox"))->setCurrentIndex(1);
+        auto* instruments =
+            dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"));
+        instruments->setCurrentIndex(instruments->count() - 1);
+        QApplication::processEvents();
+        drumsShot =
+            SavePicture(WindowWithBox(window, *dialog, 16), run.PathOf(QStringLiteral("drums")));
+        dialog->reject();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
     ClickNext(window);
 
     // The command line as the installed program shows it for the user's own files.
@@ -123,19 +142,44 @@ int main(int argc, char** argv) {
     line->setText(shown);
     line->setCursorPosition(0);
     QApplication::processEvents();
-    ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && ok;
+    ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && drumsShot &&
+         ok;
 
     // A scale of five steps to the octave at offset 0: the offset page says that the rows leave
     // the MIDI keys and which offset fits, and Play waits for it.
     auto* prev = window.findChild<QPushButton*>(QStringLiteral("PrevButton"));
+    auto* scales = window.findChild<QComboBox*>(QStringLiteral("ScaleComboBox"));
+    auto* offset = window.findChild<QSpinBox*>(QStringLiteral("OffsetUpDown"));
     prev->click();
-    window.findChild<QComboBox*>(QStringLiteral("ScaleComboBox"))
-        ->setCurrentText(QStringLiteral("minor-pentatonic"));
+    scales->setCurrentText(QStringLiteral("minor-pentatonic"));
     ClickNext(window);
     prev->click();
     prev->click();
-    window.findChild<QSpinBox*>(QStringLiteral("OffsetUpDown"))->setValue(0);
+    offset->setValue(0);
     QApplication::processEvents();
     ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("offset-outside"))) && ok;
+
+    // Back on the note page in the dorian scale at offset 30, the second colour plays drums; the
+    // offset page names each row's drum.
+    offset->setValue(30);
+    ClickNext(window);
+    scales->setCurrentText(QStringLiteral("dorian"));
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<VoiceDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        dialog->findChild<QComboBox*>(QStringLiteral("VoiceColorComboBox"))->setCurrentIndex(1);
+        auto* instruments =
+            dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"));
+        instruments->setCurrentIndex(instruments->count() - 1);
+        dialog->accept();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("NoteSoundButton"))->click();
+    prev->click();
+    QApplication::processEvents();
+    ok = (window.CurrentPage()->objectName() == QStringLiteral("OffsetPage") &&
+          SavePicture(window.grab(), run.PathOf(QStringLiteral("drum-rows")))) &&
+         ok;
     return ok ? 0 : 1;
 }

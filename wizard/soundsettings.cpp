@@ -235,6 +235,12 @@ MusicChoices SoundSettings::ChosenMusic() {
     return music;
 }
 
+bool SoundSettings::PlaysDrums(Colour colour) {
+    FollowPicture();
+    const auto found = sounds_.colours.find(colour);
+    return found != sounds_.colours.end() && found->second.drums;
+}
+
 void SoundSettings::ShowCommandLine() {
     const ConverterState& state = engine_.state;
     if (state.OutputPath.empty() || state.BitmapPath.empty()) {

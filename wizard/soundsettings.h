@@ -65,6 +65,8 @@ class SoundSettings : public QObject {
     // picture loaded now and each track's sound as the dialog last left it (the note page's Next
     // writes them into the state).
     MusicChoices ChosenMusic();
+    // Whether `colour` of the picture loaded now plays the drum kit, as the dialog last left it.
+    bool PlaysDrums(Colour colour);
     // The last page's command line for the state's settings and output path.
     void ShowCommandLine();
     // Opens the dialog of each colour's sound on `colour`.

@@ -69,6 +69,8 @@ VoiceDialog::VoiceDialog(QWidget* parent, const ResStrs& texts, std::vector<Colo
             QString::number(number) + QStringLiteral("  ") +
             QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     }
+    // The last item plays the drum kit instead of an instrument.
+    instrumentBox_->addItem(FromUtf8(texts[Res::resvoicedrums]));
     instrumentBox_->setMaxVisibleItems(16);
     // An instrument can also be typed, by its number or by (a part of) its name; the list offers
     // the instruments whose names contain what is typed.
@@ -110,7 +112,9 @@ void VoiceDialog::KeepShown() {
         return;
     }
     TrackChoice choice;
-    choice.program = ChosenInstrument();
+    const int instrument = ChosenInstrument();
+    choice.drums = instrument == kDrumsItem;
+    choice.program = choice.drums ? 0 : instrument;
     choice.volume = volumeBox_->value();
     choice.mute = muteBox_->isChecked();
     choice.hold = holdBox_->isChecked();
@@ -130,7 +134,7 @@ void VoiceDialog::ShowColour(int index) {
     }
     const auto found = choices_.find(colours_[static_cast<std::size_t>(index)].colour);
     const TrackChoice choice = found == choices_.end() ? TrackChoice{} : found->second;
-    instrumentBox_->setCurrentIndex(choice.program);
+    instrumentBox_->setCurrentIndex(choice.drums ? kDrumsItem : choice.program);
     volumeBox_->setValue(choice.volume);
     muteBox_->setChecked(choice.mute);
     holdBox_->setChecked(choice.hold);
@@ -145,7 +149,11 @@ int VoiceDialog::ChosenInstrument() const {
     if (text.isEmpty()) {
         return 0;
     }
-    // Typed: a number 1..128 or a name; anything else leaves the instrument listed as it was.
+    // Typed: a number 1..128, a name or "drums"; anything else leaves the instrument listed as
+    // it was.
+    if (text.compare(QStringLiteral("drums"), Qt::CaseInsensitive) == 0) {
+        return kDrumsItem;
+    }
     const int typed = ParseInstrument(text.toStdString());
     return typed > 0 ? typed : index;
 }

@@ -39,8 +39,10 @@ class VoiceDialog : public QDialog {
     // Shows the choices of colour item `index`, after keeping those shown so far.
     void ShowColour(int index);
     void KeepShown();
-    // The instrument chosen in the list or typed (0: none).
+    // The instrument chosen in the list or typed (0: none, kDrumsItem: the drum kit).
     int ChosenInstrument() const;
+    // The list's item of the drum kit, after the 128 instruments.
+    static constexpr int kDrumsItem = 129;
 
     std::vector<ColourItem> colours_;
     std::map<Colour, TrackChoice> choices_;

@@ -530,6 +530,128 @@ TEST_F(Midi, heldNotesOnTheSharedChannel_soundEveryPixelOfBothTracks) {
     }
 }
 
+// Two drum tracks share channel 10, their rows from the bottom up on the kit list; the 14
+// melodic tracks keep the other channels in order, one each.
+TEST_F(Midi, drumTracksPlayTheKitOnChannel10_andMelodicTracksTheOtherChannelsInOrder) {
+    const Picture picture = RandomPicture(120, 8, 16, 31);
+    dir.Write("pic.bmp", test::MakeBmp24(picture.width, picture.height, picture.pixels));
+    const std::string voices = "C:drums,F:drums:hold";
+    ASSERT_EQ(Run({"-t", "-i", voices, "-o", "pic.mus", "pic.bmp"}).status, 0);
+    const auto made = Run({"-t", "-i", voices, "-o", "pic.mid", "pic.bmp"});
+    ASSERT_EQ(made.status, 0);
+    EXPECT_EQ(made.err, "");
+    const std::vector<Colour> tracks = ScoreTracks(test::ReadFile(dir.File("pic.mus")));
+    ASSERT_EQ(tracks.size(), 16u);
+    const MidiDump midi = ReadMidi(dir.File("pic.mid"));
+    const long long columnTicks = midi.ends[0] / picture.width;
+    // The kit from the bottom row up: bass drum, snare, closed and open hi-hat, low tom, mid
+    // tom, high tom, crash.
+    const std::vector<int> kit = {36, 38, 42, 46, 45, 47, 50, 49};
+    std::vector<int> channels;
+    for (int t = 0, melodic = 0; t < 16; ++t) {
+        const bool drum = t == 2 || t == 5;
+        channels.push_back(drum ? 9 : melodic < 9 ? melodic : melodic + 1);
+        melodic += drum ? 0 : 1;
+    }
+    for (const auto& [track, tick, channel, program] : midi.programs) {
+        EXPECT_EQ(channel, channels[static_cast<std::size_t>(track - 1)]) << track;
+        EXPECT_EQ(program, 0);
+    }
+    EXPECT_EQ(midi.programs.size(), 16u);
+    std::vector<std::set<int>> drumKeys(static_cast<std::size_t>(picture.width));
+    std::map<int, std::multiset<std::tuple<long long, int, int>>> expected;  // melodic, by track
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const auto t =
+                std::find(tracks.begin(), tracks.end(), picture.At(x, y)) - tracks.begin();
+            if (t == 2 || t == 5) {
+                drumKeys[static_cast<std::size_t>(x)].insert(
+                    kit[static_cast<std::size_t>(picture.height - 1 - y)]);
+            } else {
+                expected[static_cast<int>(t) + 1].emplace(x * columnTicks, ExpectedKey(74 - y),
+                                                          100);
+                expected[static_cast<int>(t) + 1].emplace((x + 1) * columnTicks,
+                                                          ExpectedKey(74 - y), 0);
+            }
+        }
+    }
+    std::map<int, std::multiset<std::tuple<long long, int, int>>> actual;
+    std::map<std::pair<long long, int>, std::set<int>> writers;
+    std::map<long long, std::vector<NoteEvent>> drumEvents;
+    for (const NoteEvent& e : midi.notes) {
+        EXPECT_EQ(e.channel, channels[static_cast<std::size_t>(e.track - 1)]);
+        if (e.channel == 9) {
+            writers[{e.tick, e.key}].insert(e.track);
+            drumEvents[e.tick].push_back(e);
+        } else {
+            actual[e.track].emplace(e.tick, e.key, e.velocity);
+        }
+    }
+    EXPECT_TRUE(actual == expected);
+    for (const auto& [at, who] : writers) {
+        EXPECT_EQ(who.size(), 1U) << "tick " << at.first << " key " << at.second;
+    }
+    std::set<int> on;
+    for (int x = 0; x < picture.width; ++x) {
+        for (const NoteEvent& e : drumEvents[x * columnTicks]) {
+            if (e.velocity == 0) {
+                EXPECT_EQ(on.erase(e.key), 1U) << "a release of a key not sounding";
+            }
+        }
+        for (const NoteEvent& e : drumEvents[x * columnTicks]) {
+            if (e.velocity > 0) {
+                EXPECT_TRUE(on.insert(e.key).second) << "a strike of a sounding key";
+            }
+        }
+        ASSERT_EQ(on, drumKeys[static_cast<std::size_t>(x)]) << "column " << x;
+    }
+}
+
+// The kit has 47 keys: a drum track's rows above the 47th from the bottom are silent, and a
+// warning says which.
+TEST_F(Midi, drumRowsAboveTheKitAreSilent_withAWarning) {
+    std::vector<Colour> pixels(50 * 2, test::kWhite);
+    for (int y = 0; y < 50; ++y) {
+        pixels[static_cast<std::size_t>(y) * 2] = test::kRed;
+    }
+    dir.Write("tall.bmp", test::MakeBmp24(2, 50, pixels));
+    const auto made =
+        Run({"-V", "-T", "-c", "FFFFFF", "-i", "A:drums", "-o", "tall.mid", "tall.bmp"});
+    ASSERT_EQ(made.status, 0);
+    EXPECT_EQ(made.err,
+              "Warning: Drum tracks play the bottom 47 rows only: rows 1-3 (counted from 1 at the "
+              "top) have no drum and stay silent.\n");
+    std::set<int> keys;
+    for (const NoteEvent& e : ReadMidi(dir.File("tall.mid")).notes) {
+        EXPECT_EQ(e.channel, 9);
+        keys.insert(e.key);
+    }
+    EXPECT_EQ(keys.size(), 47u);
+    EXPECT_EQ(*keys.begin(), 35);
+    EXPECT_EQ(*keys.rbegin(), 81);
+    // Without drums nothing is said.
+    EXPECT_EQ(Run({"-V", "-T", "-c", "FFFFFF", "-o", "plain.mid", "tall.bmp"}).err, "");
+}
+
+// Without drums every MIDI file is what it was before there were drums: files made then, with 16
+// tracks (two sharing a channel), instruments, volumes, mute and hold, byte for byte.
+TEST_F(Midi, withoutDrums_theFilesAreTheSameAsBefore) {
+    const std::string examples = PICTONE_EXAMPLES;
+    const std::string before = PICTONE_NO_DRUMS;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-o", "a.mid", examples + "/rainbow17.bmp"}, "rainbow17.mid"},
+        {{"-H", "-i", "A:flute:v90,C:mute,O:hold,Z:v20", "-o", "a.mid",
+          examples + "/rainbow17.bmp"},
+         "rainbow17-voices.mid"},
+    };
+    for (const auto& [args, golden] : cases) {
+        ASSERT_EQ(Run(args).status, 0) << golden;
+        EXPECT_EQ(test::ReadFile(dir.File(args[args.size() - 2])),
+                  test::ReadFile(before + "/" + golden))
+            << golden;
+    }
+}
+
 TEST_F(Midi, aScaleChoosesTheKeys_andRowsPastKey127AreRefusedNamingAnOffsetThatFits) {
     WriteExample();
     // D dorian at offset 4: step 70 (the top row) is the tonic five octaves above D4 (62), key

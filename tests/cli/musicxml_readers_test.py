@@ -70,6 +70,12 @@ def pictures(folder):
     # A new note in every column: as written at -l 64, measures of 64 notes.
     made["crowded.bmp"] = (["." + "".join("R" if (x + y) % 8 == 0 else "." for x in range(70))
                             for y in range(8)], {"R": 0xDC1E28, ".": 0xFFFFFF})
+    # Every drum of the kit once, from the bottom row up.
+    made["kit.bmp"] = (["." * (46 - i) + "X" + "." * i for i in range(47)],
+                       {"X": 0x202020, ".": 0xFFFFFF})
+    # A beat: every row a drum of the kit, the bottom row the bass drum.
+    made["beat.bmp"] = (["..X...X...XX....", "X.X.X.X.X.X.X.X.", "....X.......X...",
+                         "X.......XX......"], {"X": 0x202020, ".": 0xFFFFFF})
     paths = {}
     for name, (rows, colours) in made.items():
         paths[name] = os.path.join(folder, name)
@@ -114,6 +120,12 @@ def cases(examples, made):
         ("256ths at tempo 889", chords, ["-T", "-l", "256", "-p", "889"]),
         ("512ths at tempo 999", chords, ["-T", "-l", "512", "-p", "999"]),
         ("1024ths for -l 999 at tempo 999", runs, ["-T", "-l", "999", "-p", "999"]),
+        # Percussion parts on channel 10: one drum track, and two with a melody between them.
+        ("drums", runs, ["-T", "-l", "8", "-i", "A:drums"]),
+        ("drum tracks and a melody", made["sixteen.bmp"],
+         ["-T", "-l", "16", "-i", "A:drums:v80,C:drums:hold,D:flute"]),
+        ("drums held", made["beat.bmp"], ["-T", "-l", "8", "-H", "-i", "A:drums"]),
+        ("the whole kit", made["kit.bmp"], ["-T", "-l", "16", "-i", "A:drums"]),
     ]
 
 
@@ -133,6 +145,10 @@ def heart_reads_as_it_sounds(base, failures):
         failures.append(f"heart: MuseScore holds the octave lines {shifts} and clefs {clefs}")
     if octaves != {"8", "9"}:
         failures.append(f"heart: MuseScore holds notes in octaves {sorted(octaves)}, not 8 and 9")
+def note_channels(path):
+    """Per track (the tempo track left out): the channels its notes play on."""
+    return [sorted({m.channel for m in track if m.type in ("note_on", "note_off")})
+            for track in mido.MidiFile(path).tracks[1:]]
 
 
 def notes(path):
@@ -160,21 +176,26 @@ def notes(path):
                 return total + (tick - at) * tempo / 1e6 / midi.ticks_per_beat
         return total
 
-    result = []
-    for track in midi.tracks[1:]:
+    # Strikes and releases are paired on their channel, whichever track sends them: tracks that
+    # share a channel may release each other's notes. At one tick releases come first.
+    events = []
+    for number, track in enumerate(midi.tracks[1:]):
         tick = 0
-        sounding = {}
-        found = []
         for message in track:
             tick += message.time
-            if message.type not in ("note_on", "note_off"):
-                continue
-            if message.type == "note_on" and message.velocity > 0:
-                sounding.setdefault(message.note, []).append(tick)
-            else:
-                start = sounding[message.note].pop(0)
-                found.append((seconds(start), seconds(tick), message.note))
-        result.append(sorted(found))
+            if message.type in ("note_on", "note_off"):
+                on = message.type == "note_on" and message.velocity > 0
+                events.append((tick, on, number, message.channel, message.note))
+    events.sort(key=lambda e: (e[0], e[1]))
+    result = [[] for _ in midi.tracks[1:]]
+    sounding = {}
+    for tick, on, number, channel, note in events:
+        if on:
+            sounding.setdefault((channel, note), []).append((tick, number))
+        else:
+            start, striker = sounding[(channel, note)].pop(0)
+            result[striker].append((seconds(start), seconds(tick), note))
+    result = [sorted(found) for found in result]
     return result, tempos[0][1] / 1e6 / midi.ticks_per_beat
 
 
@@ -292,7 +313,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         made = pictures(folder)
-        lilypond_cases = {"heart", "G harmonic minor", "thirds of a whole"}
+        lilypond_cases = {"heart", "G harmonic minor", "thirds of a whole", "drums"}
         for number, (name, picture, options) in enumerate(cases(examples, made)):
             base = os.path.join(folder, f"case{number}")
             ok = run([pictone] + options + ["-o", base + ".mid", picture], failures, name)
@@ -311,6 +332,12 @@ def main():
                     failures.append(f"{name}: {problem}")
             if name == "heart":
                 heart_reads_as_it_sounds(base, failures)
+            if "drums" in " ".join(options):
+                # The same channels as pictone's file: drums on channel 10 (index 9).
+                ours, theirs = note_channels(base + ".mid"), note_channels(base + "-ms.mid")
+                if ours != theirs or [9] not in ours:
+                    failures.append(f"{name}: channels {ours} in pictone's MIDI, {theirs} in "
+                                    "MuseScore's")
             if number == 0:
                 streams(pictone, options, picture, base, folder, failures)
             if number < 2:

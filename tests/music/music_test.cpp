@@ -207,11 +207,36 @@ TEST(Tracks, voicesReadPerTrackLetter) {
 
     for (const std::string text :
          {"", "A", "A:", ":flute", "P:flute", "A:flute:piano", "A:v128", "A:v", "A:v-1",
-          "A:v90:v80", "A:kazoo", "A:flute,", ",A:1", "A;flute", "A:0"}) {
+          "A:v90:v80", "A:kazoo", "A:flute,", ",A:1", "A;flute", "A:0", "A:drums:flute",
+          "A:flute:drums", "A:drums:drums"}) {
         std::array<TrackChoice, 16> unchanged = tracks;
         EXPECT_FALSE(ParseVoices(text, unchanged)) << '"' << text << '"';
         EXPECT_EQ(unchanged, tracks) << '"' << text << '"';
     }
+}
+
+// The drum kit takes the instrument's place: a later item's instrument replaces it and the
+// other way round, and "steel drums" stays the instrument.
+TEST(Tracks, drumsReadAsTheInstrumentsPlace) {
+    std::array<TrackChoice, 16> tracks{};
+    ASSERT_TRUE(
+        ParseVoices("AB:flute,A:drums:v80:hold,C:drums,C:organ,D:steel-drums,E:Drums", tracks));
+    EXPECT_TRUE(tracks[0].drums);
+    EXPECT_EQ(tracks[0].program, 0);
+    EXPECT_EQ(tracks[0].volume, 80);
+    EXPECT_FALSE(tracks[1].drums);
+    EXPECT_FALSE(tracks[2].drums);
+    EXPECT_EQ(tracks[2].program, 17);
+    EXPECT_FALSE(tracks[3].drums);
+    EXPECT_EQ(tracks[3].program, 115);
+    EXPECT_TRUE(tracks[4].drums);
+    EXPECT_EQ(VoicesText(tracks), "A:drums:v80:hold,B:74,C:17,D:115,E:drums");
+    std::array<TrackChoice, 16> again{};
+    ASSERT_TRUE(ParseVoices(VoicesText(tracks), again));
+    EXPECT_EQ(again, tracks);
+    MusicChoices choices;
+    choices.tracks = tracks;
+    EXPECT_TRUE(ArrangementOf(choices, 4).Track(0).drums);
 }
 
 TEST(Tracks, arrangementAndChannels) {

@@ -10,6 +10,7 @@
 
 #include "engine/bitmaploader.h"
 #include "engine_fixture.h"
+#include "music/drumkit.h"
 #include "music/walknotes.h"
 
 namespace pictone::test {
@@ -280,6 +281,101 @@ TEST_F(PerformanceTest, rowsSoundTheKeysOfTheirStepsInTheScale) {
     const Performance shifted(piece, MusicTiming{}, dorian);
     EXPECT_EQ(shifted.KeyOfRow(0), KeyOfStep(dorian.scale, 40));
     EXPECT_NE(shifted.KeyOfRow(0), 69);
+}
+
+// Three drum tracks share the percussion channel: it sounds the rows of all of them, whichever
+// hold, and each row's events at a column come from one track only.
+TEST_F(PerformanceTest, drumTracksShareThePercussionChannelAndEachRowHasOneOwnerAtATime) {
+    RandomPicture(40000, 6);  // more than one block of the walk
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
+    ASSERT_EQ(piece.Tracks(), 16);
+    const std::vector<int> drums = {3, 14, 15};
+    for (const auto& holds : {std::vector<bool>{false, false, false},
+                              {true, false, true},
+                              {false, true, false},
+                              {true, true, true}}) {
+        Arrangement arrangement = ArrangementOf({}, 16);
+        for (std::size_t i = 0; i < drums.size(); ++i) {
+            arrangement.tracks[static_cast<std::size_t>(drums[i])].drums = true;
+            arrangement.tracks[static_cast<std::size_t>(drums[i])].hold = holds[i];
+        }
+        const Performance performance(piece, MusicTiming{}, arrangement);
+        EXPECT_EQ(performance.Share(3), ChannelShare::First);
+        EXPECT_EQ(performance.Share(14), ChannelShare::Second);
+        std::vector<Stream> streams;
+        for (const int t : drums) {
+            EXPECT_EQ(performance.Channel(t), 9);
+            streams.push_back(Walk(performance, t));
+        }
+        RowSet sounding;
+        for (std::size_t x = 0; x < streams[0].changes.size(); ++x) {
+            RowSet released, struck, all, touched;
+            for (const Stream& stream : streams) {
+                const NoteChange& change = stream.changes[x];
+                const RowSet mine = Or(change.releases, change.strikes);
+                ASSERT_TRUE(And(touched, mine).Empty()) << x;
+                touched = Or(touched, mine);
+                released = Or(released, change.releases);
+                struck = Or(struck, change.strikes);
+                all = Or(all, stream.rows[x]);
+            }
+            ASSERT_EQ(Minus(released, sounding), RowSet{}) << x;
+            const RowSet kept = Minus(sounding, released);
+            ASSERT_TRUE(And(kept, struck).Empty()) << x;
+            sounding = Or(kept, struck);
+            ASSERT_EQ(sounding, all) << x;
+        }
+        RowSet ends;
+        for (const Stream& stream : streams) {
+            EXPECT_TRUE(And(ends, stream.end).Empty());
+            ends = Or(ends, stream.end);
+        }
+        EXPECT_EQ(ends, sounding);
+    }
+}
+
+// Drum rows climb the kit from the bottom row; melodic tracks keep the channels in order around
+// the percussion channel, so that with a drum track no two melodic tracks share one.
+TEST_F(PerformanceTest, drumRowsPlayTheKitBottomUp_andMelodicTracksTakeTheOtherChannelsInOrder) {
+    RandomPicture(50, 7);
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
+    Arrangement arrangement = ArrangementOf({}, 16);
+    arrangement.tracks[2].drums = true;
+    arrangement.tracks[2].volumeChosen = true;
+    arrangement.tracks[2].volume = 70;
+    arrangement.tracks[5].drums = true;
+    const Performance performance(piece, MusicTiming{}, arrangement);
+    const std::vector<int> channels = {0, 1, 9, 2, 3, 9, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
+    for (int t = 0; t < 16; ++t) {
+        EXPECT_EQ(performance.Channel(t), channels[static_cast<std::size_t>(t)]) << t;
+    }
+    // The drum tracks play the first one's volume, as tracks sharing a channel do.
+    EXPECT_EQ(performance.ChannelSound(5).volume, 70);
+    EXPECT_EQ(performance.Share(15), ChannelShare::None);
+    // Six rows: bass drum, snare, closed and open hi-hat, low and mid tom from the bottom up.
+    const std::vector<int> kit = {47, 45, 46, 42, 38, 36};
+    for (int y = 0; y < 6; ++y) {
+        EXPECT_EQ(performance.KeyOfRow(2, y), kit[static_cast<std::size_t>(y)]) << y;
+        EXPECT_EQ(performance.KeyOfRow(0, y), performance.KeyOfRow(y));
+    }
+    EXPECT_TRUE(performance.SilentDrumRows().Empty());
+}
+
+TEST(DrumKit, theKitListsEveryPercussionKeyOnce_theCommonKitFirst) {
+    const auto& kit = DrumKit();
+    const std::vector<int> common = {36, 38, 42, 46, 45, 47, 50, 49, 51, 39, 37, 54, 56, 35, 40};
+    for (std::size_t i = 0; i < common.size(); ++i) {
+        EXPECT_EQ(kit[i], common[i]) << i;
+    }
+    std::vector<int> sorted(kit.begin(), kit.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < kDrumKitSize; ++i) {
+        EXPECT_EQ(sorted[static_cast<std::size_t>(i)], kFirstDrumKey + i);
+    }
+    EXPECT_EQ(DrumKeyOfRow(kDrumKitSize - 1), 81);
+    EXPECT_EQ(DrumKeyOfRow(kDrumKitSize), -1);
+    EXPECT_EQ(DrumName(38), "Acoustic Snare");
+    EXPECT_EQ(DrumName(81), "Open Triangle");
 }
 
 }  // namespace

@@ -89,6 +89,37 @@ TEST(SoundBankTest, a4WithFluteAndWithPiano_peaksAt440_andTheTwoSoundDifferent) 
     EXPECT_GT(widest, 1.0);
 }
 
+// A drum track plays the bank's standard kit on the percussion channel: the kit's keys are
+// read, and its bass drum is neither the piano's key 36 nor the built-in drum.
+TEST(SoundBankTest, drumTrack_playsTheBanksDrumKit) {
+    REQUIRE_BANK();
+    SoundBankKeys keys;
+    std::string reason;
+    ASSERT_EQ(ReadSoundBank(kBank, keys, reason), SoundBankProblem::None);
+    for (const int key : {35, 36, 38, 42, 46, 49, 51, 56, 81}) {
+        EXPECT_TRUE(keys.percussion.Has(key)) << key;
+    }
+    const MusicTiming timing = Timing("4", 120);
+    FakeNotes kick = OneNote(36, 0);
+    kick.sounds.tracks[0].drums = true;
+    FakeNotes piano = OneNote(36, kPiano);
+    const std::vector<std::int16_t> drum = RenderBank(kick, timing);
+    const std::vector<std::int16_t> pianoSamples = RenderBank(piano, timing);
+    ASSERT_GT(drum.size(), 22050u);
+    EXPECT_GT(*std::max_element(drum.begin(), drum.end()), 1000);
+    const std::vector<std::int16_t> builtIn = RenderAll(kick, timing);
+    const auto differs = [](const std::vector<std::int16_t>& a,
+                            const std::vector<std::int16_t>& b) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            n += std::abs(a[i] - b[i]) > 100 ? 1 : 0;
+        }
+        return n > 1000;
+    };
+    EXPECT_TRUE(differs(drum, pianoSamples));
+    EXPECT_TRUE(differs(drum, builtIn));
+}
+
 // Two tracks, the first holding, with a chosen volume, striking and holding keys in turn.
 FakeNotes Tune() {
     std::vector<std::vector<KeySet>> columns;

@@ -122,6 +122,7 @@ class SoundTest : public QObject {
     void typedInstrumentsReadAsTheOptionReadsThem();
     void offsetPageNamesTheRowsTheSoundBankCannotSound();
     void playHearsTheDialogsSoundsAtOnce();
+    void drumsFromTheDialogShowOnThePagesAndPlayAsTheOptionDoes();
 
   private:
     TempDir dir_;
@@ -582,7 +583,59 @@ void SoundTest::playHearsTheDialogsSoundsAtOnce() {
     QVERIFY(h.state.Music.tracks == (std::array<TrackChoice, 16>{}));
 }
 
+void SoundTest::drumsFromTheDialogShowOnThePagesAndPlayAsTheOptionDoes() {
+    const std::string pic = WritePicture(dir_, "drums.bmp");
+    const std::string mid = dir_.File("drums.mid");
+    Harness h;
+    QVERIFY(h.CommandLine({"-W", "-T", "-o", mid, pic}));
+    h.Open();
+    h.WalkTo("TransparentColorPage");
+    WithVoiceDialog(h.window.get(), [&](VoiceDialog* dialog) {
+        auto* box = dialog->findChild<QComboBox*>(QStringLiteral("VoiceInstrumentComboBox"));
+        QCOMPARE(box->itemText(box->count() - 1), Q(h.texts[Res::resvoicedrums]));
+        SetSound(dialog, kRed, {box->count() - 1, 80, false, true});
+        // Typed as the option takes it.
+        SetSound(dialog, kBlue, {});
+        box->setEditText(QStringLiteral("Drums"));
+        dialog->accept();
+    });
+    h.Find<QPushButton>("ColorSoundButton")->click();
+    // The legend says which tracks play drums.
+    auto* list = h.Find<QListWidget>("TransparentColorListBox");
+    QStringList legend;
+    for (int i = 0; i < list->count(); ++i) {
+        legend << list->item(i)->data(Qt::UserRole + 1).toString();
+    }
+    QCOMPARE(legend.filter(QStringLiteral(", drums")).size(), 2);
+    // The offset page names each row's drum, from the bottom row up.
+    h.WalkTo("OffsetPage");
+    const QString drums =
+        Q(FormatText(h.texts[Res::resoffsetdrumrows],
+                     {"Bass Drum 1, Acoustic Snare, Closed Hi-Hat, Open Hi-Hat"}));
+    QVERIFY2(h.Find<QLabel>("OffsetInfoLabel")->text().contains(drums),
+             qPrintable(h.Find<QLabel>("OffsetInfoLabel")->text()));
+    h.WalkTo("MusPathPage");
+    const QString shown = h.Find<QLineEdit>("CommandLineEdit")->text();
+    const std::string red = std::string(1, h.LetterOf(kRed)) + ":drums:v80:hold";
+    const std::string blue = std::string(1, h.LetterOf(kBlue)) + ":drums";
+    QVERIFY2(shown.contains(Q(red)) && shown.contains(Q(blue)), qPrintable(shown));
+    h.Next();  // Finish
+    QVERIFY(h.output.Texts().empty());
+    // The same file as the options make, and the choices remembered for the picture.
+    const std::string batchMid = dir_.File("batch.mid");
+    const test::ProgramResult batch =
+        test::RunProgram({"-T", "-i", red + "," + blue, "-o", batchMid, pic});
+    QCOMPARE(batch.status, 0);
+    QCOMPARE(test::ReadFile(mid), test::ReadFile(batchMid));
+    QSettings settings(QStringLiteral("pictone"), QStringLiteral("pictone"));
+    const PictureSounds kept = LoadPictureSounds(settings, pic);
+    QVERIFY(kept.colours.at(kRed).drums);
+    QCOMPARE(kept.colours.at(kRed).program, 0);
+    QVERIFY(kept.colours.at(kBlue).drums);
+}
+
 }  // namespace pictone
 
 QTEST_MAIN(pictone::SoundTest)
+
 #include "sound_test.moc"
