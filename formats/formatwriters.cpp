@@ -52,7 +52,7 @@ bool WriteSheetMusic(const EngineContext& engine, const std::string& path, Outpu
         return false;
     }
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
-    const Performance performance(piece, timing);
+    const Performance performance(piece, timing, engine.state.Span);
     if (compressed) {
         MusicXmlWriter writer(performance, FileName(engine.state.BitmapPath));
         return WriteMxl(writer, path, target.file, target.error);
@@ -112,7 +112,7 @@ bool WriteMidiOutput(const EngineContext& engine, const OutputRequest& /*request
         return false;
     }
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
-    const Performance performance(piece, timing);
+    const Performance performance(piece, timing, engine.state.Span);
     return WriteMidi(performance, FileName(engine.state.BitmapPath), target.sink);
 }
 
@@ -135,7 +135,7 @@ bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,
     AudioFormat format = AudioFormat::Wav;
     AudioFormatOfPath(request.path, format);
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
-    const Performance performance(piece, timing);
+    const Performance performance(piece, timing, engine.state.Span);
     WarnBankGaps(engine, performance);
     PerformanceNotes notes(performance);
     std::unique_ptr<SampleSource> source;

@@ -100,7 +100,12 @@ RowSet Both(const RowSet& a, const RowSet& b) {
 struct MusicXmlVisitor {
     MusicXmlWriter& writer;
     std::string& out;
-    void Column(const RowSet& rows, int /*x*/) { writer.AddColumns(rows, 1, out); }
+    void Column(const RowSet& rows, int x) {
+        if (writer.performance_.StartsPass(x)) {
+            writer.StartPass();
+        }
+        writer.AddColumns(rows, 1, out);
+    }
     void Repeat(const RowSet& rows, int count) { writer.AddColumns(rows, count, out); }
 };
 
@@ -171,7 +176,7 @@ void MusicXmlWriter::StartPart(int t, std::string& out) {
     int highest = 71;
     if (!silent) {
         RangeVisitor range;
-        for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
+        for (int block = 0; block < performance_.Blocks(); ++block) {
             performance_.WalkSounding(t, block, range);
         }
         if (!range.all.Empty()) {
@@ -302,16 +307,23 @@ void MusicXmlWriter::Flush(const RowSet& next, std::string& out) {
     pending_ = false;
 }
 
+void MusicXmlWriter::StartPass() {
+    passStarts_ = true;
+}
+
 void MusicXmlWriter::AddColumns(const RowSet& rows, std::int64_t count, std::string& out) {
     while (count > 0) {
-        // A silent column goes on a rest; with hold, the same rows go on sounding.
-        if (pending_ && rows == event_.rows && (rows.Empty() || hold_)) {
+        // A silent column goes on a rest; with hold, the same rows go on sounding, except into
+        // the first column of a pass, where every note is struck afresh.
+        const bool afresh = passStarts_;
+        passStarts_ = false;
+        if (pending_ && rows == event_.rows && (rows.Empty() || (hold_ && !afresh))) {
             event_.columns += count;
             return;
         }
-        Flush(rows, out);
+        Flush(afresh ? RowSet{} : rows, out);
         event_.rows = rows;
-        event_.tiedIn = hold_ ? Both(lastRows_, rows) : RowSet{};
+        event_.tiedIn = hold_ && !afresh ? Both(lastRows_, rows) : RowSet{};
         event_.columns = 1;
         pending_ = true;
         lastRows_ = rows;
@@ -345,7 +357,7 @@ void MusicXmlWriter::FinishPart(std::string& out) {
 
 bool MusicXmlWriter::Next(std::string& out) {
     const int parts = std::max(piece_.Tracks(), 1);
-    const int blocks = piece_.Walk().BlocksPerTrack();
+    const int blocks = performance_.Blocks();
     if (stage_ < 0) {
         Header(out);
         stage_ = 0;
@@ -357,7 +369,7 @@ bool MusicXmlWriter::Next(std::string& out) {
             StartPart(stage_, out);
         }
         if (piece_.Tracks() == 0) {
-            AddColumns(RowSet{}, piece_.Width(), out);
+            AddColumns(RowSet{}, performance_.Columns(), out);
         } else if (block_ < blocks) {
             MusicXmlVisitor visitor{*this, out};
             performance_.WalkSounding(stage_, block_, visitor);

@@ -43,6 +43,8 @@ class MusicXmlWriter {
     void Header(std::string& out) const;
     void StartPart(int t, std::string& out);
     void FinishPart(std::string& out);
+    // The next column starts a pass of the range: nothing is tied into it.
+    void StartPass();
     // Adds `count` columns of the current part with `rows` sounding.
     void AddColumns(const RowSet& rows, std::int64_t count, std::string& out);
     // Writes the pending event, tying into the rows of `next` where the track holds.
@@ -66,6 +68,7 @@ class MusicXmlWriter {
     int block_ = 0;
     // The current part.
     bool hold_ = false;
+    bool passStarts_ = false;  // the next column added starts a pass after the first
     Clef clef_;
     std::int64_t position_ = 0;  // units from the part's start
     bool pending_ = false;
