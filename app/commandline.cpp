@@ -80,6 +80,14 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
                 options.HasSoundBankOption = true;
                 options.SoundBankArg = SystemToUtf8(argument);
                 break;
+            case 'C':
+                options.HasColumnsOption = true;
+                options.ColumnsArg = argument;
+                break;
+            case 'r':
+                options.HasRepeatsOption = true;
+                options.RepeatsArg = argument;
+                break;
             default:
                 break;
         }

@@ -12,10 +12,10 @@
 namespace pictone {
 
 // The option letters (':' after a letter that takes an argument) and the long option names.
-// The last four shape only MIDI and audio files (the last one only audio); their names leave every
+// The last six shape only MIDI, audio and MusicXML files (-b only audio); their names leave every
 // abbreviation of the others selecting what it selected before.
-inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:";
-inline constexpr std::array<LongOption, 18> kLongOptions = {{
+inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:C:r:";
+inline constexpr std::array<LongOption, 20> kLongOptions = {{
     {"transparent-color", true, 'c'},
     {"help", false, 'h'},
     {"note-length", true, 'l'},
@@ -34,6 +34,8 @@ inline constexpr std::array<LongOption, 18> kLongOptions = {{
     {"voices", true, 'i'},
     {"scale", true, 'k'},
     {"sf2-sounds", true, 'b'},
+    {"cols", true, 'C'},
+    {"reprise", true, 'r'},
 }};
 
 // args are the process's arguments as given (system code page), args[0] the program name. Fills

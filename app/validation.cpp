@@ -1,5 +1,6 @@
 #include "app/validation.h"
 
+#include "app/playspanoptions.h"
 #include "engine/bitmaploader.h"
 #include "music/scale.h"
 #include "music/tracks.h"
@@ -70,6 +71,7 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         if (options.HasHelpOption) {
             messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
+                                texts[Res::resihelpplayspan] + "\r\n" +
                                 texts[Res::resihelpsoundbank]);
         }
         return false;
@@ -122,7 +124,8 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         SetTopOffset(engine, *offset);
     }
-    if (!ParseMusicOptions(options, engine, state.Music)) {
+    if (!ParseMusicOptions(options, engine, state.Music) ||
+        !ParsePlaySpanOptions(options, engine, state.Span)) {
         return false;
     }
     if (options.HasStdoutOption) {

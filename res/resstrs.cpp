@@ -217,6 +217,17 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reseimagetoowide", "Image is too wide: at most 4,194,304 columns."},
     {"resesoundbanknotafile",
      "\"%0:s\" is not a regular file: a sound bank must be a .sf2 file, not a pipe or a device."},
+    // A range of columns, played a number of times.
+    {"resihelpplayspan",
+     "  -C, --cols=RANGE          only the columns FIRST-LAST or FIRST+COUNT (counted from 0)\r\n"
+     "                            in MIDI, audio and MusicXML files; the score stays whole\r\n"
+     "  -r, --reprise=N           play them (or the whole picture) N times in a row, 1-500"},
+    {"resecolumnsoutside",
+     "The columns %0:s are not all in the picture: its columns are 0 to %1:s."},
+    {"reseinvalidrepeats", "Invalid repeat count \"%0:s\": give a whole number from 1 to 500."},
+    {"resloopexportcheckboxcaption",
+     "Only col&umns %0:s to %1:s in MIDI, audio and MusicXML, played"},
+    {"resloopexporttimes", " times"},
 }};
 
 }  // namespace

@@ -136,9 +136,15 @@ enum class Res : std::size_t {
     resetempotoofastformusicxml,
     reseimagetoowide,
     resesoundbanknotafile,
+    // A range of columns, played a number of times.
+    resihelpplayspan,
+    resecolumnsoutside,
+    reseinvalidrepeats,
+    resloopexportcheckboxcaption,
+    resloopexporttimes,
 };
 
-inline constexpr std::size_t kResourceStringCount = 114;
+inline constexpr std::size_t kResourceStringCount = 119;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

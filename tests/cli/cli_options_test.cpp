@@ -35,6 +35,9 @@ const std::string kHelp =
     "  -k, --scale=[KEY-]SCALE   such as D-dorian: major (default), dorian, phrygian, lydian,\n"
     "                            mixolydian, minor, locrian, harmonic-minor, major-pentatonic,\n"
     "                            minor-pentatonic, blues, chromatic; KEY C to B, # or b after\n"
+    "  -C, --cols=RANGE          only the columns FIRST-LAST or FIRST+COUNT (counted from 0)\n"
+    "                            in MIDI, audio and MusicXML files; the score stays whole\n"
+    "  -r, --reprise=N           play them (or the whole picture) N times in a row, 1-500\n"
     "  -b, --sf2-sounds=FILE     audio files and Play through a SoundFont sound bank (.sf2);\n"
     "                            default: the first General MIDI bank in the usual folders,\n"
     "                            such as /usr/share/sounds/sf2\n";

@@ -98,6 +98,9 @@ def cases(examples, made):
         ("256ths at tempo 889", chords, ["-T", "-l", "256", "-p", "889"]),
         ("512ths at tempo 999", chords, ["-T", "-l", "512", "-p", "999"]),
         ("1024ths for -l 999 at tempo 999", runs, ["-T", "-l", "999", "-p", "999"]),
+        # A range of columns played again and again: held notes struck afresh at every pass.
+        ("a held range three times", runs, ["-T", "-l", "8", "-H", "-C", "3-9", "-r", "3"]),
+        ("the heart's end twice", heart, ["-T", "--cols=4+7", "--reprise=2"]),
     ]
 
 
