@@ -128,8 +128,10 @@ namespace {
 class OwnedScoreNotes final : public NoteSource {
   public:
     OwnedScoreNotes(const Bitmap& picture, std::span<const Colour> palette,
-                    const Settings& settings, const MusicTiming& timing)
-        : piece_(picture, palette, settings), performance_(piece_, timing), notes_(performance_) {}
+                    const Settings& settings, const MusicTiming& timing, const PlaySpan& span)
+        : piece_(picture, palette, settings),
+          performance_(piece_, timing, span),
+          notes_(performance_) {}
     int Tracks() const override { return notes_.Tracks(); }
     std::int64_t Columns() const override { return notes_.Columns(); }
     void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override {
@@ -137,6 +139,9 @@ class OwnedScoreNotes final : public NoteSource {
     }
     bool EveryKeyFresh(int t) const override { return notes_.EveryKeyFresh(t); }
     const Arrangement& Sounds() const override { return notes_.Sounds(); }
+    std::int64_t PictureColumn(std::int64_t column) const override {
+        return notes_.PictureColumn(column);
+    }
 
   private:
     Piece piece_;
@@ -147,8 +152,9 @@ class OwnedScoreNotes final : public NoteSource {
 }  // namespace
 
 std::unique_ptr<NoteSource> MakeScoreNotes(const Bitmap& picture, std::span<const Colour> palette,
-                                           const Settings& settings, const MusicTiming& timing) {
-    return std::make_unique<OwnedScoreNotes>(picture, palette, settings, timing);
+                                           const Settings& settings, const MusicTiming& timing,
+                                           const PlaySpan& span) {
+    return std::make_unique<OwnedScoreNotes>(picture, palette, settings, timing, span);
 }
 
 }  // namespace pictone
