@@ -225,9 +225,11 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resecolumnsoutside",
      "The columns %0:s are not all in the picture: its columns are 0 to %1:s."},
     {"reseinvalidrepeats", "Invalid repeat count \"%0:s\": give a whole number from 1 to 500."},
-    {"resloopexportcheckboxcaption",
-     "Only col&umns %0:s to %1:s in MIDI, audio and MusicXML, played"},
+    {"resloopexportcheckboxcaption", "Only col&umns %0:s to %1:s, played"},
     {"resloopexporttimes", " times"},
+    {"resloopexportcheckboxhint",
+     "MIDI, audio and MusicXML files play only these columns, as often as the number says; the "
+     "score is always the whole picture."},
 }};
 
 }  // namespace

@@ -142,9 +142,10 @@ enum class Res : std::size_t {
     reseinvalidrepeats,
     resloopexportcheckboxcaption,
     resloopexporttimes,
+    resloopexportcheckboxhint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 119;
+inline constexpr std::size_t kResourceStringCount = 120;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

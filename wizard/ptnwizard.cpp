@@ -38,6 +38,7 @@
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
+#include "wizard/loopexport.h"
 #include "wizard/picturewatcher.h"
 #include "wizard/preview.h"
 #include "wizard/replacequestion.h"
@@ -167,6 +168,7 @@ void TPtnWizard::Create(Player* player) {
         this, engine_,
         {ui_->TransparentColorPage, ui_->TransparentColorListBox, ui_->NoteTypePage,
          ui_->NoteTypeComboBox, ui_->MusPathPage, ui_->MusMemo});
+    loopExport_ = new LoopExportChoice(ui_->MusPathPage, engine_);
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -214,6 +216,7 @@ void TPtnWizard::BindHandlers() {
         }
     });
     connect(sounds_, &SoundSettings::soundsChanged, this, &TPtnWizard::PageChoiceChanged);
+    connect(loopExport_, &LoopExportChoice::changed, this, [this] { sounds_->ShowCommandLine(); });
     connect(ui_->OffsetUpDown, &QSpinBox::valueChanged, this, [this] {
         if (CurrentPage() == ui_->OffsetPage) {
             ShowOffsetInfo();
@@ -499,6 +502,8 @@ void TPtnWizard::ShowMusPathPage() {
     ui_->MusPathEdit->setText(QString());
     ui_->MusPathEdit->setText(outputPath);
     ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
+    loopExport_->Refresh();
+    LayoutPage(ui_->MusPathPage);  // room for the choice of columns, when it shows
     sounds_->ShowCommandLine();
     ui_->ExportButton->setEnabled(true);
     PageChoiceChanged();
@@ -1033,6 +1038,10 @@ void TPtnWizard::LayoutPage(QWidget* page) {
             commandLine->setGeometry(kMargin, row, width - copyWidth - 6, commandLine->height());
             copy->setGeometry(kMargin + width - copyWidth, row, copyWidth, copy->height());
             bottom = row - kGap;
+        }
+        const int loopTop = loopExport_->Place(kMargin, width, bottom);
+        if (loopTop != bottom) {
+            bottom = loopTop - kGap;
         }
         if (page->width() >= 720) {
             const int half = (width - kGap) / 2;
