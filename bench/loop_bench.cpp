@@ -6,8 +6,8 @@
 // Loads the picture as the command line does and renders SECONDS (default 60) of sound twice,
 // block by block: columns FIRST to FIRST + COUNT − 1 looped (a wrap every pass), and a picture
 // made of those columns laid side by side as often as the seconds need (no wrap at all). The
-// samples must be the same; prints for each the mean and the slowest block in microseconds, and
-// the wraps. -H holds the runs.
+// samples must be the same; prints for each the first block, the mean and the slowest of the
+// others in microseconds, and the wraps. -H holds the runs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Timing {
+    double firstUs = 0;
     double meanUs = 0;
     double slowestUs = 0;
 };
@@ -46,6 +47,11 @@ Timing RenderBlocks(NoteSource& notes, const MusicTiming& timing, std::int64_t s
         const Clock::time_point start = Clock::now();
         source->Render(std::span<std::int16_t>(out.data() + at, count));
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        // The first block starts the source (its first notes are read): not a wrap's cost.
+        if (at == 0) {
+            result.firstUs = us;
+            continue;
+        }
         total += us;
         result.slowestUs = std::max(result.slowestUs, us);
         ++blocks;
@@ -107,6 +113,13 @@ int main(int argc, char** argv) {
 
     std::vector<std::int16_t> looped;
     std::vector<std::int16_t> straight;
+    // A first rendering warms what the synthesiser makes once for the process (its wave tables).
+    {
+        std::vector<std::int16_t> warm;
+        const std::unique_ptr<NoteSource> once =
+            MakeScoreNotes(side, PaletteOf(state), settings, timing);
+        RenderBlocks(*once, timing, samples / 10, warm);
+    }
     const std::unique_ptr<NoteSource> loop = MakeScoreNotes(
         picture, PaletteOf(state), settings, timing, PlaySpan{first, count, PlaySpan::kEndless});
     const Timing wrapping = RenderBlocks(*loop, timing, samples, looped);
@@ -115,10 +128,10 @@ int main(int argc, char** argv) {
     const Timing plain = RenderBlocks(*whole, timing, samples, straight);
     const bool same = hold || looped == straight;
     std::printf(
-        "wraps %lld  looped mean_us %.2f slowest_us %.1f  laid-out mean_us %.2f "
-        "slowest_us %.1f  samples %s\n",
-        static_cast<long long>(passes - 2), wrapping.meanUs, wrapping.slowestUs, plain.meanUs,
-        plain.slowestUs,
+        "wraps %lld  looped first_us %.1f mean_us %.2f slowest_us %.1f  laid-out first_us %.1f "
+        "mean_us %.2f slowest_us %.1f  samples %s\n",
+        static_cast<long long>(passes - 2), wrapping.firstUs, wrapping.meanUs, wrapping.slowestUs,
+        plain.firstUs, plain.meanUs, plain.slowestUs,
         hold   ? "(held: the passes strike afresh)"
         : same ? "equal"
                : "DIFFER");

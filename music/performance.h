@@ -164,6 +164,11 @@ class Performance {
     int BlockWidth(int block) const;
     // The block that holds played column p.
     int BlockOfColumn(std::int64_t p) const;
+    // Whether blocks a and b sound the same columns the same way (the same block of two passes):
+    // what is read from one is what is read from the other.
+    bool BlocksAlike(int a, int b) const {
+        return a == b || (!whole_ && a % passBlocks_ == b % passBlocks_);
+    }
 
     // The scale and key, and every track's own sound, as chosen.
     const Arrangement& Sounds() const { return arrangement_; }

@@ -1,6 +1,7 @@
 #include "music/walknotes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pictone {
 
@@ -71,6 +72,22 @@ bool PerformanceNotes::EveryKeyFresh(int t) const {
 }
 
 void PerformanceNotes::Load(int block) {
+    // Another pass over the same columns: the table holds them already.
+    if (loaded_ >= 0 && performance_.BlocksAlike(block, loaded_)) {
+        loaded_ = block;
+        return;
+    }
+    // A range played again and again keeps the table before too, so that a short range across
+    // two of the walk's blocks is walked once, not at every wrap.
+    if (performance_.Repeats() > 1) {
+        std::swap(block_, spareBlock_);
+        std::swap(fresh_, spareFresh_);
+        std::swap(loaded_, spareLoaded_);
+        if (loaded_ >= 0 && performance_.BlocksAlike(block, loaded_)) {
+            loaded_ = block;
+            return;
+        }
+    }
     const int tracks = performance_.Tracks();
     const ColumnWalk& walk = performance_.Source().Walk();
     const std::size_t entries =

@@ -39,6 +39,10 @@ class PerformanceNotes final : public NoteSource {
     std::vector<KeySet> fresh_;  // the keys struck afresh, the same way; only when a track holds
     bool allFresh_ = true;       // every track strikes every key afresh
     int loaded_ = -1;
+    // The table loaded before, while a range plays more than once.
+    std::vector<KeySet> spareBlock_;
+    std::vector<KeySet> spareFresh_;
+    int spareLoaded_ = -1;
     std::int64_t next_ = 0;  // the column a Read that goes on from the last starts at
 };
 
