@@ -115,6 +115,13 @@ MusicXmlWriter::MusicXmlWriter(const Performance& performance, std::string_view 
       timing_(NotationTimingOf(performance.Timing())),
       key_(KeySignatureOf(performance.Scale())),
       title_(title) {
+    // A range that fills whole measures is written once between repeat barlines, its passes
+    // counted on the closing one; any other is written out pass after pass.
+    const std::int64_t rangeUnits = std::int64_t{performance.RangeColumns()} * timing_.columnUnits;
+    if (performance.Repeats() > 1 && piece_.Tracks() > 0 && rangeUnits > 0 &&
+        rangeUnits % timing_.MeasureUnits() == 0) {
+        writtenPasses_ = performance.Repeats();
+    }
     for (int y = 0; y < piece_.Height(); ++y) {
         pitches_.push_back(PitchElement(PitchOfStep(performance.Scale(), piece_.StepOfRow(y))));
     }
@@ -227,6 +234,11 @@ void MusicXmlWriter::OpenMeasureIfDue(std::string& out) {
             "beat-unit><per-minute>" +
             timing_.tempoText + "</per-minute></metronome></direction-type><sound tempo=\"" +
             timing_.tempoText + "\"/></direction>\n";
+    }
+    if (writtenPasses_ > 1) {
+        out +=
+            "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat "
+            "direction=\"forward\"/></barline>\n";
     }
 }
 
@@ -352,12 +364,23 @@ void MusicXmlWriter::FinishPart(std::string& out) {
                std::string(clef_.ottava == 1 ? "8" : "15") + "\"/></direction-type></direction>\n";
         out += kClose;
     }
+    if (writtenPasses_ > 1) {
+        // The passes: back to the start of the range as often as it plays again.
+        constexpr std::string_view kClose = "</measure>\n";
+        out.resize(out.size() - kClose.size());
+        out +=
+            "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
+            "direction=\"backward\" times=\"" +
+            std::to_string(writtenPasses_) + "\"/></barline>\n";
+        out += kClose;
+    }
     out += "</part>\n";
 }
 
 bool MusicXmlWriter::Next(std::string& out) {
     const int parts = std::max(piece_.Tracks(), 1);
-    const int blocks = performance_.Blocks();
+    // Written once between repeat barlines: the first pass's blocks.
+    const int blocks = performance_.Blocks() / writtenPasses_;
     if (stage_ < 0) {
         Header(out);
         stage_ = 0;

@@ -64,7 +64,8 @@ class MusicXmlWriter {
     std::string title_;
     std::vector<std::string> pitches_;  // the <pitch> element of each picture row
 
-    int stage_ = -1;  // -1 header, 0..tracks-1 the parts, tracks the end, tracks + 1 done
+    int writtenPasses_ = 1;  // the passes a repeat barline counts; 1: every pass written out
+    int stage_ = -1;         // -1 header, 0..tracks-1 the parts, tracks the end, tracks + 1 done
     int block_ = 0;
     // The current part.
     bool hold_ = false;

@@ -65,5 +65,42 @@ TEST_F(PlaySpan, aRangeRepeatedMakesTheFilesOfItsColumnsLaidSideBySide) {
     }
 }
 
+// A range of whole measures is written once, between repeat barlines that count its passes; any
+// other range pass after pass, without them.
+TEST_F(PlaySpan, sheetMusicRepeatsWholeMeasuresAndWritesOutTheRest) {
+    dir.Write("pic.bmp", test::MakeBmp24(12, 1, std::vector<Colour>(12, 0x202020)));
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const struct {
+        std::vector<std::string> options;
+        std::size_t measures;
+        std::string times;  // the passes a backward repeat counts; empty: none
+    } cases[] = {
+        {{"-l", "4", "-C", "0-7", "-r", "3"}, 2, "3"},  // two measures, three times
+        {{"-l", "8", "-C", "4+8", "-r", "2"}, 1, "2"},  // one measure of eighths
+        {{"-l", "4", "-C", "0-5", "-r", "2"}, 3, ""},   // a measure and a half, twice
+        {{"-l", "4", "-C", "0-7"}, 2, ""},              // once
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "out.musicxml", "pic.bmp"});
+        ASSERT_EQ(Run(args).status, 0);
+        const std::string xml = test::ReadFile(dir.File("out.musicxml"));
+        EXPECT_EQ(count(xml, "<measure "), c.measures) << c.options[3];
+        EXPECT_EQ(count(xml, "<repeat direction=\"forward\"/>"), c.times.empty() ? 0U : 1U)
+            << c.options[3];
+        EXPECT_EQ(count(xml, "<repeat direction=\"backward\" times=\"" + c.times + "\"/>"),
+                  c.times.empty() ? 0U : 1U)
+            << c.options[3];
+        EXPECT_EQ(count(xml, "<repeat "), c.times.empty() ? 0U : 2U) << c.options[3];
+    }
+}
+
 }  // namespace
 }  // namespace pictone
