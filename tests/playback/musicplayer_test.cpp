@@ -261,6 +261,41 @@ TEST_F(MusicPlayerTest, aLoopedRange_playsOverEveryWrapWhatTheBatchRendersForIts
     EXPECT_TRUE(heard == fromFour);
 }
 
+// Through a sound bank the looped notes give what the batch path renders for the range repeated,
+// over three wraps, though the notes never end.
+TEST_F(MusicPlayerTest, aLoopedRangeThroughASoundBank_rendersWhatTheBatchRendersForItsRepeats) {
+    const std::string bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(bank)) {
+        GTEST_SKIP() << bank << " is not installed (Debian package timgm6mb-soundfont)";
+    }
+    const MusicTiming timing = Timing("16", 240);
+    const Colour a = 0xE0E0E0, b = 0x202020;
+    Bitmap picture;
+    picture.Assign(6, 2, std::vector<Colour>{a, a, b, a, a, b, b, b, a, b, a, a});
+    const std::vector<Colour> palette = {a, b};
+    Settings settings;
+    settings.topOffset = 40;
+    settings.music.tracks[0] = {74, 90, false, true};  // a flute, held
+    const std::unique_ptr<NoteSource> looping =
+        MakeScoreNotes(picture, palette, settings, timing, PlaySpan{1, 4, PlaySpan::kEndless});
+    const std::unique_ptr<SampleSource> loop =
+        MakeSampleSource(*looping, timing, kSampleRate, bank);
+    ASSERT_NE(loop, nullptr);
+    const Piece piece(picture, palette, settings);
+    const Performance three(piece, timing, PlaySpan{1, 4, 3});
+    PerformanceNotes notes(three);
+    const std::unique_ptr<SampleSource> batch = MakeSampleSource(notes, timing, kSampleRate, bank);
+    ASSERT_NE(batch, nullptr);
+    std::vector<std::int16_t> expected(
+        static_cast<std::size_t>(ColumnStartSample(timing, 12, kSampleRate)));
+    std::vector<std::int16_t> heard(expected.size());
+    ASSERT_EQ(batch->Render(expected), expected.size());
+    ASSERT_EQ(loop->Render(heard), heard.size());
+    EXPECT_FALSE(
+        std::all_of(expected.begin(), expected.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(heard == expected);
+}
+
 TEST_F(MusicPlayerTest, noOutputDevice_isNotAvailableAndPlaysNothing) {
     UseAlsaConfig("pcm.!default { type hw; card 99 }\n");
     AudioOutput output;
