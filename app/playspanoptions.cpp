@@ -1,5 +1,6 @@
 #include "app/playspanoptions.h"
 
+#include "formats/outputformats.h"
 #include "platform/textformat.h"
 
 namespace pictone {
@@ -71,6 +72,13 @@ bool ParsePlaySpanOptions(const CommandLineOptions& options, const EngineContext
         span.repeats = repeats;
     }
     return true;
+}
+
+void NoticeScoreIsWhole(const CommandLineOptions& options, const EngineContext& engine) {
+    if ((options.HasColumnsOption || options.HasRepeatsOption) &&
+        OutputFormatOf(engine.state.OutputPath).kind == OutputKind::MuseScore) {
+        engine.messages.ReportNotice(engine.texts[Res::reswplayspanscoreonly]);
+    }
 }
 
 void AddPlaySpanArguments(const ConverterState& state, std::vector<std::string>& args) {

@@ -22,6 +22,9 @@ bool ParseColumnRange(std::string_view text, int& first, int& count);
 bool ParsePlaySpanOptions(const CommandLineOptions& options, const EngineContext& engine,
                           PlaySpan& span);
 
+// A run that writes the score with -C or -r: tells (a notice) that the score is the whole picture.
+void NoticeScoreIsWhole(const CommandLineOptions& options, const EngineContext& engine);
+
 // The options that choose state.Span, when it is not the whole picture once: "-C", "FIRST-LAST"
 // and "-r", "N" (only when N is not 1), the range clamped to the loaded picture.
 void AddPlaySpanArguments(const ConverterState& state, std::vector<std::string>& args);

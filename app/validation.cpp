@@ -128,6 +128,9 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         !ParsePlaySpanOptions(options, engine, state.Span)) {
         return false;
     }
+    if (!settings.WizardMode) {
+        NoticeScoreIsWhole(options, engine);
+    }
     if (options.HasStdoutOption) {
         messages.ReportWarning(texts[Res::reswstdoutignored]);
         options.HasStdoutOption = false;

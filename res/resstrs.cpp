@@ -230,6 +230,9 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resloopexportcheckboxhint",
      "MIDI, audio and MusicXML files play only these columns, as often as the number says; the "
      "score is always the whole picture."},
+    {"reswplayspanscoreonly",
+     "The Muse data file is always the whole picture: -C and -r choose the columns of MIDI, audio "
+     "and MusicXML files only."},
 }};
 
 }  // namespace

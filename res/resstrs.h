@@ -143,9 +143,10 @@ enum class Res : std::size_t {
     resloopexportcheckboxcaption,
     resloopexporttimes,
     resloopexportcheckboxhint,
+    reswplayspanscoreonly,
 };
 
-inline constexpr std::size_t kResourceStringCount = 120;
+inline constexpr std::size_t kResourceStringCount = 121;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

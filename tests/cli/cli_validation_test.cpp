@@ -78,6 +78,32 @@ TEST_F(Validation, columnRangeMustLieInThePictureAndRepeatsBeFrom1To500) {
     }
 }
 
+// The score is the whole picture whatever -C and -r say; a run that writes it with them says so
+// when warnings are asked for (or standard error is a terminal).
+TEST_F(Validation, rangeOptionsWithTheScoreTellThatItIsTheWholePicture) {
+    WriteExample();
+    const std::string notice =
+        "Warning: The Muse data file is always the whole picture: -C and -r choose the columns of "
+        "MIDI, audio and MusicXML files only.\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {{"-V", "-C", "1-2"}, notice},
+        {{"-V", "-r", "2", "-o", "x.mus"}, notice},
+        {{"-C", "1-2"}, ""},
+        {{"-V", "-C", "1-2", "-o", "x.mid"}, ""},
+        {{"-V"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back("pic.bmp");
+        const auto result = Run(args);
+        EXPECT_EQ(result.status, 0) << args.size();
+        EXPECT_EQ(result.err.find(notice) != std::string::npos, !c.err.empty()) << result.err;
+    }
+}
+
 TEST_F(Validation, offsetOutOfRangeIsReportedAndTreatedAsZero) {
     WriteExample();
     const auto result = Run({"-O", "-3", "pic.bmp"});
