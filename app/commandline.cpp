@@ -85,6 +85,14 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
                 options.HasNearMiddleCOption = true;
                 options.NearMiddleCWins = true;
                 break;
+            case 'C':
+                options.HasColumnsOption = true;
+                options.ColumnsArg = argument;
+                break;
+            case 'r':
+                options.HasRepeatsOption = true;
+                options.RepeatsArg = argument;
+                break;
             default:
                 break;
         }

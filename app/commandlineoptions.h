@@ -32,6 +32,8 @@ struct CommandLineOptions {
     bool HasSoundBankOption = false;       // -b
     bool HasNearMiddleCOption = false;     // -M
     bool NearMiddleCWins = false;          // -M came after the last -O: it chooses the offset
+    bool HasColumnsOption = false;         // -C
+    bool HasRepeatsOption = false;         // -r
     bool HasFileArgument = false;          // at least one file argument
     bool HasTooManyFiles = false;          // more than one file argument
     bool HasOptionError = false;           // the parser reported at least one error
@@ -44,7 +46,9 @@ struct CommandLineOptions {
     std::string VoicesArg;
     std::string ScaleArg;
     std::string SoundBankArg;  // UTF-8
-    std::string FileArg;       // the first file argument, UTF-8
+    std::string ColumnsArg;
+    std::string RepeatsArg;
+    std::string FileArg;  // the first file argument, UTF-8
 };
 
 // The engine's context with the option record beside it, for the validation and the window.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/playspanoptions.h"
 #include "music/scale.h"
 #include "music/tracks.h"
 
@@ -69,6 +70,7 @@ std::vector<std::string> EquivalentArguments(const ConverterState& state) {
         args.emplace_back("-i");
         args.push_back(voices);
     }
+    AddPlaySpanArguments(state, args);
     args.emplace_back("-o");
     args.push_back(AbsolutePath(state.OutputPath));
     // Whatever the picture's name starts with, it is the file argument.

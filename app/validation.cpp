@@ -1,6 +1,7 @@
 #include "app/validation.h"
 
 #include "app/outputkindshelp.h"
+#include "app/playspanoptions.h"
 #include "engine/bitmaploader.h"
 #include "engine/forcedsilence.h"
 #include "engine/piece.h"
@@ -74,6 +75,7 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         if (options.HasHelpOption) {
             messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
+                                texts[Res::resihelpplayspan] + "\r\n" +
                                 texts[Res::resihelpsoundbank] + "\r\n" +
                                 texts[Res::resihelpnearc4] + "\r\n" + OutputKindsHelp(texts));
         }
@@ -129,7 +131,8 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         }
         SetTopOffset(engine, *offset);
     }
-    if (!ParseMusicOptions(options, engine, state.Music)) {
+    if (!ParseMusicOptions(options, engine, state.Music) ||
+        !ParsePlaySpanOptions(options, engine, state.Span)) {
         return false;
     }
     // The rows heard, in the scale and key chosen, around middle C. Without a picture there is
@@ -137,6 +140,9 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     if (options.NearMiddleCWins && !state.BitmapPath.empty() && state.Picture) {
         const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
         SetTopOffset(engine, MiddleCTopOffset(piece));
+    }
+    if (!settings.WizardMode) {
+        NoticeScoreIsWhole(options, engine);
     }
     if (options.HasStdoutOption) {
         messages.ReportWarning(texts[Res::reswstdoutignored]);

@@ -328,4 +328,17 @@ ColumnWalk::ColumnWalk(const Bitmap& picture, std::span<const Colour> trackColou
     walk_detail::CompactColumns(columns, repeats_, picture, blockColumns_, worthThreads_);
 }
 
+RowSet ColumnWalk::RowsAt(int t, int x) const {
+    // Where column x is held: in a compact copy, the last column stored up to x.
+    int k = x;
+    if (columns_.compact) {
+        const int block = x / blockColumns_;
+        k = columns_.blockStarts[static_cast<std::size_t>(block)] +
+            repeats_.FreshBefore(block * blockColumns_, x + 1) - 1;
+    }
+    RowSet rows;
+    walk_detail::RowsOfColumns(columns_, tracks_[static_cast<std::size_t>(t)], &k, 1, &rows);
+    return rows;
+}
+
 }  // namespace pictone

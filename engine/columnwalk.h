@@ -176,6 +176,9 @@ class ColumnWalk {
     template <class Visitor>
     void WalkBlock(int t, int block, Visitor& visitor) const;
 
+    // The rows of track t in column x (0 ≤ x < Width()).
+    RowSet RowsAt(int t, int x) const;
+
   private:
     std::vector<walk_detail::TrackSource> tracks_;
     int width_ = 0;

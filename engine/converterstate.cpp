@@ -19,6 +19,7 @@ void InitConverterState(RunSettings& settings, ConverterState& state) {
     state.OutputPath.clear();
     state.OnProgress = nullptr;
     state.Music = MusicChoices{};
+    state.Span = PlaySpan{};
 }
 
 void ReleaseConverterState(ConverterState& state) {

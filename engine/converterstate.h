@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/musicchoices.h"
+#include "engine/playspan.h"
 #include "picture/bitmap.h"
 #include "platform/messages.h"
 #include "platform/textlist.h"
@@ -45,6 +46,7 @@ struct ConverterState {
     std::string OutputPath;                // UTF-8
     ProgressHook OnProgress;               // unset in batch mode
     MusicChoices Music;                    // scale, key and tracks of MIDI and audio files
+    PlaySpan Span;  // the columns that MIDI, audio and MusicXML files play, and how often
 };
 
 // The distinct colours the loaded picture's scan collected, in order (at most 17).

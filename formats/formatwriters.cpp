@@ -52,7 +52,7 @@ bool WriteSheetMusic(const EngineContext& engine, const std::string& path, Outpu
         return false;
     }
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
-    const Performance performance(piece, timing);
+    const Performance performance(piece, timing, engine.state.Span);
     WarnSilentDrumRows(engine, performance);
     if (compressed) {
         MusicXmlWriter writer(performance, FileName(engine.state.BitmapPath));
@@ -113,7 +113,7 @@ bool WriteMidiOutput(const EngineContext& engine, const OutputRequest& /*request
         return false;
     }
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
-    const Performance performance(piece, timing);
+    const Performance performance(piece, timing, engine.state.Span);
     WarnSilentDrumRows(engine, performance);
     return WriteMidi(performance, FileName(engine.state.BitmapPath), target.sink);
 }
@@ -137,7 +137,7 @@ bool WriteAudioOutput(const EngineContext& engine, const OutputRequest& request,
     AudioFormat format = AudioFormat::Wav;
     AudioFormatOfPath(request.path, format);
     const Piece piece(*engine.state.Picture, PaletteOf(engine.state), SettingsOf(engine.state));
-    const Performance performance(piece, timing);
+    const Performance performance(piece, timing, engine.state.Span);
     WarnBankGaps(engine, performance);
     WarnSilentDrumRows(engine, performance);
     PerformanceNotes notes(performance);

@@ -314,7 +314,7 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
         out.Put(std::string_view(volume, sizeof volume));
     }
     TrackEvents events(out, performance.RowKeys(t), channel, plan.timing.columnTicks);
-    const int blocks = piece.Walk().BlocksPerTrack();
+    const int blocks = performance.Blocks();
     for (int block = 0; block < blocks && !out.Failed(); ++block) {
         performance.WalkNotes(t, block, events);
     }

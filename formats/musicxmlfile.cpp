@@ -103,7 +103,12 @@ RowSet Both(const RowSet& a, const RowSet& b) {
 struct MusicXmlVisitor {
     MusicXmlWriter& writer;
     std::string& out;
-    void Column(const RowSet& rows, int /*x*/) { writer.AddColumns(rows, 1, out); }
+    void Column(const RowSet& rows, int x) {
+        if (writer.performance_.StartsPass(x)) {
+            writer.StartPass();
+        }
+        writer.AddColumns(rows, 1, out);
+    }
     void Repeat(const RowSet& rows, int count) { writer.AddColumns(rows, count, out); }
 };
 
@@ -113,6 +118,13 @@ MusicXmlWriter::MusicXmlWriter(const Performance& performance, std::string_view 
       timing_(NotationTimingOf(performance.Timing())),
       key_(KeySignatureOf(performance.Scale())),
       title_(title) {
+    // A range that fills whole measures is written once between repeat barlines, its passes
+    // counted on the closing one; any other is written out pass after pass.
+    const std::int64_t rangeUnits = std::int64_t{performance.RangeColumns()} * timing_.columnUnits;
+    if (performance.Repeats() > 1 && piece_.Tracks() > 0 && rangeUnits > 0 &&
+        rangeUnits % timing_.MeasureUnits() == 0) {
+        writtenPasses_ = performance.Repeats();
+    }
     for (int y = 0; y < piece_.Height(); ++y) {
         pitches_.push_back(PitchElement(PitchOfStep(performance.Scale(), piece_.StepOfRow(y))));
     }
@@ -126,7 +138,7 @@ void MusicXmlWriter::Header(std::string& out) {
         RangeVisitor range{MeasureCrowd(timing_.columnUnits, timing_.MeasureUnits(),
                                         !performance_.StrikesEveryRow(t)),
                            RowSet{}};
-        for (int block = 0; block < piece_.Walk().BlocksPerTrack(); ++block) {
+        for (int block = 0; block < performance_.Blocks(); ++block) {
             performance_.WalkSounding(t, block, range);
         }
         PartSpan& span = spans_[static_cast<std::size_t>(t)];
@@ -252,6 +264,11 @@ void MusicXmlWriter::TempoMark(std::string& out) const {
             timing_.tempoText + "</per-minute></metronome></direction-type><sound tempo=\"" +
             timing_.tempoText + "\"/></direction>\n";
     }
+    if (writtenPasses_ > 1) {
+        out +=
+            "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat "
+            "direction=\"forward\"/></barline>\n";
+    }
 }
 
 void MusicXmlWriter::Write(const RowSet& rows, std::int64_t units, const RowSet& tiedIn,
@@ -338,16 +355,23 @@ void MusicXmlWriter::Flush(const RowSet& next, std::string& out) {
     pending_ = false;
 }
 
+void MusicXmlWriter::StartPass() {
+    passStarts_ = true;
+}
+
 void MusicXmlWriter::AddColumns(const RowSet& rows, std::int64_t count, std::string& out) {
     while (count > 0) {
-        // A silent column goes on a rest; with hold, the same rows go on sounding.
-        if (pending_ && rows == event_.rows && (rows.Empty() || hold_)) {
+        // A silent column goes on a rest; with hold, the same rows go on sounding, except into
+        // the first column of a pass, where every note is struck afresh.
+        const bool afresh = passStarts_;
+        passStarts_ = false;
+        if (pending_ && rows == event_.rows && (rows.Empty() || (hold_ && !afresh))) {
             event_.columns += count;
             return;
         }
-        Flush(rows, out);
+        Flush(afresh ? RowSet{} : rows, out);
         event_.rows = rows;
-        event_.tiedIn = hold_ ? Both(lastRows_, rows) : RowSet{};
+        event_.tiedIn = hold_ && !afresh ? Both(lastRows_, rows) : RowSet{};
         event_.columns = 1;
         pending_ = true;
         lastRows_ = rows;
@@ -377,12 +401,23 @@ void MusicXmlWriter::FinishPart(std::string& out) {
             "</direction>\n";
         out += kClose;
     }
+    if (writtenPasses_ > 1) {
+        // The passes: back to the start of the range as often as it plays again.
+        constexpr std::string_view kClose = "</measure>\n";
+        out.resize(out.size() - kClose.size());
+        out +=
+            "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
+            "direction=\"backward\" times=\"" +
+            std::to_string(writtenPasses_) + "\"/></barline>\n";
+        out += kClose;
+    }
     out += "</part>\n";
 }
 
 bool MusicXmlWriter::Next(std::string& out) {
     const int parts = std::max(piece_.Tracks(), 1);
-    const int blocks = piece_.Walk().BlocksPerTrack();
+    // Written once between repeat barlines: the first pass's blocks.
+    const int blocks = performance_.Blocks() / writtenPasses_;
     if (stage_ < 0) {
         Header(out);
         stage_ = 0;
@@ -394,7 +429,7 @@ bool MusicXmlWriter::Next(std::string& out) {
             StartPart(stage_, out);
         }
         if (piece_.Tracks() == 0) {
-            AddColumns(RowSet{}, piece_.Width(), out);
+            AddColumns(RowSet{}, performance_.Columns(), out);
         } else if (block_ < blocks) {
             MusicXmlVisitor visitor{*this, out};
             performance_.WalkSounding(stage_, block_, visitor);

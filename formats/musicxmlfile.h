@@ -46,6 +46,8 @@ class MusicXmlWriter {
     void Header(std::string& out);
     void StartPart(int t, std::string& out);
     void FinishPart(std::string& out);
+    // The next column starts a pass of the range: nothing is tied into it.
+    void StartPass();
     // Adds `count` columns of the current part with `rows` sounding.
     void AddColumns(const RowSet& rows, std::int64_t count, std::string& out);
     // Writes the pending event, tying into the rows of `next` where the track holds.
@@ -68,10 +70,12 @@ class MusicXmlWriter {
     std::vector<std::string> pitches_;  // the <pitch> element of each picture row
     std::vector<PartSpan> spans_;       // each part's keys and clef, found by the header
 
-    int stage_ = -1;  // -1 header, 0..tracks-1 the parts, tracks the end, tracks + 1 done
+    int writtenPasses_ = 1;  // the passes a repeat barline counts; 1: every pass written out
+    int stage_ = -1;         // -1 header, 0..tracks-1 the parts, tracks the end, tracks + 1 done
     int block_ = 0;
     // The current part.
     bool hold_ = false;
+    bool passStarts_ = false;  // the next column added starts a pass after the first
     Clef clef_;
     std::int64_t position_ = 0;  // units from the part's start
     bool pending_ = false;

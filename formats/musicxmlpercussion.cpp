@@ -70,7 +70,7 @@ std::vector<PercussionNote> PercussionNotes(const Performance& performance, int 
 std::string PercussionInstruments(const Performance& performance, int t,
                                   const std::string& partId) {
     PlayedRows played;
-    for (int block = 0; block < performance.Source().Walk().BlocksPerTrack(); ++block) {
+    for (int block = 0; block < performance.Blocks(); ++block) {
         performance.WalkSounding(t, block, played);
     }
     std::array<bool, 128> used{};

@@ -85,6 +85,9 @@ class NoteSource {
     virtual bool EveryKeyFresh(int t) const;
     // How the tracks sound: instrument and volume (none chosen unless the source says).
     virtual const Arrangement& Sounds() const;
+    // The picture column that column `column` of the notes sounds: the same column unless the
+    // notes play a range of the picture's columns, or play it again and again.
+    virtual std::int64_t PictureColumn(std::int64_t column) const { return column; }
 };
 
 }  // namespace pictone

@@ -1,6 +1,7 @@
 #include "music/performance.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "music/drumkit.h"
 
@@ -45,7 +46,28 @@ Performance::Performance(const Piece& piece, const MusicTiming& timing)
 
 Performance::Performance(const Piece& piece, const MusicTiming& timing,
                          const Arrangement& arrangement)
+    : Performance(piece, timing, arrangement, PlaySpan{}) {}
+
+Performance::Performance(const Piece& piece, const MusicTiming& timing, const PlaySpan& span)
+    : Performance(piece, timing, ArrangementOf(piece.Chosen().music, piece.Tracks()), span) {}
+
+Performance::Performance(const Piece& piece, const MusicTiming& timing,
+                         const Arrangement& arrangement, const PlaySpan& span)
     : piece_(piece), timing_(timing), arrangement_(arrangement) {
+    const ColumnWalk& walk = piece.Walk();
+    const int width = piece.Width();
+    passBlocks_ = walk.BlocksPerTrack();
+    rangeColumns_ = width;
+    whole_ = width <= 0 || span.Whole(width);
+    if (!whole_) {
+        const PlaySpan clamped = ClampedSpan(span, width);
+        firstColumn_ = clamped.first;
+        rangeColumns_ = clamped.count;
+        firstWalkBlock_ = firstColumn_ / walk.BlockColumns();
+        passBlocks_ =
+            (firstColumn_ + rangeColumns_ - 1) / walk.BlockColumns() - firstWalkBlock_ + 1;
+        repeats_ = std::min(clamped.repeats, INT_MAX / passBlocks_);
+    }
     for (int y = 0; y < piece.Height() && y < 128; ++y) {
         rowKeys_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(
             std::clamp(KeyOfStep(arrangement_.scale, piece.StepOfRow(y)), 0, 127));
@@ -89,6 +111,43 @@ Performance::Performance(const Piece& piece, const MusicTiming& timing,
             plan.share = firstSounding ? ChannelShare::First : ChannelShare::Second;
         }
     }
+}
+
+Performance::BlockSpan Performance::SpanOfBlock(int block) const {
+    const int columns = piece_.Walk().BlockColumns();
+    const int pass = block / passBlocks_;
+    const int walkBlock = firstWalkBlock_ + block % passBlocks_;
+    const int from = std::max(firstColumn_, walkBlock * columns);
+    const int to = std::min(firstColumn_ + rangeColumns_, (walkBlock + 1) * columns);
+    return {walkBlock, from, to, pass * rangeColumns_ - firstColumn_};
+}
+
+std::int64_t Performance::BlockStart(int block) const {
+    if (whole_) {
+        return static_cast<std::int64_t>(block) * piece_.Walk().BlockColumns();
+    }
+    const BlockSpan span = SpanOfBlock(block);
+    return static_cast<std::int64_t>(span.from) + span.shift;
+}
+
+int Performance::BlockWidth(int block) const {
+    const ColumnWalk& walk = piece_.Walk();
+    if (whole_) {
+        const int x0 = block * walk.BlockColumns();
+        return std::max(0, std::min(walk.Width(), x0 + walk.BlockColumns()) - x0);
+    }
+    const BlockSpan span = SpanOfBlock(block);
+    return span.to - span.from;
+}
+
+int Performance::BlockOfColumn(std::int64_t p) const {
+    const int columns = piece_.Walk().BlockColumns();
+    if (whole_) {
+        return static_cast<int>(p / columns);
+    }
+    const auto pass = static_cast<int>(p / rangeColumns_);
+    const int x = PictureColumn(p);
+    return pass * passBlocks_ + x / columns - firstWalkBlock_;
 }
 
 }  // namespace pictone

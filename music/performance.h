@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/piece.h"
+#include "engine/playspan.h"
 #include "music/music.h"
 #include "music/scale.h"
 #include "music/tracks.h"
@@ -130,6 +131,43 @@ struct PartnerRows {
     };
 };
 
+// Hands on to `inner` only the columns of a walk block from `from` to `to` − 1, numbered as the
+// performance plays them (`shift` added), the range's first column (`start`) as one read afresh,
+// with nothing sounding before it.
+template <class Inner>
+struct SpanAdapter {
+    Inner& inner;
+    int from;
+    int to;
+    int start;
+    int shift;
+    int next = 0;  // the column after the last one the walk handed on
+
+    void Column(const RowSet& rows, const RowSet& previous, int x) {
+        next = x + 1;
+        if (x >= from && x < to) {
+            inner.Column(rows, x == start ? RowSet{} : previous, x + shift);
+        }
+    }
+    void Repeat(const RowSet& rows, int count) {
+        const int x = next;
+        next += count;
+        int low = std::max(x, from);
+        const int high = std::min(next, to);
+        if (low >= high) {
+            return;
+        }
+        if (low == start) {
+            // The range starts inside a run of repeated columns: its first column is read.
+            inner.Column(rows, RowSet{}, low + shift);
+            ++low;
+        }
+        if (high > low) {
+            inner.Repeat(rows, high - low);
+        }
+    }
+};
+
 }  // namespace performance_detail
 
 class Performance {
@@ -138,11 +176,45 @@ class Performance {
     // outside them is clamped to the nearest.
     Performance(const Piece& piece, const MusicTiming& timing);
     Performance(const Piece& piece, const MusicTiming& timing, const Arrangement& arrangement);
+    // Playing only `span` of the picture's columns (clamped to the picture), as often as it says.
+    Performance(const Piece& piece, const MusicTiming& timing, const PlaySpan& span);
+    Performance(const Piece& piece, const MusicTiming& timing, const Arrangement& arrangement,
+                const PlaySpan& span);
 
     const Piece& Source() const { return piece_; }
     const MusicTiming& Timing() const { return timing_; }
     int Tracks() const { return piece_.Tracks(); }
-    std::int64_t Columns() const { return piece_.Width(); }
+    // The columns played: the range's columns times its passes (the picture's width when the
+    // whole picture plays once).
+    std::int64_t Columns() const { return static_cast<std::int64_t>(rangeColumns_) * repeats_; }
+
+    // The range of picture columns played and how many times (the whole picture once unless a
+    // span was given).
+    int FirstColumn() const { return firstColumn_; }
+    int RangeColumns() const { return rangeColumns_; }
+    int Repeats() const { return repeats_; }
+    // The picture column that played column p sounds.
+    int PictureColumn(std::int64_t p) const {
+        return firstColumn_ + static_cast<int>(p % std::max(rangeColumns_, 1));
+    }
+    // Whether played column p starts a pass after the first: there every note sounding is
+    // released and the column's notes are struck afresh, held ones too.
+    bool StartsPass(std::int64_t p) const {
+        return p > 0 && rangeColumns_ > 0 && p % rangeColumns_ == 0;
+    }
+
+    // The played columns come in blocks, Blocks() of them; block b starts at played column
+    // BlockStart(b) and holds BlockWidth(b) columns (at most the walk's BlockColumns()).
+    int Blocks() const { return passBlocks_ * repeats_; }
+    std::int64_t BlockStart(int block) const;
+    int BlockWidth(int block) const;
+    // The block that holds played column p.
+    int BlockOfColumn(std::int64_t p) const;
+    // Whether blocks a and b sound the same columns the same way (the same block of two passes):
+    // what is read from one is what is read from the other.
+    bool BlocksAlike(int a, int b) const {
+        return a == b || (!whole_ && a % passBlocks_ == b % passBlocks_);
+    }
 
     // The scale and key, and every track's own sound, as chosen.
     const Arrangement& Sounds() const { return arrangement_; }
@@ -177,12 +249,13 @@ class Performance {
     // The rows of the picture above the drum kit's last key, silent for drum tracks.
     RowSet SilentDrumRows() const { return silentDrumRows_; }
 
-    // The note stream of track t, block `block` of the piece's walk (blocks may be walked in any
-    // order and on any thread). For a column read from the picture it calls
-    // visitor.Column(change, rows, x), rows being what the track sounds in column x (empty when
-    // muted); for `count` columns that repeat the one before, visitor.Repeat(change, rows,
-    // count), the same change at the start of each. After the last block's last column,
-    // visitor.End(releases) releases what still sounds.
+    // The note stream of track t, block `block` of Blocks() (blocks may be walked in any order
+    // and on any thread). For a column read from the picture it calls
+    // visitor.Column(change, rows, x), rows being what the track sounds in played column x
+    // (empty when muted); for `count` columns that repeat the one before, visitor.Repeat(change,
+    // rows, count), the same change at the start of each. After the last block's last column,
+    // visitor.End(releases) releases what still sounds. Where a pass starts, what sounded at the
+    // range's end is released and the first column struck afresh.
     template <class Visitor>
     void WalkNotes(int t, int block, Visitor& visitor) const;
 
@@ -205,11 +278,29 @@ class Performance {
     void WalkSounding(int t, int block, Visitor& visitor) const;
 
   private:
-    // The number of columns in block `block`.
-    int BlockWidth(int block) const {
+    // The picture columns of block `block`: [from, to), and its played column less its picture
+    // column.
+    struct BlockSpan {
+        int walkBlock;
+        int from;
+        int to;
+        int shift;
+    };
+    BlockSpan SpanOfBlock(int block) const;
+
+    // Walks block `block` of track t with the walk's visitor interface, in played columns.
+    template <class Visitor>
+    void WalkPlayed(int t, int block, Visitor& visitor) const {
         const ColumnWalk& walk = piece_.Walk();
-        const int x0 = block * walk.BlockColumns();
-        return std::max(0, std::min(walk.Width(), x0 + walk.BlockColumns()) - x0);
+        if (whole_) {
+            walk.WalkBlock(t, block, visitor);
+            return;
+        }
+        const BlockSpan span = SpanOfBlock(block);
+        performance_detail::SpanAdapter<Visitor> adapter{
+            visitor,      span.from,  span.to,
+            firstColumn_, span.shift, span.walkBlock * walk.BlockColumns()};
+        walk.WalkBlock(t, span.walkBlock, adapter);
     }
 
     const Piece& piece_;
@@ -219,6 +310,12 @@ class Performance {
     std::array<std::uint8_t, 128> drumKeys_{};
     RowSet silentDrumRows_;
     std::vector<performance_detail::TrackPlan> plans_;
+    bool whole_ = true;  // the whole picture once: blocks are the walk's own
+    int firstColumn_ = 0;
+    int rangeColumns_ = 0;
+    int repeats_ = 1;
+    int firstWalkBlock_ = 0;  // the walk's block that holds the range's first column
+    int passBlocks_ = 0;      // the walk's blocks that hold the range
 };
 
 template <class Visitor>
@@ -228,7 +325,7 @@ void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
     using performance_detail::OtherRows;
     const performance_detail::TrackPlan& plan = plans_[static_cast<std::size_t>(t)];
     const ColumnWalk& walk = piece_.Walk();
-    const bool last = block == walk.BlocksPerTrack() - 1;
+    const bool last = block == Blocks() - 1;
     if (plan.mute) {
         // Silent to the end of the block.
         const int columns = BlockWidth(block);
@@ -244,12 +341,30 @@ void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
     for (const performance_detail::Partner& partner : plan.partners) {
         performance_detail::PartnerRows::Adder adder{
             partners, partner, plans_[static_cast<std::size_t>(partner.track)], 0};
-        walk.WalkBlock(partner.track, block, adder);
+        WalkPlayed(partner.track, block, adder);
+    }
+    // A pass after the first releases what sounded in the range's last column.
+    RowSet wrap;
+    if (StartsPass(BlockStart(block))) {
+        const int end = firstColumn_ + rangeColumns_ - 1;
+        OtherRows otherEnd;
+        for (const performance_detail::Partner& partner : plan.partners) {
+            const RowSet rows = Audible(plans_[static_cast<std::size_t>(partner.track)],
+                                        walk.RowsAt(partner.track, end));
+            otherEnd.all = RowSet{otherEnd.all.low | rows.low, otherEnd.all.high | rows.high};
+            if (partner.earlier) {
+                otherEnd.earlier =
+                    RowSet{otherEnd.earlier.low | rows.low, otherEnd.earlier.high | rows.high};
+            }
+        }
+        wrap = ChangeAt(plan, Audible(plan, walk.RowsAt(t, end)), RowSet{}, otherEnd, OtherRows{})
+                   .releases;
     }
     struct Adapter {
         const performance_detail::TrackPlan& plan;
         const performance_detail::PartnerRows& partners;
         Visitor& visitor;
+        RowSet wrap;
         std::size_t next = 0;
         RowSet own;
         OtherRows other;
@@ -264,9 +379,13 @@ void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
                 }
                 otherNow = partners.columns[next++];
             }
+            NoteChange change = ChangeAt(plan, Audible(plan, seenBefore), rows, other, otherNow);
+            if (!started && !wrap.Empty()) {
+                change.releases =
+                    RowSet{change.releases.low | wrap.low, change.releases.high | wrap.high};
+            }
             started = true;
-            visitor.Column(ChangeAt(plan, Audible(plan, seenBefore), rows, other, otherNow), rows,
-                           x);
+            visitor.Column(change, rows, x);
             own = rows;
             other = otherNow;
         }
@@ -276,8 +395,8 @@ void Performance::WalkNotes(int t, int block, Visitor& visitor) const {
             visitor.Repeat(ChangeAt(plan, own, own, other, repeated), own, count);
         }
     };
-    Adapter adapter{plan, partners, visitor, 0, {}, {}, false};
-    walk.WalkBlock(t, block, adapter);
+    Adapter adapter{plan, partners, visitor, wrap, 0, {}, {}, false};
+    WalkPlayed(t, block, adapter);
     if (last) {
         visitor.End(ChangeAt(plan, adapter.own, RowSet{}, adapter.other, OtherRows{}).releases);
     }
@@ -309,7 +428,7 @@ void Performance::WalkStrikes(int t, int block, Visitor& visitor) const {
         }
     };
     Adapter adapter{visitor, plan, {}};
-    piece_.Walk().WalkBlock(t, block, adapter);
+    WalkPlayed(t, block, adapter);
 }
 
 template <class Visitor>
@@ -333,7 +452,7 @@ void Performance::WalkSounding(int t, int block, Visitor& visitor) const {
         void Repeat(const RowSet& /*seen*/, int count) { visitor.Repeat(rows, count); }
     };
     Adapter adapter{visitor, plan, {}};
-    piece_.Walk().WalkBlock(t, block, adapter);
+    WalkPlayed(t, block, adapter);
 }
 
 }  // namespace pictone

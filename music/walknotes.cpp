@@ -1,6 +1,7 @@
 #include "music/walknotes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pictone {
 
@@ -9,15 +10,15 @@ namespace {
 // Keeps a track's key sets in the block's table as its note stream goes.
 struct KeyFiller {
     const std::array<std::uint8_t, 128>& keys;
-    KeySet* column;  // the block's first column, this track's entry
-    int stride;      // entries a column
-    int x0;          // the block's first column
-    int next = 0;    // the next column, counted from x0
+    KeySet* column;   // the block's first column, this track's entry
+    int stride;       // entries a column
+    std::int64_t x0;  // the block's first column
+    int next = 0;     // the next column, counted from x0
     KeySet current;
 
     void Column(const RowSet& rows, int x) {
         current = KeysOf(keys, rows);
-        next = x - x0;
+        next = static_cast<int>(x - x0);
         Put(1);
     }
     void Repeat(const RowSet& /*rows*/, int count) { Put(count); }
@@ -42,7 +43,7 @@ struct StrikeFiller {
 
     void Column(const RowSet& rows, const RowSet& freshRows, int x) {
         fresh = KeyFiller::KeysOf(sounding.keys, freshRows);
-        const int at = x - sounding.x0;
+        const auto at = static_cast<int>(x - sounding.x0);
         sounding.Column(rows, x);
         freshColumn[static_cast<std::size_t>(at) * static_cast<std::size_t>(sounding.stride)] =
             fresh;
@@ -71,6 +72,22 @@ bool PerformanceNotes::EveryKeyFresh(int t) const {
 }
 
 void PerformanceNotes::Load(int block) {
+    // Another pass over the same columns: the table holds them already.
+    if (loaded_ >= 0 && performance_.BlocksAlike(block, loaded_)) {
+        loaded_ = block;
+        return;
+    }
+    // A range played again and again keeps the table before too, so that a short range across
+    // two of the walk's blocks is walked once, not at every wrap.
+    if (performance_.Repeats() > 1) {
+        std::swap(block_, spareBlock_);
+        std::swap(fresh_, spareFresh_);
+        std::swap(loaded_, spareLoaded_);
+        if (loaded_ >= 0 && performance_.BlocksAlike(block, loaded_)) {
+            loaded_ = block;
+            return;
+        }
+    }
     const int tracks = performance_.Tracks();
     const ColumnWalk& walk = performance_.Source().Walk();
     const std::size_t entries =
@@ -79,7 +96,7 @@ void PerformanceNotes::Load(int block) {
     if (!allFresh_) {
         fresh_.assign(entries, KeySet{});
     }
-    const int x0 = block * walk.BlockColumns();
+    const std::int64_t x0 = performance_.BlockStart(block);
     for (int t = 0; t < tracks; ++t) {
         if (performance_.Sound(t).mute) {
             continue;
@@ -97,15 +114,14 @@ void PerformanceNotes::Load(int block) {
 
 void PerformanceNotes::Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) {
     const int tracks = performance_.Tracks();
-    const int blockColumns = performance_.Source().Walk().BlockColumns();
     for (int c = 0; c < count;) {
         const std::int64_t x = first + c;
-        const auto block = static_cast<int>(x / blockColumns);
+        const int block = performance_.BlockOfColumn(x);
         if (block != loaded_) {
             Load(block);
         }
-        const auto at = static_cast<int>(x - static_cast<std::int64_t>(block) * blockColumns);
-        const int n = std::min(count - c, blockColumns - at);
+        const auto at = static_cast<int>(x - performance_.BlockStart(block));
+        const int n = std::min(count - c, performance_.BlockWidth(block) - at);
         const auto from = static_cast<std::ptrdiff_t>(at) * tracks;
         const auto entries = static_cast<std::ptrdiff_t>(n) * tracks;
         const auto to = static_cast<std::ptrdiff_t>(c) * tracks;
@@ -129,8 +145,10 @@ namespace {
 class OwnedScoreNotes final : public NoteSource {
   public:
     OwnedScoreNotes(const Bitmap& picture, std::span<const Colour> palette,
-                    const Settings& settings, const MusicTiming& timing)
-        : piece_(picture, palette, settings), performance_(piece_, timing), notes_(performance_) {}
+                    const Settings& settings, const MusicTiming& timing, const PlaySpan& span)
+        : piece_(picture, palette, settings),
+          performance_(piece_, timing, span),
+          notes_(performance_) {}
     int Tracks() const override { return notes_.Tracks(); }
     std::int64_t Columns() const override { return notes_.Columns(); }
     void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override {
@@ -138,6 +156,9 @@ class OwnedScoreNotes final : public NoteSource {
     }
     bool EveryKeyFresh(int t) const override { return notes_.EveryKeyFresh(t); }
     const Arrangement& Sounds() const override { return notes_.Sounds(); }
+    std::int64_t PictureColumn(std::int64_t column) const override {
+        return notes_.PictureColumn(column);
+    }
 
   private:
     Piece piece_;
@@ -148,8 +169,9 @@ class OwnedScoreNotes final : public NoteSource {
 }  // namespace
 
 std::unique_ptr<NoteSource> MakeScoreNotes(const Bitmap& picture, std::span<const Colour> palette,
-                                           const Settings& settings, const MusicTiming& timing) {
-    return std::make_unique<OwnedScoreNotes>(picture, palette, settings, timing);
+                                           const Settings& settings, const MusicTiming& timing,
+                                           const PlaySpan& span) {
+    return std::make_unique<OwnedScoreNotes>(picture, palette, settings, timing, span);
 }
 
 }  // namespace pictone

@@ -20,7 +20,9 @@ class Player {
     // Whether there is an output to play on; may wait for the search to end.
     virtual bool Available() = 0;
     // Stops what plays, then plays `notes` from the first sample of column `first` on. False when
-    // there is no output.
+    // there is no output. Notes that loop a range (MakeScoreNotes with an endless span) play on
+    // until Stop, sample-exactly over every wrap; their columns count on across the passes, and
+    // notes->PictureColumn tells which picture column one sounds.
     virtual bool Play(std::unique_ptr<NoteSource> notes, const MusicTiming& timing,
                       std::int64_t first) = 0;
     // Stops at once.

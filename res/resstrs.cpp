@@ -315,6 +315,22 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resdrumopencuica", "Open Cuica"},
     {"resdrummutetriangle", "Mute Triangle"},
     {"resdrumopentriangle", "Open Triangle"},
+    // A range of columns, played a number of times.
+    {"resihelpplayspan",
+     "  -C, --cols=RANGE          only the columns FIRST-LAST or FIRST+COUNT (counted from 0)\r\n"
+     "                            in MIDI, audio and MusicXML files; the score stays whole\r\n"
+     "  -r, --reprise=N           play them (or the whole picture) N times in a row, 1-500"},
+    {"resecolumnsoutside",
+     "The columns %0:s are not all in the picture: its columns are 0 to %1:s."},
+    {"reseinvalidrepeats", "Invalid repeat count \"%0:s\": give a whole number from 1 to 500."},
+    {"resloopexportcheckboxcaption", "Only col&umns %0:s to %1:s, played"},
+    {"resloopexporttimes", " times"},
+    {"resloopexportcheckboxhint",
+     "MIDI, audio and MusicXML files play only these columns, as often as the number says; the "
+     "score is always the whole picture."},
+    {"reswplayspanscoreonly",
+     "The Muse data file is always the whole picture: -C and -r choose the columns of MIDI, audio "
+     "and MusicXML files only."},
 }};
 
 }  // namespace

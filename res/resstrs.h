@@ -218,9 +218,17 @@ enum class Res : std::size_t {
     resdrumopencuica,
     resdrummutetriangle,
     resdrumopentriangle,
+    // A range of columns, played a number of times.
+    resihelpplayspan,
+    resecolumnsoutside,
+    reseinvalidrepeats,
+    resloopexportcheckboxcaption,
+    resloopexporttimes,
+    resloopexportcheckboxhint,
+    reswplayspanscoreonly,
 };
 
-inline constexpr std::size_t kResourceStringCount = 188;
+inline constexpr std::size_t kResourceStringCount = 195;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

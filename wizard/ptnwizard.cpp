@@ -40,6 +40,7 @@
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
 #include "wizard/drumrows.h"
+#include "wizard/loopexport.h"
 #include "wizard/middlecbutton.h"
 #include "wizard/outputpagelines.h"
 #include "wizard/panelstatusline.h"
@@ -198,6 +199,7 @@ void TPtnWizard::Create(Player* player) {
     notePlayLabel_->setObjectName(QStringLiteral("NotePlayLabel"));
     notePlayLabel_->setGeometry(16, 166, 366, 20);
     notePlayLabel_->setProperty("anchors", QStringLiteral("top,left,right"));
+    loopExport_ = new LoopExportChoice(ui_->MusPathPage, engine_);
     InstallAnchors(this);
     BindHandlers();
     FormCreate();
@@ -253,6 +255,7 @@ void TPtnWizard::BindHandlers() {
     });
     connect(sounds_, &SoundSettings::scaleChanged, this, &TPtnWizard::ShowNotePlayLine);
     connect(ui_->NoteLengthEdit, &QLineEdit::textChanged, this, &TPtnWizard::ShowNotePlayLine);
+    connect(loopExport_, &LoopExportChoice::changed, this, [this] { sounds_->ShowCommandLine(); });
     connect(ui_->OffsetUpDown, &QSpinBox::valueChanged, this, [this] {
         if (CurrentPage() == ui_->OffsetPage) {
             ShowOffsetInfo();
@@ -544,6 +547,8 @@ void TPtnWizard::ShowMusPathPage() {
     ui_->MusPathEdit->setText(QString());
     ui_->MusPathEdit->setText(outputPath);
     ui_->MusMemo->SetLines(engine_.state.ScoreLines.get());
+    loopExport_->Refresh();
+    LayoutPage(ui_->MusPathPage);  // room for the choice of columns, when it shows
     sounds_->ShowCommandLine();
     outputLines_->ClearExported();
     ui_->ExportButton->setEnabled(true);
@@ -1153,6 +1158,10 @@ void TPtnWizard::LayoutPage(QWidget* page) {
             commandLine->setGeometry(kMargin, row, width - copyWidth - 6, commandLine->height());
             copy->setGeometry(kMargin + width - copyWidth, row, copyWidth, copy->height());
             bottom = row - kGap;
+        }
+        const int loopTop = loopExport_->Place(kMargin, width, bottom);
+        if (loopTop != bottom) {
+            bottom = loopTop - kGap;
         }
         if (page->width() >= 720) {
             const int half = (width - kGap) / 2;

@@ -39,6 +39,7 @@ class PanelStatusLine;
 class PictureWatcher;
 class PlayRowFit;
 class SoundSettings;
+class LoopExportChoice;
 class Player;
 class Preview;
 class Transport;
@@ -194,6 +195,9 @@ class TPtnWizard : public QWidget {
     std::int32_t lastPercent_ = -1;
     unsigned quietCalls_ = 0;
     QElapsedTimer sinceEvents_;
+
+    // Owned by the window: the columns MIDI, audio and MusicXML files play.
+    LoopExportChoice* loopExport_ = nullptr;
 
     SoundSettings* sounds_ = nullptr;  // owned by the window: scale, key, colours' sounds
     std::unique_ptr<MusicPlayer> ownedPlayer_;

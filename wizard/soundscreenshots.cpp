@@ -7,11 +7,12 @@
 // PREFIX-command.png, the last page with the command line that makes the same file,
 // PREFIX-bank-gaps.png, the offset page naming the rows that the first sound bank found has no
 // sound for (made only when there is one), PREFIX-offset-outside.png, the offset page when the
-// rows leave the MIDI keys in a pentatonic scale, and PREFIX-drum-rows.png, the offset page naming
-// each row's drum. The picture and the output are shown as a user's files in their home folder
-// and the program by its installed name, whatever the paths of this run. The settings the wizard
-// remembers go to a temporary folder, never the user's. Runs on Qt's offscreen platform unless
-// QT_QPA_PLATFORM says otherwise.
+// rows leave the MIDI keys in a pentatonic scale, PREFIX-drum-rows.png, the offset page naming
+// each row's drum, and PREFIX-loop.png, the last page of a run given a range of columns to repeat.
+// The picture and the output are shown as a user's files in their home folder and the program by
+// its installed name, whatever the paths of this run. The settings the wizard remembers go to a
+// temporary folder, never the user's. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,16 +133,19 @@ int main(int argc, char** argv) {
     ClickNext(window);
 
     // The command line as the installed program shows it for the user's own files.
-    auto* line = window.findChild<QLineEdit*>(QStringLiteral("CommandLineEdit"));
-    QString shown = line->text();
-    const QString program =
-        QString::fromStdString(ShellQuote(SoundSettings::ProgramName().toStdString()));
-    shown.replace(0, program.size(), QStringLiteral("pictone"));
-    shown.replace(QString::fromStdString(ShellQuote(state.BitmapPath)),
-                  QStringLiteral("/home/user/Pictures/") + QString::fromStdString(name));
-    line->setText(shown);
-    line->setCursorPosition(0);
-    QApplication::processEvents();
+    const auto userCommandLine = [&](QWidget& shownWindow) {
+        auto* line = shownWindow.findChild<QLineEdit*>(QStringLiteral("CommandLineEdit"));
+        QString shown = line->text();
+        const QString program =
+            QString::fromStdString(ShellQuote(SoundSettings::ProgramName().toStdString()));
+        shown.replace(0, program.size(), QStringLiteral("pictone"));
+        shown.replace(QString::fromStdString(ShellQuote(state.BitmapPath)),
+                      QStringLiteral("/home/user/Pictures/") + QString::fromStdString(name));
+        line->setText(shown);
+        line->setCursorPosition(0);
+        QApplication::processEvents();
+    };
+    userCommandLine(window);
     ok = SavePicture(window.grab(), run.PathOf(QStringLiteral("command"))) && shot && drumsShot &&
          ok;
 
@@ -181,5 +185,17 @@ int main(int argc, char** argv) {
     ok = (window.CurrentPage()->objectName() == QStringLiteral("OffsetPage") &&
           SavePicture(window.grab(), run.PathOf(QStringLiteral("drum-rows")))) &&
          ok;
+
+    // The last page of a run given a range of columns and a repeat count (-C 3-6 -r 4).
+    window.close();
+    state.Span = PlaySpan{3, 4, 4};
+    TPtnWizard looped(engine, RunFileDialog, nullptr);
+    looped.show();
+    for (int i = 0; i < 8 && looped.CurrentPage()->objectName() != QStringLiteral("MusPathPage");
+         ++i) {
+        ClickNext(looped);
+    }
+    userCommandLine(looped);
+    ok = SavePicture(looped.grab(), run.PathOf(QStringLiteral("loop"))) && ok;
     return ok ? 0 : 1;
 }

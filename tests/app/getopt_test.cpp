@@ -256,5 +256,46 @@ TEST(GetOpt, everyPieceOfEveryOldLongName_selectsWhatItSelectedBefore) {
     EXPECT_EQ(Selects("m", kLongOptions), 'p');
 }
 
+// The long options before the options of a range of columns came.
+constexpr std::array<LongOption, 18> kBeforeRangeOptions = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+    {"hold", false, 'H'},
+    {"voices", true, 'i'},
+    {"scale", true, 'k'},
+    {"sf2-sounds", true, 'b'},
+}};
+
+TEST(GetOpt, everyPieceOfEveryLongNameBeforeTheRange_selectsWhatItSelectedBefore) {
+    ASSERT_EQ(std::string_view(kShortOptions).substr(0, 27), "c:hl:o:O:p:stTvVwWx:Hi:k:b:");
+    ExpectEveryPieceSelectsAsBefore(kBeforeRangeOptions);
+    for (const auto& [piece, letter] :
+         {std::pair{"cols", 'C'}, {"ols", 'C'}, {"reprise", 'r'}, {"rep", 'r'}, {"pri", 'r'}}) {
+        EXPECT_EQ(Selects(piece, kLongOptions), letter) << piece;
+    }
+    // Names the options could not have taken: "columns" holds "m" (tempo), "repeat" holds "pe"
+    // (note-type), "times" holds "es" (voices).
+    for (const auto& [taken, piece] :
+         {std::pair{"columns", "m"}, {"repeat", "pe"}, {"times", "es"}}) {
+        std::array<LongOption, 19> with{};
+        std::copy(kBeforeRangeOptions.begin(), kBeforeRangeOptions.end(), with.begin());
+        with[18] = {taken, true, 'C'};
+        EXPECT_NE(Selects(piece, with), Selects(piece, kBeforeRangeOptions)) << taken;
+        EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kBeforeRangeOptions)) << taken;
+    }
+}
+
 }  // namespace
 }  // namespace pictone

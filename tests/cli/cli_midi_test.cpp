@@ -741,5 +741,86 @@ TEST_F(Midi, badValuesOfTheMusicOptions_stopNamingOptionAndValue) {
     }
 }
 
+// Columns 1 and 2 of the worked example played again and again: every pass after the first
+// releases what sounds at the range's end and strikes its first column afresh, a held note too;
+// the score is the whole picture all the same.
+TEST_F(Midi, aRangeOfColumnsRepeated_strikesItsFirstColumnAfreshAtEveryPass) {
+    WriteExample();  // top row RRRR (key 127), bottom row KKRR (key 125)
+    using Note = std::tuple<long long, int, int>;  // tick, key, velocity
+    const struct {
+        std::vector<std::string> options;
+        long long end;
+        std::vector<Note> red;
+        std::vector<Note> black;
+    } cases[] = {
+        {{"-C", "1-2", "-r", "2"},
+         240,
+         {{0, 127, 100},
+          {60, 127, 0},
+          {60, 125, 100},
+          {60, 127, 100},
+          {120, 125, 0},
+          {120, 127, 0},
+          {120, 127, 100},
+          {180, 127, 0},
+          {180, 125, 100},
+          {180, 127, 100},
+          {240, 125, 0},
+          {240, 127, 0}},
+         {{0, 125, 100}, {60, 125, 0}, {120, 125, 100}, {180, 125, 0}}},
+        {{"-H", "--cols=1+2", "--reprise=3"},
+         360,
+         {{0, 127, 100},
+          {60, 125, 100},
+          {120, 125, 0},
+          {120, 127, 0},
+          {120, 127, 100},
+          {180, 125, 100},
+          {240, 125, 0},
+          {240, 127, 0},
+          {240, 127, 100},
+          {300, 125, 100},
+          {360, 125, 0},
+          {360, 127, 0}},
+         {{0, 125, 100},
+          {60, 125, 0},
+          {120, 125, 100},
+          {180, 125, 0},
+          {240, 125, 100},
+          {300, 125, 0}}},
+        // The whole picture twice: the held red run is struck again where the second pass starts.
+        {{"-H", "-r", "2"},
+         480,
+         {{0, 127, 100},
+          {120, 125, 100},
+          {240, 125, 0},
+          {240, 127, 0},
+          {240, 127, 100},
+          {360, 125, 100},
+          {480, 125, 0},
+          {480, 127, 0}},
+         {{0, 125, 100}, {120, 125, 0}, {240, 125, 100}, {360, 125, 0}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "pic.mid", "pic.bmp"});
+        ASSERT_EQ(Run(args).status, 0);
+        const MidiDump dump = ReadMidi(dir.File("pic.mid"));
+        ASSERT_EQ(dump.tracks, 3);
+        std::vector<Note> red;
+        std::vector<Note> black;
+        for (const NoteEvent& note : dump.notes) {
+            (note.track == 1 ? red : black).emplace_back(note.tick, note.key, note.velocity);
+        }
+        EXPECT_EQ(red, c.red) << c.options[1];
+        EXPECT_EQ(black, c.black) << c.options[1];
+        EXPECT_EQ(dump.ends, (std::vector<long long>{c.end, c.end, c.end})) << c.options[1];
+    }
+    ASSERT_EQ(Run({"pic.bmp"}).status, 0);
+    const std::string score = test::ReadFile(dir.File("pic.mus"));
+    ASSERT_EQ(Run({"-C", "1-2", "-r", "3", "-o", "range.mus", "pic.bmp"}).status, 0);
+    EXPECT_EQ(test::ReadFile(dir.File("range.mus")), score);
+}
+
 }  // namespace
 }  // namespace pictone

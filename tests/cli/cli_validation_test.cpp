@@ -40,6 +40,70 @@ TEST_F(Validation, noteTypeMustBeExactly0Or1Or2) {
     EXPECT_NE(test::ReadFile(dir.File("pic.mus")).find("*FING\"v0?0p0q0x0\""), std::string::npos);
 }
 
+// The columns and passes of MIDI, audio and MusicXML files: a range that lies in the picture (the
+// worked example's columns are 0 to 3) and a repeat count from 1 to 500.
+TEST_F(Validation, columnRangeMustLieInThePictureAndRepeatsBeFrom1To500) {
+    WriteExample();
+    const struct {
+        std::vector<std::string> options;
+        std::string error;
+    } cases[] = {
+        {{"-C", "0-3"}, ""},
+        {{"--cols=3+1", "--reprise=500"}, ""},
+        {{"-r", "1"}, ""},
+        {{"-C", "2-4"},
+         "Error: The columns 2-4 are not all in the picture: its columns are 0 to 3.\n"},
+        {{"-C", "1+4"},
+         "Error: The columns 1+4 are not all in the picture: its columns are 0 to 3.\n"},
+        {{"-C", "3-1"}, "Error: Invalid value of option --cols: \"3-1\".\n"},
+        {{"-C", "2+0"}, "Error: Invalid value of option --cols: \"2+0\".\n"},
+        {{"-C", "2"}, "Error: Invalid value of option --cols: \"2\".\n"},
+        {{"-C", "-1-2"}, "Error: Invalid value of option --cols: \"-1-2\".\n"},
+        {{"-C", " 1-2"}, "Error: Invalid value of option --cols: \" 1-2\".\n"},
+        {{"-C", "99999999-1"}, "Error: Invalid value of option --cols: \"99999999-1\".\n"},
+        {{"-r", "0"}, "Error: Invalid repeat count \"0\": give a whole number from 1 to 500.\n"},
+        {{"-r", "501"},
+         "Error: Invalid repeat count \"501\": give a whole number from 1 to 500.\n"},
+        {{"-r", "x2"}, "Error: Invalid repeat count \"x2\": give a whole number from 1 to 500.\n"},
+        {{"-r", "-3"}, "Error: Invalid repeat count \"-3\": give a whole number from 1 to 500.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "pic.mid", "pic.bmp"});
+        std::filesystem::remove(dir.File("pic.mid"));
+        const auto result = Run(args);
+        EXPECT_EQ(result.err, c.error) << c.options[1];
+        EXPECT_EQ(result.status, c.error.empty() ? 0 : 1) << c.options[1];
+        EXPECT_EQ(std::filesystem::exists(dir.File("pic.mid")), c.error.empty()) << c.options[1];
+    }
+}
+
+// The score is the whole picture whatever -C and -r say; a run that writes it with them says so
+// when warnings are asked for (or standard error is a terminal).
+TEST_F(Validation, rangeOptionsWithTheScoreTellThatItIsTheWholePicture) {
+    WriteExample();
+    const std::string notice =
+        "Warning: The Muse data file is always the whole picture: -C and -r choose the columns of "
+        "MIDI, audio and MusicXML files only.\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {{"-V", "-C", "1-2"}, notice},
+        {{"-V", "-r", "2", "-o", "x.mus"}, notice},
+        {{"-C", "1-2"}, ""},
+        {{"-V", "-C", "1-2", "-o", "x.mid"}, ""},
+        {{"-V"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back("pic.bmp");
+        const auto result = Run(args);
+        EXPECT_EQ(result.status, 0) << args.size();
+        EXPECT_EQ(result.err.find(notice) != std::string::npos, !c.err.empty()) << result.err;
+    }
+}
+
 TEST_F(Validation, offsetOutOfRangeIsReportedAndTreatedAsZero) {
     WriteExample();
     const auto result = Run({"-O", "-3", "pic.bmp"});

@@ -126,6 +126,12 @@ def cases(examples, made):
          ["-T", "-l", "16", "-i", "A:drums:v80,C:drums:hold,D:flute"]),
         ("drums held", made["beat.bmp"], ["-T", "-l", "8", "-H", "-i", "A:drums"]),
         ("the whole kit", made["kit.bmp"], ["-T", "-l", "16", "-i", "A:drums"]),
+        # A range of columns played again and again: held notes struck afresh at every pass.
+        ("a held range three times", runs, ["-T", "-l", "8", "-H", "-C", "3-9", "-r", "3"]),
+        ("the heart's end twice", heart, ["-T", "--cols=4+7", "--reprise=2"]),
+        # Whole measures: written once between repeat barlines that count the passes.
+        ("two held measures three times", heart, ["-T", "-l", "4", "-H", "-C", "0-7", "-r", "3"]),
+        ("a measure of eighths five times", runs, ["-T", "-l", "8", "-C", "2-9", "-r", "5"]),
     ]
 
 

@@ -52,9 +52,10 @@ struct Stream {
 
 class PerformanceTest : public EngineTest {
   protected:
-    // A picture of `width` columns and 6 rows whose 17 colours appear in random runs; with
-    // transparency the first colour met is silent and 16 tracks remain.
-    void RandomPicture(int width, unsigned seed) {
+    // A picture of `width` columns and 6 rows whose 17 colours appear in random runs of up to
+    // `longestRun` equal columns; with transparency the first colour met is silent and 16 tracks
+    // remain.
+    void RandomPicture(int width, unsigned seed, int longestRun = 4) {
         std::mt19937 random(seed);
         const int height = 6;
         std::vector<Colour> pixels(static_cast<std::size_t>(width) * height);
@@ -63,7 +64,7 @@ class PerformanceTest : public EngineTest {
             pixels[static_cast<std::size_t>(i % height) * width + i / height] = ColourOf(i);
         }
         for (int x = 3; x < width;) {
-            const int run = 1 + static_cast<int>(random() % 4);
+            const int run = 1 + static_cast<int>(random() % static_cast<unsigned>(longestRun));
             std::vector<Colour> column(height);
             for (Colour& c : column) {
                 // Mostly the two tracks that share a channel, so that they meet often.
@@ -88,7 +89,7 @@ class PerformanceTest : public EngineTest {
 
     Stream Walk(const Performance& performance, int t) {
         Stream stream;
-        for (int block = 0; block < performance.Source().Walk().BlocksPerTrack(); ++block) {
+        for (int block = 0; block < performance.Blocks(); ++block) {
             performance.WalkNotes(t, block, stream);
         }
         EXPECT_EQ(stream.ends, 1);
@@ -266,6 +267,109 @@ TEST_F(PerformanceTest, notesStrikeHeldKeysOnceAndEveryKeyWhereReadingStarts) {
     EXPECT_EQ(fresh[15], keys[15]);
     EXPECT_FALSE(keys[15].Empty());
     EXPECT_TRUE(keys[2].Empty() && keys[3].Empty() && fresh[3].Empty());
+}
+
+// A range played n times sounds as the range's columns would as a picture of their own, over
+// and over: every pass after the first releases what sounded at the range's end (a held note
+// too) and strikes its first column afresh. Ranges within one block of the walk, across blocks,
+// starting inside a run of repeated columns and running to the picture's end; every kind of
+// track (plain, held, muted, the two on one channel in each way of holding).
+TEST_F(PerformanceTest, aRangePlayedNTimesIsTheRangeAsAPictureOfItsOwnOverAndOver) {
+    const int width = 40000;
+    for (const int longestRun : {4, 16})  // long runs: the walk keeps a copy of fresh columns
+    {
+        RandomPicture(width, 6, longestRun);
+        const Bitmap& picture = *state.Picture;
+        const Piece piece(picture, PaletteOf(state), SettingsOf(state));
+        ASSERT_EQ(piece.Tracks(), 16);
+        struct Case {
+            PlaySpan span;
+            int first;  // the range as it plays
+            int count;
+            int repeats;
+        };
+        const std::vector<Case> cases = {
+            {{0, 5, 3}, 0, 5, 3},
+            {{16380, 10, 4}, 16380, 10, 4},    // across the walk's first block boundary
+            {{100, 20000, 2}, 100, 20000, 2},  // over three blocks
+            {{39990, -1, 3}, 39990, 10, 3},    // to the end
+            {{1, width - 1, 1}, 1, width - 1, 1},
+            {{width + 5, 50, 2}, width - 1, 1, 2},  // clamped to the picture
+        };
+        for (const bool hold : {false, true}) {
+            Arrangement arrangement = ArrangementOf({}, 16);
+            arrangement.tracks[1].hold = true;
+            arrangement.tracks[2].mute = true;
+            arrangement.tracks[14].hold = hold;
+            arrangement.tracks[15].hold = !hold;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.first << "+" << c.count << "x" << c.repeats << " hold " << hold);
+                // The range as a picture of its own, with the same tracks.
+                std::vector<Colour> pixels;
+                for (int y = 0; y < picture.Height(); ++y) {
+                    for (int x = c.first; x < c.first + c.count; ++x) {
+                        pixels.push_back(picture.Pixel(x, y));
+                    }
+                }
+                Bitmap part;
+                part.Assign(c.count, picture.Height(), pixels);
+                const Piece partPiece(part, PaletteOf(state), SettingsOf(state));
+                ASSERT_EQ(partPiece.Tracks(), 16);
+                const Performance once(partPiece, MusicTiming{}, arrangement);
+                const Performance played(piece, MusicTiming{}, arrangement, c.span);
+                ASSERT_EQ(played.Columns(), std::int64_t{c.count} * c.repeats);
+                EXPECT_EQ(played.PictureColumn(played.Columns() - 1), c.first + c.count - 1);
+                for (int t = 0; t < 16; ++t) {
+                    const Stream one = Walk(once, t);
+                    Stream expected;
+                    for (int pass = 0; pass < c.repeats; ++pass) {
+                        for (std::size_t x = 0; x < one.changes.size(); ++x) {
+                            NoteChange change = one.changes[x];
+                            if (x == 0 && pass > 0) {
+                                change.releases = one.end;
+                            }
+                            expected.changes.push_back(change);
+                            expected.rows.push_back(one.rows[x]);
+                        }
+                    }
+                    const Stream got = Walk(played, t);
+                    ASSERT_EQ(got.changes.size(), expected.changes.size()) << t;
+                    for (std::size_t x = 0; x < got.changes.size(); ++x) {
+                        ASSERT_EQ(got.rows[x], expected.rows[x]) << t << " " << x;
+                        ASSERT_EQ(got.changes[x].releases, expected.changes[x].releases)
+                            << t << " " << x;
+                        ASSERT_EQ(got.changes[x].strikes, expected.changes[x].strikes)
+                            << t << " " << x;
+                    }
+                    EXPECT_EQ(got.end, one.end) << t;
+                }
+                // What the synthesiser reads: the range's own notes pass after pass, read in uneven
+                // blocks.
+                PerformanceNotes onceNotes(once);
+                PerformanceNotes playedNotes(played);
+                std::vector<KeySet> keys(16 * 700), fresh(16 * 700);
+                std::vector<KeySet> onceKeys(16), onceFresh(16);
+                for (std::int64_t first = 0; first < played.Columns();) {
+                    const int count = static_cast<int>(
+                        std::min<std::int64_t>(played.Columns() - first, 1 + first % 700));
+                    playedNotes.Read(first, count, keys.data(), fresh.data());
+                    for (int k = 0; k < count; ++k) {
+                        const std::int64_t x = (first + k) % c.count;
+                        onceNotes.Read(x, 1, onceKeys.data(), onceFresh.data());
+                        for (std::size_t t = 0; t < 16; ++t) {
+                            const std::size_t at = static_cast<std::size_t>(k) * 16 + t;
+                            ASSERT_EQ(keys[at], onceKeys[t]) << first + k << " " << t;
+                            if (!playedNotes.EveryKeyFresh(static_cast<int>(t))) {
+                                ASSERT_EQ(fresh[at], onceFresh[t]) << first + k << " " << t;
+                            }
+                        }
+                    }
+                    first += count;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PerformanceTest, rowsSoundTheKeysOfTheirStepsInTheScale) {

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "music/walknotes.h"
 #include "sound/audiofile.h"
+#include "sound/bankrenderer.h"
 #include "sound/synthesiser.h"
 #include "sound_helpers.h"
 #include "temp_dir.h"
@@ -194,6 +196,104 @@ TEST_F(MusicPlayerTest, playFromAColumn_writesTheRenderingFromThereAndItsClockSt
     ASSERT_EQ(synthesiser.Render(expected), expected.size());
     EXPECT_TRUE(notes.ReadInOrder());
     EXPECT_NE(FindAfterSilence(Recorded(), expected), std::string::npos);
+}
+
+// Columns 2 to 4 of a picture looped: what reaches the device over three wraps is, sample for
+// sample, what the batch path renders for those columns played three times; a held note is struck
+// afresh at every wrap and the release of the others rings on across it. Play from a column
+// inside the loop gives the batch rendering from there.
+TEST_F(MusicPlayerTest, aLoopedRange_playsOverEveryWrapWhatTheBatchRendersForItsRepeats) {
+    UseFileDevice();
+    AudioOutput output;
+    ASSERT_TRUE(output.Available());
+    MusicPlayer player(output);
+    const MusicTiming timing = Timing("16", 240);
+    // Three colours of distinct brightness on three rows; the first (the brightest, track A)
+    // holds its runs, which cross the range's ends.
+    const Colour a = 0xE0E0E0, b = 0x808080, c = 0x202020;
+    const std::vector<Colour> pixels = {a, a, a, a, a, a, b, b,  //
+                                        b, c, b, c, c, a, a, c,  //
+                                        c, b, c, b, b, c, b, a};
+    Bitmap picture;
+    picture.Assign(8, 3, pixels);
+    const std::vector<Colour> palette = {a, b, c};
+    Settings settings;
+    settings.topOffset = 30;
+    settings.music.tracks[0].hold = true;
+    const PlaySpan loop{2, 3, PlaySpan::kEndless};
+    std::unique_ptr<NoteSource> looping = MakeScoreNotes(picture, palette, settings, timing, loop);
+    EXPECT_EQ(looping->PictureColumn(7), 3);
+    ASSERT_TRUE(player.Play(std::move(looping), timing));
+
+    // The batch path: the range three times.
+    const Piece piece(picture, palette, settings);
+    const Performance three(piece, timing, PlaySpan{2, 3, 3});
+    const auto batch = [&](std::int64_t first) {
+        PerformanceNotes notes(three);
+        const std::unique_ptr<SampleSource> source =
+            MakeSampleSource(notes, timing, kSampleRate, "", first);
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(
+            ColumnStartSample(timing, 9, kSampleRate) - source->Position()));
+        EXPECT_EQ(source->Render(samples), samples.size());
+        return samples;
+    };
+    const std::vector<std::int16_t> expected = batch(0);
+    while (player.PlayedSamples() < static_cast<std::int64_t>(expected.size()) + 4096) {
+        ASSERT_TRUE(player.Playing());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    player.Stop();
+    const std::vector<std::int16_t> recorded = Recorded();
+    EXPECT_NE(FindAfterSilence(recorded, expected), std::string::npos)
+        << recorded.size() << " samples recorded";
+    // The third pass sounds, not only the release of the second.
+    EXPECT_FALSE(
+        std::all_of(expected.begin() + 2 * static_cast<std::ptrdiff_t>(expected.size()) / 3,
+                    expected.end(), [](std::int16_t s) { return s == 0; }));
+
+    // From column 4, inside the second pass.
+    std::unique_ptr<NoteSource> again = MakeScoreNotes(picture, palette, settings, timing, loop);
+    const std::unique_ptr<SampleSource> source =
+        MakeSampleSource(*again, timing, kSampleRate, "", 4);
+    const std::vector<std::int16_t> fromFour = batch(4);
+    std::vector<std::int16_t> heard(fromFour.size());
+    ASSERT_EQ(source->Render(heard), heard.size());
+    EXPECT_TRUE(heard == fromFour);
+}
+
+// Through a sound bank the looped notes give what the batch path renders for the range repeated,
+// over three wraps, though the notes never end.
+TEST_F(MusicPlayerTest, aLoopedRangeThroughASoundBank_rendersWhatTheBatchRendersForItsRepeats) {
+    const std::string bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(bank)) {
+        GTEST_SKIP() << bank << " is not installed (Debian package timgm6mb-soundfont)";
+    }
+    const MusicTiming timing = Timing("16", 240);
+    const Colour a = 0xE0E0E0, b = 0x202020;
+    Bitmap picture;
+    picture.Assign(6, 2, std::vector<Colour>{a, a, b, a, a, b, b, b, a, b, a, a});
+    const std::vector<Colour> palette = {a, b};
+    Settings settings;
+    settings.topOffset = 40;
+    settings.music.tracks[0] = {74, 90, false, true};  // a flute, held
+    const std::unique_ptr<NoteSource> looping =
+        MakeScoreNotes(picture, palette, settings, timing, PlaySpan{1, 4, PlaySpan::kEndless});
+    const std::unique_ptr<SampleSource> loop =
+        MakeSampleSource(*looping, timing, kSampleRate, bank);
+    ASSERT_NE(loop, nullptr);
+    const Piece piece(picture, palette, settings);
+    const Performance three(piece, timing, PlaySpan{1, 4, 3});
+    PerformanceNotes notes(three);
+    const std::unique_ptr<SampleSource> batch = MakeSampleSource(notes, timing, kSampleRate, bank);
+    ASSERT_NE(batch, nullptr);
+    std::vector<std::int16_t> expected(
+        static_cast<std::size_t>(ColumnStartSample(timing, 12, kSampleRate)));
+    std::vector<std::int16_t> heard(expected.size());
+    ASSERT_EQ(batch->Render(expected), expected.size());
+    ASSERT_EQ(loop->Render(heard), heard.size());
+    EXPECT_FALSE(
+        std::all_of(expected.begin(), expected.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(heard == expected);
 }
 
 TEST_F(MusicPlayerTest, noOutputDevice_isNotAvailableAndPlaysNothing) {

@@ -174,6 +174,10 @@ void SoundTest::commandLineMakesTheFileFinishWrites_data() {
         << QStringList{"-k", "f#-minor", "-i", "A:flute:v90,B:mute", "-H"} << "song.mid";
     QTest::newRow("audio, blues, held track")
         << QStringList{"-k", "Bb-blues", "-O", "40", "-i", "A:hold,C:33"} << "song.wav";
+    QTest::newRow("MIDI, a held range three times")
+        << QStringList{"-C", "2-5", "-r", "3", "-H"} << "range.mid";
+    QTest::newRow("MusicXML, the whole picture twice") << QStringList{"-r", "2"} << "twice.xml";
+    QTest::newRow("audio, a range to the end") << QStringList{"--cols=3+5"} << "end.flac";
 }
 
 void SoundTest::commandLineMakesTheFileFinishWrites() {

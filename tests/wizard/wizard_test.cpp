@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -214,6 +215,7 @@ class WizardTest : public QObject {
     void savedPictureIsReloadedKeepingSettingsThatStillApply();
     void brokenSaveKeepsTheLastPictureAndSaysWhy();
     void exportWritesTheBatchFileAndTheWindowStays();
+    void exportOffersTheRunsRangeOfColumnsWithItsRepeats();
     void playFromAClickedColumnPlaysTheRenderingFromThere();
 
   private:
@@ -1898,6 +1900,62 @@ void WizardTest::exportWritesTheBatchFileAndTheWindowStays() {
     h.Next();
     QVERIFY(!h.window->isVisible());
     QVERIFY(std::filesystem::exists(dir_.File("export.mus")));
+}
+
+// A range of columns and a repeat count from the command line: the last page offers them for
+// MIDI, audio and MusicXML files, named as they fit the picture; Export and Finish write what it
+// says, as the batch run of the command line shown does. Without them the choice is not shown.
+void WizardTest::exportOffersTheRunsRangeOfColumnsWithItsRepeats() {
+    const std::string pic = WritePicture(dir_, "range.bmp", 12, 5, 3);
+    {
+        FakePlayer player;
+        Harness plain;
+        OpenWithFakePlayer(plain, player, pic, {"-o", dir_.File("plain.mid")});
+        WalkToLastPage(plain);
+        QVERIFY(!plain.Find<QCheckBox>("LoopExportCheckBox")->isVisible());
+        QVERIFY(!plain.Find<QLineEdit>("CommandLineEdit")->text().contains(QStringLiteral("-C")));
+    }
+    FakePlayer player;
+    Harness h;
+    OpenWithFakePlayer(h, player, pic,
+                       {"-H", "-C", "3-9", "-r", "3", "-o", dir_.File("range.mid")});
+    WalkToLastPage(h);
+    auto* check = h.Find<QCheckBox>("LoopExportCheckBox");
+    auto* repeats = h.Find<QSpinBox>("LoopRepeatsSpinBox");
+    auto* commandLine = h.Find<QLineEdit>("CommandLineEdit");
+    QVERIFY(check->isVisible() && check->isChecked() && repeats->isVisible());
+    QCOMPARE(check->text(), QStringLiteral("Only col&umns 3 to 9, played"));
+    QCOMPARE(repeats->value(), 3);
+    QCOMPARE(repeats->suffix(), QStringLiteral(" times"));
+    QVERIFY(commandLine->text().contains(QStringLiteral(" -C 3-9 -r 3 ")));
+    // The row sits above the command line, clear of the picture and the score.
+    QVERIFY(check->geometry().bottom() < commandLine->geometry().top());
+    QVERIFY(!check->geometry().intersects(h.Find<QWidget>("MusMemo")->geometry()));
+
+    const auto batch = [&](const std::string& name, std::vector<std::string> options) {
+        const std::string path = dir_.File(name);
+        options.insert(options.end(), {"-o", path, pic});
+        const test::ProgramResult run = test::RunProgram(options);
+        return run.status == 0 ? test::ReadFile(path) : std::string();
+    };
+    // Twice, through Export.
+    repeats->setValue(2);
+    QVERIFY(commandLine->text().contains(QStringLiteral(" -C 3-9 -r 2 ")));
+    const std::string exported = dir_.File("exported.musicxml");
+    h.answers.push_back(Q(exported));
+    h.Button("ExportButton")->click();
+    QCOMPARE(test::ReadFile(exported), batch("batch.musicxml", {"-H", "-C", "3-9", "-r", "2"}));
+    // The whole picture, through Finish.
+    check->setChecked(false);
+    QVERIFY(!repeats->isEnabled());
+    QVERIFY(!commandLine->text().contains(QStringLiteral("-C")));
+    QVERIFY(!commandLine->text().contains(QStringLiteral("-r")));
+    h.Next();
+    QVERIFY(!h.window->isVisible());
+    const std::string whole = test::ReadFile(dir_.File("range.mid"));
+    QVERIFY(!whole.empty());
+    QVERIFY(whole == batch("whole.mid", {"-H"}));
+    QVERIFY(whole != batch("ranged.mid", {"-H", "-C", "3-9"}));
 }
 
 void WizardTest::playFromAClickedColumnPlaysTheRenderingFromThere() {
