@@ -412,19 +412,55 @@ TextList Trailer() {
     return lines;
 }
 
+// Reports every column of every track to a progress hook, in order: the percentage of all of
+// them done so far, once per column.
+class ColumnProgress {
+  public:
+    ColumnProgress(const ColumnWalk& walk, const ProgressHook* hook)
+        : hook_(hook),
+          width_(walk.Width()),
+          blockColumns_(walk.BlockColumns()),
+          total_(static_cast<std::int64_t>(walk.Width()) * walk.Tracks()) {}
+
+    // The columns of a track's block `block` are done.
+    void Block(int block) {
+        if (hook_ == nullptr) {
+            return;
+        }
+        const int x0 = block * blockColumns_;
+        const int x1 = std::min(width_, x0 + blockColumns_);
+        for (int x = x0; x < x1; ++x) {
+            ++done_;
+            (*hook_)(static_cast<std::int32_t>(done_ * 100 / total_));
+        }
+    }
+
+  private:
+    const ProgressHook* hook_;
+    int width_;
+    int blockColumns_;
+    std::int64_t total_;
+    std::int64_t done_ = 0;
+};
+
 // The one score writer behind both entry points.
 bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress) {
     // The state's note colours are the tracks as the piece orders them.
     OrderNoteColours(state);
-    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), progress, true);
+    // The walk itself reports nothing, so that it may skip repeated columns and use a second
+    // thread; the columns are reported below, in order and on this thread, as each block of
+    // them is taken into the score.
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), nullptr, true);
     const ColumnWalk& walk = piece.Walk();
     ScorePlan plan{walk, MakeNoteTable(piece), state.NoteLength};
 
     LineBuffer out(sink);
     out.Lines(Header(piece).Contents());
     TrackPipeline pipeline(plan, walk.WorthThreads());
+    ColumnProgress columns(walk, progress);
     pipeline.Run([&](int job, std::string_view tokens) {
         const int perTrack = walk.BlocksPerTrack();
+        columns.Block(job % perTrack);
         if (job % perTrack == 0) {
             const char start[] = {'#', piece.TrackLetter(job / perTrack), '0', ' '};
             out.TrackText(std::string_view(start, sizeof start));
