@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "largepages.h"
-
 namespace pictone {
 
 class TextList {
@@ -51,7 +49,10 @@ class TextList {
     bool SaveToFile(const std::string& path, std::string& error) const;
 
   private:
-    using Chunk = std::vector<char, LargePageAllocator<char>>;
+    // Ordinary pages, not huge ones: where memory is fragmented, the kernel would compact it
+    // for huge pages while the list grows, which made building a large score take twice as long
+    // on some runs and not on others.
+    using Chunk = std::vector<char>;
 
     // Room for `bytes` more bytes in the last chunk, starting a new chunk when needed.
     Chunk& ChunkFor(std::size_t bytes);
