@@ -27,6 +27,10 @@ class TextList {
 
     // Line i without its line end; valid until the list changes.
     std::string_view operator[](std::size_t i) const;
+    // The length of line i without its line end: operator[](i).size(), without finding its bytes.
+    std::size_t Length(std::size_t i) const {
+        return ends_[i] - (i == 0 ? 0 : ends_[i - 1]) - kLineEndSize;
+    }
 
     // Replaces line i. Cheap for the last line, linear in the bytes after it in its chunk
     // otherwise.
@@ -49,6 +53,7 @@ class TextList {
     bool SaveToFile(const std::string& path, std::string& error) const;
 
   private:
+    static constexpr std::size_t kLineEndSize = 2;  // CR LF
     // Ordinary pages, not huge ones: where memory is fragmented, the kernel would compact it
     // for huge pages while the list grows, which made building a large score take twice as long
     // on some runs and not on others.
