@@ -258,20 +258,22 @@ class LineBuffer {
 };
 
 // Runs the jobs of a plan and consumes their tokens in order on the calling thread. With
-// `threads` a second thread builds jobs ahead, into a few reused buffers; the calling thread
-// builds jobs too whenever the next one it needs is not ready.
+// `helpers` > 0 that many more threads build jobs ahead, into a few reused buffers; the calling
+// thread builds jobs too whenever the next one it needs is not ready.
 class TrackPipeline {
   public:
-    TrackPipeline(const ScorePlan& plan, bool threads) : plan_(plan), jobs_(plan.Jobs()) {
-        const int slots = threads ? kSlots : 1;
+    TrackPipeline(const ScorePlan& plan, int helpers) : plan_(plan), jobs_(plan.Jobs()) {
+        helpers = jobs_ > 1 ? std::max(0, helpers) : 0;
+        const int slots = helpers > 0 ? kSlotsPerThread * (helpers + 1) : 1;
         for (int k = 0; k < slots; ++k) {
             slots_.push_back({std::unique_ptr<char[]>(new char[plan.JobBytes()]), nullptr, false});
         }
-        if (threads && jobs_ > 1) {
+        for (int k = 0; k < helpers; ++k) {
             try {
-                helper_ = std::thread([this] { HelperLoop(); });
+                helpers_.emplace_back([this] { HelperLoop(); });
             } catch (const std::system_error&) {
-                // No second thread to be had: the calling thread builds every job.
+                // No more threads to be had: those there are build the jobs.
+                break;
             }
         }
     }
@@ -311,7 +313,7 @@ class TrackPipeline {
     }
 
   private:
-    static constexpr int kSlots = 4;
+    static constexpr int kSlotsPerThread = 2;
     struct Slot {
         std::unique_ptr<char[]> bytes;
         char* end;
@@ -347,14 +349,18 @@ class TrackPipeline {
         }
     }
     void Stop() {
-        if (helper_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                stop_ = true;
-            }
-            changed_.notify_all();
-            helper_.join();
+        if (helpers_.empty()) {
+            return;
         }
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& helper : helpers_) {
+            helper.join();
+        }
+        helpers_.clear();
     }
 
     const ScorePlan& plan_;
@@ -365,7 +371,7 @@ class TrackPipeline {
     int next_ = 0;      // the next job to build
     int consumed_ = 0;  // jobs consumed so far
     bool stop_ = false;
-    std::thread helper_;
+    std::vector<std::thread> helpers_;
 };
 
 std::string ColourLine(const Piece& piece) {
@@ -443,8 +449,10 @@ class ColumnProgress {
     std::int64_t done_ = 0;
 };
 
-// The one score writer behind both entry points.
-bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress) {
+// The one score writer behind both entry points. helpers: the threads that make a large
+// picture's tokens ahead of the calling thread.
+bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress,
+                  int helpers) {
     // The state's note colours are the tracks as the piece orders them.
     OrderNoteColours(state);
     // The walk itself reports nothing, so that it may skip repeated columns and use a second
@@ -456,7 +464,7 @@ bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* pr
 
     LineBuffer out(sink);
     out.Lines(Header(piece).Contents());
-    TrackPipeline pipeline(plan, walk.WorthThreads());
+    TrackPipeline pipeline(plan, walk.WorthThreads() ? helpers : 0);
     ColumnProgress columns(walk, progress);
     pipeline.Run([&](int job, std::string_view tokens) {
         const int perTrack = walk.BlocksPerTrack();
@@ -491,13 +499,17 @@ class ListSink final : public ScoreSink {
 void BuildScore(ConverterState& state) {
     state.ScoreLines->Clear();
     ListSink sink;
-    WriteScoreTo(state, sink, state.OnProgress ? &state.OnProgress : nullptr);
+    // Keeping the lines and reporting every column keep the calling thread busier than a
+    // stream to a file does: a third thread takes on more of the tokens, where there is a core
+    // for it.
+    const int helpers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
+    WriteScoreTo(state, sink, state.OnProgress ? &state.OnProgress : nullptr, helpers);
     *state.ScoreLines = std::move(sink.list);
 }
 
 bool StreamScore(ConverterState& state, ScoreSink& sink) {
     state.ScoreLines->Clear();
-    return WriteScoreTo(state, sink, nullptr);
+    return WriteScoreTo(state, sink, nullptr, 1);
 }
 
 }  // namespace pictone

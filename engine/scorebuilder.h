@@ -17,7 +17,7 @@ using ScoreSink = ByteSink;
 // marks, track list, tempo, note type), one wrapped line per track, and the trailer. Every note
 // colour is a track, every pixel column a time step, every row a pitch (bottom row lowest). Calls
 // OnProgress, when set, once per column per track with the percentage done, always on the calling
-// thread (a large picture's tokens are made ahead on a second thread, as StreamScore makes them).
+// thread (a large picture's tokens are made ahead on two more threads where there are cores).
 // ScoreLines is empty while the run goes on, so a run that an error interrupts leaves it empty.
 void BuildScore(ConverterState& state);
 
