@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -554,6 +555,32 @@ TEST_F(BuildScoreTest, largePicturesBuildTheStreamedLinesAndReportEveryColumnOnT
                 << width << " column " << done;
         }
     }
+}
+
+TEST_F(BuildScoreTest, anErrorFromTheProgressHookEndsALargeBuildWithNoLines) {
+    std::mt19937 random(13);
+    state.Picture->Assign(40000, 75, RandomPixels(random, 40000, 75, 16));
+    state.MaxTopOffset = 0;
+    ASSERT_TRUE(CountColours(engine));
+    int calls = 0;
+    state.OnProgress = [&](std::int32_t percent) {
+        ++calls;
+        if (percent >= 30) {
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(BuildScore(state), std::bad_alloc);
+    EXPECT_TRUE(state.ScoreLines->Empty());
+    EXPECT_GT(calls, 1);
+
+    // The threads of the interrupted build are gone; the next build is whole.
+    state.OnProgress = [](std::int32_t) {};
+    BuildScore(state);
+    state.OnProgress = nullptr;
+    const std::string built = state.ScoreLines->Contents();
+    StringSink sink;
+    ASSERT_TRUE(StreamScore(state, sink));
+    EXPECT_EQ(built, sink.text);
 }
 
 TEST_F(BuildScoreTest, streamingStopsAtTheFirstRefusedWrite) {
