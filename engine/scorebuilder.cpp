@@ -436,8 +436,12 @@ class ColumnProgress {
         const int x0 = block * blockColumns_;
         const int x1 = std::min(width_, x0 + blockColumns_);
         for (int x = x0; x < x1; ++x) {
-            ++done_;
-            (*hook_)(static_cast<std::int32_t>(done_ * 100 / total_));
+            // done × 100 / total, divided only when it grows.
+            if (++done_ >= nextPercentAt_) {
+                percent_ = static_cast<std::int32_t>(done_ * 100 / total_);
+                nextPercentAt_ = ((percent_ + 1) * total_ + 99) / 100;
+            }
+            (*hook_)(percent_);
         }
     }
 
@@ -447,6 +451,8 @@ class ColumnProgress {
     int blockColumns_;
     std::int64_t total_;
     std::int64_t done_ = 0;
+    std::int32_t percent_ = 0;
+    std::int64_t nextPercentAt_ = 0;  // the first count at which the percentage grows again
 };
 
 // The one score writer behind both entry points. helpers: the threads that make a large
