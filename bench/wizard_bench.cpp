@@ -9,8 +9,11 @@
 //   memo_shown      of that, from the build's last progress report until the memo is painted
 //   max_event_gap   the longest time window events waited during the build (a 10 ms timer's
 //                   largest gap)
-//   score_MB, peak_rss_MB, picture_MB (the picture's one byte a pixel)
+//   events_s        of the build, the time the progress handler spent letting events run
+//   score_MB, peak_rss_MB, build_rss_MB (the peak less what the window held before the build:
+//                   the memory of the shown score), picture_MB (the picture's one byte a pixel)
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +30,24 @@
 #include "wizard/scoreview.h"
 
 using namespace pictone;
+
+namespace {
+
+// The process's resident memory now, from /proc/self/statm.
+double ResidentMB() {
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -76,14 +97,23 @@ int main(int argc, char** argv) {
     });
     const ProgressHook hook = state.OnProgress;
     qint64 lastReport = 0;
+    QElapsedTimer inEvents;
+    qint64 eventsNs = 0;  // time the handler spent in calls that changed the percentage
     state.OnProgress = [&](std::int32_t percent) {
+        if (percent == percentNow) {
+            hook(percent);
+            return;
+        }
         percentNow = percent;
+        inEvents.start();
         hook(percent);
+        eventsNs += inEvents.nsecsElapsed();
         if (percent == 100) {
             lastReport = clock.elapsed();
         }
     };
 
+    const double rssBeforeMB = ResidentMB();
     clock.start();
     ticker.start();
     next->click();
@@ -106,7 +136,9 @@ int main(int argc, char** argv) {
     std::printf("build_to_shown %.3f\nmemo_shown %.3f\nmax_event_gap_ms %lld\ngap_at_percent %d\n",
                 shown / 1000.0, (shown - lastReport) / 1000.0, static_cast<long long>(maxGap),
                 gapPercent);
-    std::printf("score_MB %.1f\npeak_rss_MB %.1f\npicture_MB %.1f\n", scoreBytes / 1048576.0,
-                usage.ru_maxrss / 1024.0, pictureMB);
+    std::printf("events_s %.3f\n", static_cast<double>(eventsNs) / 1e9);
+    std::printf("score_MB %.1f\npeak_rss_MB %.1f\nbuild_rss_MB %.1f\npicture_MB %.1f\n",
+                scoreBytes / 1048576.0, usage.ru_maxrss / 1024.0,
+                usage.ru_maxrss / 1024.0 - rssBeforeMB, pictureMB);
     return 0;
 }

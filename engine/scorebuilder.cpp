@@ -258,20 +258,22 @@ class LineBuffer {
 };
 
 // Runs the jobs of a plan and consumes their tokens in order on the calling thread. With
-// `threads` a second thread builds jobs ahead, into a few reused buffers; the calling thread
-// builds jobs too whenever the next one it needs is not ready.
+// `helpers` > 0 that many more threads build jobs ahead, into a few reused buffers; the calling
+// thread builds jobs too whenever the next one it needs is not ready.
 class TrackPipeline {
   public:
-    TrackPipeline(const ScorePlan& plan, bool threads) : plan_(plan), jobs_(plan.Jobs()) {
-        const int slots = threads ? kSlots : 1;
+    TrackPipeline(const ScorePlan& plan, int helpers) : plan_(plan), jobs_(plan.Jobs()) {
+        helpers = jobs_ > 1 ? std::max(0, helpers) : 0;
+        const int slots = helpers > 0 ? kSlotsPerThread * (helpers + 1) : 1;
         for (int k = 0; k < slots; ++k) {
             slots_.push_back({std::unique_ptr<char[]>(new char[plan.JobBytes()]), nullptr, false});
         }
-        if (threads && jobs_ > 1) {
+        for (int k = 0; k < helpers; ++k) {
             try {
-                helper_ = std::thread([this] { HelperLoop(); });
+                helpers_.emplace_back([this] { HelperLoop(); });
             } catch (const std::system_error&) {
-                // No second thread to be had: the calling thread builds every job.
+                // No more threads to be had: those there are build the jobs.
+                break;
             }
         }
     }
@@ -311,7 +313,7 @@ class TrackPipeline {
     }
 
   private:
-    static constexpr int kSlots = 4;
+    static constexpr int kSlotsPerThread = 2;
     struct Slot {
         std::unique_ptr<char[]> bytes;
         char* end;
@@ -347,14 +349,18 @@ class TrackPipeline {
         }
     }
     void Stop() {
-        if (helper_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                stop_ = true;
-            }
-            changed_.notify_all();
-            helper_.join();
+        if (helpers_.empty()) {
+            return;
         }
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& helper : helpers_) {
+            helper.join();
+        }
+        helpers_.clear();
     }
 
     const ScorePlan& plan_;
@@ -365,7 +371,7 @@ class TrackPipeline {
     int next_ = 0;      // the next job to build
     int consumed_ = 0;  // jobs consumed so far
     bool stop_ = false;
-    std::thread helper_;
+    std::vector<std::thread> helpers_;
 };
 
 std::string ColourLine(const Piece& piece) {
@@ -412,19 +418,63 @@ TextList Trailer() {
     return lines;
 }
 
-// The one score writer behind both entry points.
-bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress) {
+// Reports every column of every track to a progress hook, in order: the percentage of all of
+// them done so far, once per column.
+class ColumnProgress {
+  public:
+    ColumnProgress(const ColumnWalk& walk, const ProgressHook* hook)
+        : hook_(hook),
+          width_(walk.Width()),
+          blockColumns_(walk.BlockColumns()),
+          total_(static_cast<std::int64_t>(walk.Width()) * walk.Tracks()) {}
+
+    // The columns of a track's block `block` are done.
+    void Block(int block) {
+        if (hook_ == nullptr) {
+            return;
+        }
+        const int x0 = block * blockColumns_;
+        const int x1 = std::min(width_, x0 + blockColumns_);
+        for (int x = x0; x < x1; ++x) {
+            // done × 100 / total, divided only when it grows.
+            if (++done_ >= nextPercentAt_) {
+                percent_ = static_cast<std::int32_t>(done_ * 100 / total_);
+                nextPercentAt_ = ((percent_ + 1) * total_ + 99) / 100;
+            }
+            (*hook_)(percent_);
+        }
+    }
+
+  private:
+    const ProgressHook* hook_;
+    int width_;
+    int blockColumns_;
+    std::int64_t total_;
+    std::int64_t done_ = 0;
+    std::int32_t percent_ = 0;
+    std::int64_t nextPercentAt_ = 0;  // the first count at which the percentage grows again
+};
+
+// The one score writer behind both entry points. helpers: the threads that make a large
+// picture's tokens ahead of the calling thread.
+bool WriteScoreTo(ConverterState& state, ScoreSink& sink, const ProgressHook* progress,
+                  int helpers) {
     // The state's note colours are the tracks as the piece orders them.
     OrderNoteColours(state);
-    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), progress, true);
+    // The walk itself reports nothing, so that it may skip repeated columns and use a second
+    // thread; the columns are reported below, in order and on this thread, as each block of
+    // them is taken into the score.
+    const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), nullptr, true);
     const ColumnWalk& walk = piece.Walk();
     ScorePlan plan{walk, MakeNoteTable(piece), state.NoteLength};
 
     LineBuffer out(sink);
     out.Lines(Header(piece).Contents());
-    TrackPipeline pipeline(plan, walk.WorthThreads());
+    TrackPipeline pipeline(plan, walk.WorthThreads() ? helpers : 0);
+    ColumnProgress columns(walk, progress);
     pipeline.Run([&](int job, std::string_view tokens) {
         const int perTrack = walk.BlocksPerTrack();
+        columns.Block(job % perTrack);
         if (job % perTrack == 0) {
             const char start[] = {'#', piece.TrackLetter(job / perTrack), '0', ' '};
             out.TrackText(std::string_view(start, sizeof start));
@@ -455,13 +505,17 @@ class ListSink final : public ScoreSink {
 void BuildScore(ConverterState& state) {
     state.ScoreLines->Clear();
     ListSink sink;
-    WriteScoreTo(state, sink, state.OnProgress ? &state.OnProgress : nullptr);
+    // Keeping the lines and reporting every column keep the calling thread busier than a
+    // stream to a file does: a third thread takes on more of the tokens, where there is a core
+    // for it.
+    const int helpers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
+    WriteScoreTo(state, sink, state.OnProgress ? &state.OnProgress : nullptr, helpers);
     *state.ScoreLines = std::move(sink.list);
 }
 
 bool StreamScore(ConverterState& state, ScoreSink& sink) {
     state.ScoreLines->Clear();
-    return WriteScoreTo(state, sink, nullptr);
+    return WriteScoreTo(state, sink, nullptr, 1);
 }
 
 }  // namespace pictone

@@ -16,8 +16,9 @@ using ScoreSink = ByteSink;
 // Rebuilds the note colours and replaces ScoreLines with the complete score: the header (colours,
 // marks, track list, tempo, note type), one wrapped line per track, and the trailer. Every note
 // colour is a track, every pixel column a time step, every row a pitch (bottom row lowest). Calls
-// OnProgress, when set, once per column per track with the percentage done. ScoreLines is empty
-// while the run goes on, so a run that an error interrupts leaves it empty.
+// OnProgress, when set, once per column per track with the percentage done, always on the calling
+// thread (a large picture's tokens are made ahead on two more threads where there are cores).
+// ScoreLines is empty while the run goes on, so a run that an error interrupts leaves it empty.
 void BuildScore(ConverterState& state);
 
 // Rebuilds the note colours and writes the same score as BuildScore, as the bytes of its file, to

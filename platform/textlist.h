@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "largepages.h"
-
 namespace pictone {
 
 class TextList {
@@ -29,6 +27,10 @@ class TextList {
 
     // Line i without its line end; valid until the list changes.
     std::string_view operator[](std::size_t i) const;
+    // The length of line i without its line end: operator[](i).size(), without finding its bytes.
+    std::size_t Length(std::size_t i) const {
+        return ends_[i] - (i == 0 ? 0 : ends_[i - 1]) - kLineEndSize;
+    }
 
     // Replaces line i. Cheap for the last line, linear in the bytes after it in its chunk
     // otherwise.
@@ -51,7 +53,11 @@ class TextList {
     bool SaveToFile(const std::string& path, std::string& error) const;
 
   private:
-    using Chunk = std::vector<char, LargePageAllocator<char>>;
+    static constexpr std::size_t kLineEndSize = 2;  // CR LF
+    // Ordinary pages, not huge ones: where memory is fragmented, the kernel would compact it
+    // for huge pages while the list grows, which made building a large score take twice as long
+    // on some runs and not on others.
+    using Chunk = std::vector<char>;
 
     // Room for `bytes` more bytes in the last chunk, starting a new chunk when needed.
     Chunk& ChunkFor(std::size_t bytes);

@@ -41,7 +41,7 @@ void ScoreView::SetLines(const TextList* lines) {
     if (lines_ != nullptr) {
         const std::size_t count = lines_->Count();
         for (std::size_t i = 0; i < count; ++i) {
-            longestLine_ = std::max(longestLine_, (*lines_)[i].size());
+            longestLine_ = std::max(longestLine_, lines_->Length(i));
         }
     }
     anchor_ = cursor_ = Position{};
@@ -86,7 +86,7 @@ void ScoreView::Rewrap() {
         std::uint32_t row = 0;
         for (std::size_t i = 0; i < count; ++i) {
             firstRows_[i] = row;
-            row += static_cast<std::uint32_t>(RowsOfLine((*lines_)[i].size()));
+            row += static_cast<std::uint32_t>(RowsOfLine(lines_->Length(i)));
         }
         firstRows_[count] = row;
     }

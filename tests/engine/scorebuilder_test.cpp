@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <random>
 #include <string_view>
+#include <thread>
 
 #include "bmp_writer.h"
 #include "engine/bitmaploader.h"
@@ -520,6 +522,65 @@ TEST_F(BuildScoreTest, largePicturesStreamTheSameScoreInBlocksAndOnTwoThreads) {
         streamed.AppendLines(sink.text);
         EXPECT_EQ(BodyOf(streamed), ReferenceTracks(state)) << width << " " << columnRepeat;
     }
+}
+
+TEST_F(BuildScoreTest, largePicturesBuildTheStreamedLinesAndReportEveryColumnOnTheCaller) {
+    std::mt19937 random(11);
+    // Large enough for a second thread to make tokens ahead, with columns that mostly differ and
+    // with columns that mostly repeat (which the walk skips over).
+    for (const auto& [width, columnRepeat] : {std::pair{40000, 0.0}, {70001, 0.9}}) {
+        const int height = 75;
+        state.Picture->Assign(width, height, RandomPixels(random, width, height, 16, columnRepeat));
+        state.MaxTopOffset = 0;
+        state.TopOffset = 0;
+        ASSERT_TRUE(CountColours(engine));
+        StringSink sink;
+        ASSERT_TRUE(StreamScore(state, sink));
+
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::int32_t> progress;
+        bool elsewhere = false;
+        state.OnProgress = [&](std::int32_t percent) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            progress.push_back(percent);
+        };
+        BuildScore(state);
+        state.OnProgress = nullptr;
+        EXPECT_EQ(state.ScoreLines->Contents(), sink.text) << width;
+        EXPECT_FALSE(elsewhere) << width;
+        const std::int64_t total = std::int64_t{width} * state.NoteColourCount;
+        ASSERT_EQ(std::ssize(progress), total) << width;
+        for (std::int64_t done = 1; done <= total; ++done) {
+            ASSERT_EQ(progress[static_cast<std::size_t>(done - 1)], done * 100 / total)
+                << width << " column " << done;
+        }
+    }
+}
+
+TEST_F(BuildScoreTest, anErrorFromTheProgressHookEndsALargeBuildWithNoLines) {
+    std::mt19937 random(13);
+    state.Picture->Assign(40000, 75, RandomPixels(random, 40000, 75, 16));
+    state.MaxTopOffset = 0;
+    ASSERT_TRUE(CountColours(engine));
+    int calls = 0;
+    state.OnProgress = [&](std::int32_t percent) {
+        ++calls;
+        if (percent >= 30) {
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(BuildScore(state), std::bad_alloc);
+    EXPECT_TRUE(state.ScoreLines->Empty());
+    EXPECT_GT(calls, 1);
+
+    // The threads of the interrupted build are gone; the next build is whole.
+    state.OnProgress = [](std::int32_t) {};
+    BuildScore(state);
+    state.OnProgress = nullptr;
+    const std::string built = state.ScoreLines->Contents();
+    StringSink sink;
+    ASSERT_TRUE(StreamScore(state, sink));
+    EXPECT_EQ(built, sink.text);
 }
 
 TEST_F(BuildScoreTest, streamingStopsAtTheFirstRefusedWrite) {

@@ -48,10 +48,13 @@ TEST(TextList, keepsLinesWholeAcrossItsStorageChunks) {
     EXPECT_EQ(list.Contents(), expected);
     for (std::size_t i = 0; i < list.Count(); i += 997) {
         ASSERT_EQ(list[i], lineOf(i)) << i;
+        ASSERT_EQ(list.Length(i), lineOf(i).size()) << i;
     }
     // Replacing a line early on shifts every later one.
     list.Replace(5, "changed");
     EXPECT_EQ(list[5], "changed");
+    EXPECT_EQ(list.Length(5), 7u);
+    EXPECT_EQ(list.Length(6), lineOf(6).size());
     EXPECT_EQ(list[299999], lineOf(299999));
     EXPECT_EQ(list[150000], lineOf(150000));
 
