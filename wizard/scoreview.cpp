@@ -23,10 +23,20 @@ QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The system's fixed font, preferring Latin monospace families: the score is ASCII, and the fixed
+// fonts chosen for Japanese draw the backslash of "\=" as a yen sign.
+QFont ScoreFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QStringList families = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")};
+    families.append(font.families());
+    font.setFamilies(families);
+    return font;
+}
+
 }  // namespace
 
 ScoreView::ScoreView(QWidget* parent) : QAbstractScrollArea(parent) {
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(ScoreFont());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
