@@ -331,6 +331,12 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reswplayspanscoreonly",
      "The Muse data file is always the whole picture: -C and -r choose the columns of MIDI, audio "
      "and MusicXML files only."},
+    // The wizard's loop.
+    {"resloopexportloopcaption", "The loop, col&umns %0:s to %1:s, played"},
+    {"resplaytimeloop", "%0:s / %1:s · loop: columns %2:s–%3:s"},
+    {"respreviewloophint",
+     "Shift+click, Shift+drag or Shift with the arrows selects columns; L loops the piece, Shift+L "
+     "the selection, and Escape clears the selection."},
 }};
 
 }  // namespace

@@ -226,9 +226,13 @@ enum class Res : std::size_t {
     resloopexporttimes,
     resloopexportcheckboxhint,
     reswplayspanscoreonly,
+    // The wizard's loop.
+    resloopexportloopcaption,
+    resplaytimeloop,
+    respreviewloophint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 195;
+inline constexpr std::size_t kResourceStringCount = 198;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
