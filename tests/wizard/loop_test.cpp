@@ -104,6 +104,7 @@ class LoopTest : public QObject {
   private slots:
     void initTestCase();
     void init();
+    void playOverThreeWrapsSoundsTheBatchRangeThreeTimes_data();
     void playOverThreeWrapsSoundsTheBatchRangeThreeTimes();
     void shiftClickDragAndArrowsSelectColumns_data();
     void shiftClickDragAndArrowsSelectColumns();
@@ -128,26 +129,37 @@ void LoopTest::init() {
 // Columns 3 to 6 selected and looped with Shift+L: from a playhead inside the loop and from the
 // loop's start, three passes of what Play is given are, sample for sample, the WAV file of the
 // batch run with -C 3-6 -r 3 (held notes struck again at each wrap, releases ringing across).
+void LoopTest::playOverThreeWrapsSoundsTheBatchRangeThreeTimes_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("held notes") << QStringList{"-H", "-l", "16", "-p", "200"};
+    QTest::newRow("struck notes, a silent colour") << QStringList{"-T", "-l", "8", "-p", "225"};
+}
+
 void LoopTest::playOverThreeWrapsSoundsTheBatchRangeThreeTimes() {
+    QFETCH(QStringList, options);
+    std::vector<std::string> args;
+    for (const QString& option : options) {
+        args.push_back(option.toStdString());
+    }
     FakePlayer player;
     Harness h;
     const std::string pic = WritePicture(dir_, "wraps.bmp", 10);
-    Open(h, player, pic, {"-H", "-l", "16", "-p", "200"});
+    Open(h, player, pic, args);
     auto* image = h.Find<BitmapView>("PreviewImage");
     Click(image, 3);
     Click(image, 6, Qt::ShiftModifier);
     QCOMPARE(Band(image), QStringLiteral("3-6"));
     QTest::keyClick(h.Find<QWidget>("PreviewPanel"), Qt::Key_L, Qt::ShiftModifier);
     QVERIFY(image->SelectionLooped());
-    QCOMPARE(h.Find<QLabel>("PlayTimeLabel")->text(),
-             QStringLiteral("0:00 / 0:01 · loop: columns 3–6"));
+    QVERIFY(
+        h.Find<QLabel>("PlayTimeLabel")->text().endsWith(QStringLiteral(" · loop: columns 3–6")));
     h.Button("PlayButton")->click();
     QVERIFY(h.window->IsPlaying());
     QCOMPARE(player.startColumn, std::int64_t{0});
     QVERIFY(player.notes->Columns() > 1000000);
 
-    const test::ProgramResult batch = test::RunProgram(
-        {"-H", "-l", "16", "-p", "200", "-C", "3-6", "-r", "3", "-o", dir_.File("batch.wav"), pic});
+    args.insert(args.end(), {"-C", "3-6", "-r", "3", "-o", dir_.File("batch.wav"), pic});
+    const test::ProgramResult batch = test::RunProgram(args);
     QCOMPARE(batch.status, 0);
     const std::string wav = test::ReadFile(dir_.File("batch.wav"));
     const std::vector<std::int16_t> heard = Rendered(player, 12);
