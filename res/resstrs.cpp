@@ -333,10 +333,13 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "and MusicXML files only."},
     // The wizard's loop.
     {"resloopexportloopcaption", "The loop, col&umns %0:s to %1:s, played"},
-    {"resplaytimeloop", "%0:s / %1:s · loop: columns %2:s–%3:s"},
+    {"resplaytimeloop", "%0:s ↻ %1:s–%2:s"},
     {"respreviewloophint",
      "Shift+click, Shift+drag or Shift with the arrows selects columns; L loops the piece, Shift+L "
      "the selection, and Escape clears the selection."},
+    {"resplaytimeloophint",
+     "The loop: columns %0:s to %1:s play again and again (the whole piece lasts %2:s); L or "
+     "Shift+L ends it."},
 }};
 
 }  // namespace

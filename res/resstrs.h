@@ -230,9 +230,10 @@ enum class Res : std::size_t {
     resloopexportloopcaption,
     resplaytimeloop,
     respreviewloophint,
+    resplaytimeloophint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 198;
+inline constexpr std::size_t kResourceStringCount = 199;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

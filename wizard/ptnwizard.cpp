@@ -849,12 +849,16 @@ void TPtnWizard::ShowPlayState() {
     const QString total =
         PlayTime(RenderedSamples(timing, state.Picture->Width(), kSampleRate), true);
     if (const std::optional<PlaySpan> loop = loop_->Loop()) {
-        ui_->PlayTimeLabel->setText(
-            FromUtf8(FormatText(engine_.texts[Res::resplaytimeloop],
-                                {ToUtf8(PlayTime(at)), ToUtf8(total), std::to_string(loop->first),
-                                 std::to_string(loop->first + loop->count - 1)})));
+        ui_->PlayTimeLabel->setText(FromUtf8(FormatText(
+            engine_.texts[Res::resplaytimeloop], {ToUtf8(PlayTime(at)), std::to_string(loop->first),
+                                                  std::to_string(loop->first + loop->count - 1)})));
+        ui_->PlayTimeLabel->setToolTip(
+            FromUtf8(FormatText(engine_.texts[Res::resplaytimeloophint],
+                                {std::to_string(loop->first),
+                                 std::to_string(loop->first + loop->count - 1), ToUtf8(total)})));
     } else {
         ui_->PlayTimeLabel->setText(PlayTime(at) + QStringLiteral(" / ") + total);
+        ui_->PlayTimeLabel->setToolTip(QString());
     }
     playRow_->Fit();
 }

@@ -2,6 +2,7 @@
 // the piece or the selection, Escape clearing the selection first, what Play plays over the
 // wraps, and the loop offered by the last page's files.
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,10 +17,13 @@
 #include "bmp_writer.h"
 #include "engine/converterstate.h"
 #include "music/walknotes.h"
+#include "platform/textformat.h"
+#include "res/translations.h"
 #include "run_program.h"
 #include "sound/bankrenderer.h"
 #include "sound/samplesource.h"
 #include "temp_dir.h"
+#include "textfit.h"
 #include "wizard/bitmapview.h"
 #include "wizard/ptnwizard.h"
 #include "wizard/spinner.h"
@@ -112,6 +116,8 @@ class LoopTest : public QObject {
     void reloadKeepsTheLoopClampedToANarrowerPicture();
     void escapeClearsTheSelectionBeforeItCancels();
     void lastPageOffersTheLoopWithARepeatCount();
+    void theLoopsTextsFitInEveryLanguage_data();
+    void theLoopsTextsFitInEveryLanguage();
 
   private:
     TempDir dir_;
@@ -151,8 +157,7 @@ void LoopTest::playOverThreeWrapsSoundsTheBatchRangeThreeTimes() {
     QCOMPARE(Band(image), QStringLiteral("3-6"));
     QTest::keyClick(h.Find<QWidget>("PreviewPanel"), Qt::Key_L, Qt::ShiftModifier);
     QVERIFY(image->SelectionLooped());
-    QVERIFY(
-        h.Find<QLabel>("PlayTimeLabel")->text().endsWith(QStringLiteral(" · loop: columns 3–6")));
+    QVERIFY(h.Find<QLabel>("PlayTimeLabel")->text().endsWith(QStringLiteral(" ↻ 3–6")));
     h.Button("PlayButton")->click();
     QVERIFY(h.window->IsPlaying());
     QCOMPARE(player.startColumn, std::int64_t{0});
@@ -285,7 +290,7 @@ void LoopTest::theLoopStaysThroughSeekStopPlayAndSettings() {
     panel->setFocus();
     // L, the whole piece: it wraps at the end instead of stopping.
     QTest::keyClick(panel, Qt::Key_L);
-    QVERIFY(time->text().endsWith(QStringLiteral("loop: columns 0–9")));
+    QVERIFY(time->text().endsWith(QStringLiteral(" ↻ 0–9")));
     h.Button("PlayButton")->click();
     player.HearColumn(13);
     transport.Poll();
@@ -293,11 +298,12 @@ void LoopTest::theLoopStaysThroughSeekStopPlayAndSettings() {
     QCOMPARE(image->Playhead(), std::int64_t{3});
     // Shift+L without a selection changes nothing; with one it loops the selection.
     QTest::keyClick(panel, Qt::Key_L, Qt::ShiftModifier);
-    QVERIFY(time->text().endsWith(QStringLiteral("loop: columns 0–9")));
+    QVERIFY(time->text().endsWith(QStringLiteral(" ↻ 0–9")));
     Click(image, 6);
     Click(image, 8, Qt::ShiftModifier);
     QTest::keyClick(panel, Qt::Key_L, Qt::ShiftModifier);
-    QVERIFY(time->text().endsWith(QStringLiteral("loop: columns 6–8")));
+    QVERIFY(time->text().endsWith(QStringLiteral(" ↻ 6–8")));
+    QCOMPARE(time->toolTip(), Q(FormatText(h.texts[Res::resplaytimeloophint], {"6", "8", "0:01"})));
     QCOMPARE(player.startColumn, std::int64_t{0});
     QCOMPARE(player.notes->PictureColumn(0), std::int64_t{6});
     // The playhead wraps: the fourth column played is the loop's first again.
@@ -307,7 +313,7 @@ void LoopTest::theLoopStaysThroughSeekStopPlayAndSettings() {
         QCOMPARE(transport.Column(), std::int64_t{column});
     }
     // The time line shows the time of the column heard in the picture.
-    QVERIFY(time->text().startsWith(Q("0:00 / ")));
+    QVERIFY(time->text().startsWith(QStringLiteral("0:00 ↻ ")));
     // Seeking inside the loop plays from there; outside it, from the loop's start.
     Click(image, 7);
     QCOMPARE(player.startColumn, std::int64_t{1});
@@ -346,9 +352,10 @@ void LoopTest::theLoopStaysThroughSeekStopPlayAndSettings() {
     // L now loops the whole piece; L again plays it once to its end.
     QTest::keyClick(panel, Qt::Key_L);
     QVERIFY(!image->SelectionLooped());
-    QVERIFY(time->text().endsWith(QStringLiteral("loop: columns 0–9")));
+    QVERIFY(time->text().endsWith(QStringLiteral(" ↻ 0–9")));
     QTest::keyClick(panel, Qt::Key_L);
-    QVERIFY(!time->text().contains(QStringLiteral("loop")));
+    QVERIFY(!time->text().contains(QStringLiteral("↻")));
+    QVERIFY(time->toolTip().isEmpty());
     QCOMPARE(player.notes->Columns(), std::int64_t{10});
     QCOMPARE(Band(image), QStringLiteral("6-8"));
     QVERIFY(h.window->IsPlaying());
@@ -386,7 +393,7 @@ void LoopTest::reloadKeepsTheLoopClampedToANarrowerPicture() {
         QVERIFY(h.window->IsPlaying());
         QCOMPARE(player.notes->PictureColumn(0), c.firstPlayed);
         const QString last = QString::fromLatin1(c.band).section(QLatin1Char('-'), 1);
-        QVERIFY2(time->text().endsWith(QStringLiteral("%1–%2").arg(c.firstPlayed).arg(last)),
+        QVERIFY2(time->text().endsWith(QStringLiteral("↻ %1–%2").arg(c.firstPlayed).arg(last)),
                  qPrintable(time->text()));
     }
 }
@@ -409,7 +416,7 @@ void LoopTest::escapeClearsTheSelectionBeforeItCancels() {
         QVERIFY(h.window->isVisible());
         QVERIFY(h.window->IsPlaying());
         QCOMPARE(player.notes->Columns(), std::int64_t{10});
-        QVERIFY(!h.Find<QLabel>("PlayTimeLabel")->text().contains(QStringLiteral("loop")));
+        QVERIFY(!h.Find<QLabel>("PlayTimeLabel")->text().contains(QStringLiteral("↻")));
         // A loop of the whole piece is no selection: Escape stops and cancels.
         QTest::keyClick(panel, Qt::Key_L);
         QTest::keyClick(panel, Qt::Key_Escape);
@@ -479,6 +486,48 @@ void LoopTest::lastPageOffersTheLoopWithARepeatCount() {
     QCOMPARE(check->text(), QStringLiteral("Only col&umns 1 to 2, played"));
     QVERIFY(check->isChecked());
     QVERIFY(commandLine->text().contains(QStringLiteral(" -C 1-2 -r 3 ")));
+}
+
+void LoopTest::theLoopsTextsFitInEveryLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << QString();
+    QTest::newRow("de") << QStringLiteral("de");
+    QTest::newRow("ja") << QStringLiteral("ja");
+}
+
+// The longest loop line beside Play (hours, four-digit columns) and the last page's row for the
+// loop fit at the window's default size.
+void LoopTest::theLoopsTextsFitInEveryLanguage() {
+    QFETCH(QString, language);
+    FakePlayer player;
+    Harness h;
+    if (!language.isEmpty()) {
+        ApplyCatalogueFile(h.texts, std::string(PICTONE_CATALOGUES) + "/pictone." +
+                                        language.toStdString() + ".po");
+    }
+    if (language == QLatin1String("ja")) {
+        QVERIFY2(!QFontDatabase::families(QFontDatabase::Japanese).isEmpty(),
+                 "no Japanese font is installed (.ci/setup installs one)");
+    }
+    // 2,000 whole notes at 125 quarter notes a minute last 1:04:00.
+    const std::vector<Colour> pixels(2000 * 2, 0x102030);
+    Open(h, player, dir_.Write("long.bmp", test::MakeBmp24(2000, 2, pixels)),
+         {"-l", "1", "-p", "125", "-o", dir_.File("long.mid")});
+    auto* panel = h.Find<QWidget>("PreviewPanel");
+    h.window->PlayTransport().Seek(1000);
+    QTest::keyClick(panel, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(panel, Qt::Key_L, Qt::ShiftModifier);
+    h.window->PlayTransport().Seek(1999);
+    QCOMPARE(h.Find<QLabel>("PlayTimeLabel")->text(), QStringLiteral("1:03:58 ↻ 1000–1999"));
+    test::TextFit fit;
+    fit.Check(h.window.get(), QStringLiteral("the first page"));
+    h.WalkTo("MusPathPage");
+    QCOMPARE(h.Page(), QStringLiteral("MusPathPage"));
+    auto* check = h.Find<QCheckBox>("LoopExportCheckBox");
+    QVERIFY(check->isVisible());
+    check->setChecked(true);
+    fit.Check(h.window.get(), QStringLiteral("the last page"));
+    QVERIFY2(fit.Findings().isEmpty(), qPrintable(fit.Findings().join(QLatin1Char('\n'))));
 }
 
 }  // namespace pictone
