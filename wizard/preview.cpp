@@ -142,7 +142,10 @@ int Preview::PanelX(std::int64_t column) const {
 }
 
 bool Preview::SelectByKey(int key) {
-    const std::int64_t last = std::max(image_->Picture().Width() - 1, 0);
+    if (image_->Picture().Width() == 0) {
+        return false;
+    }
+    const std::int64_t last = image_->Picture().Width() - 1;
     const std::int64_t at = std::max<std::int64_t>(playhead_, 0);
     // A selection begins at the playhead.
     const std::int64_t anchor = HasSelection() ? anchor_ : at;
