@@ -331,6 +331,15 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"reswplayspanscoreonly",
      "The Muse data file is always the whole picture: -C and -r choose the columns of MIDI, audio "
      "and MusicXML files only."},
+    // The wizard's loop.
+    {"resloopexportloopcaption", "The loop, col&umns %0:s to %1:s, played"},
+    {"resplaytimeloop", "%0:s ↻ %1:s–%2:s"},
+    {"respreviewloophint",
+     "Shift+click, Shift+drag or Shift with the arrows selects columns; L loops the piece, Shift+L "
+     "the selection, and Escape clears the selection."},
+    {"resplaytimeloophint",
+     "The loop: columns %0:s to %1:s play again and again (the whole piece lasts %2:s); L or "
+     "Shift+L ends it."},
 }};
 
 }  // namespace

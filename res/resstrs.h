@@ -226,9 +226,14 @@ enum class Res : std::size_t {
     resloopexporttimes,
     resloopexportcheckboxhint,
     reswplayspanscoreonly,
+    // The wizard's loop.
+    resloopexportloopcaption,
+    resplaytimeloop,
+    respreviewloophint,
+    resplaytimeloophint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 195;
+inline constexpr std::size_t kResourceStringCount = 199;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

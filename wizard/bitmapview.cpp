@@ -82,6 +82,31 @@ void BitmapView::SetPlayhead(std::int64_t column) {
     update(PlayheadArea(playhead_));
 }
 
+void BitmapView::SetSelection(std::int64_t first, std::int64_t last, bool looped) {
+    if (first < 0) {
+        first = last = -1;
+        looped = false;
+    }
+    if (first == selectionFirst_ && last == selectionLast_ && looped == selectionLooped_) {
+        return;
+    }
+    update(SelectionArea());
+    selectionFirst_ = first;
+    selectionLast_ = last;
+    selectionLooped_ = looped;
+    update(SelectionArea());
+}
+
+QRect BitmapView::SelectionArea() const {
+    if (selectionFirst_ < 0 || selectionFirst_ >= picture_.Width()) {
+        return {};
+    }
+    const std::int64_t last = std::min<std::int64_t>(selectionLast_, picture_.Width() - 1);
+    const int left = static_cast<int>(selectionFirst_) * zoom_;
+    const int right = static_cast<int>(last + 1) * zoom_;
+    return QRect(left, 0, right - left, height());
+}
+
 QRect BitmapView::PlayheadArea(std::int64_t column) const {
     if (column < 0 || column >= picture_.Width()) {
         return {};
@@ -124,6 +149,18 @@ void BitmapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintCheckerboard(painter, area);
     painter.drawImage(area.topLeft(), image);
+    const QRect band = SelectionArea();
+    if (band.intersects(area)) {
+        // A light wash over the columns, and a solid line two pixels wide along each end, inside
+        // the band: blue for a selection, orange once it loops.
+        const QColor edge = selectionLooped_ ? QColor(0xE0, 0x6C, 0x00) : QColor(0x1E, 0x5A, 0xC8);
+        QColor wash = edge;
+        wash.setAlpha(72);
+        painter.fillRect(band.intersected(area), wash);
+        const int line = std::min(2, band.width());
+        painter.fillRect(QRect(band.left(), 0, line, height()).intersected(area), edge);
+        painter.fillRect(QRect(band.right() + 1 - line, 0, line, height()).intersected(area), edge);
+    }
     const QRect head = PlayheadArea(playhead_);
     if (head.intersects(area)) {
         // Black and white side by side: seen on any colour.

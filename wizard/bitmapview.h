@@ -40,6 +40,13 @@ class BitmapView : public QWidget {
     void SetPlayhead(std::int64_t column);
     std::int64_t Playhead() const { return playhead_; }
 
+    // The columns first to last drawn as a shaded band with a line at each end (first -1: none);
+    // a band that loops is drawn in the loop's colour.
+    void SetSelection(std::int64_t first, std::int64_t last, bool looped);
+    std::int64_t SelectionFirst() const { return selectionFirst_; }
+    std::int64_t SelectionLast() const { return selectionLast_; }
+    bool SelectionLooped() const { return selectionLooped_; }
+
   signals:
     void resized();
 
@@ -51,10 +58,15 @@ class BitmapView : public QWidget {
     void FitToPicture();
     // The screen area the playhead at column covers (empty for none).
     QRect PlayheadArea(std::int64_t column) const;
+    // The screen area the selection covers (empty for none).
+    QRect SelectionArea() const;
 
     Bitmap picture_;
     int zoom_ = 1;
     std::int64_t playhead_ = -1;
+    std::int64_t selectionFirst_ = -1;
+    std::int64_t selectionLast_ = -1;
+    bool selectionLooped_ = false;
     Colour silent_ = kSeeThrough;
 };
 

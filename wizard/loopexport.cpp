@@ -1,6 +1,7 @@
 #include "wizard/loopexport.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QWidget>
 
@@ -15,6 +16,8 @@ QString FromUtf8(const std::string& text) {
 }
 
 constexpr int kRowHeight = 26;
+// Passes offered for the window's loop: one pass would not repeat it.
+constexpr int kLoopRepeats = 2;
 
 }  // namespace
 
@@ -39,19 +42,42 @@ LoopExportChoice::LoopExportChoice(QWidget* page, const AppContext& engine)
     connect(repeats_, &QSpinBox::valueChanged, this, &LoopExportChoice::Choose);
 }
 
+void LoopExportChoice::SetLoop(std::optional<PlaySpan> loop) {
+    if (loop == loop_) {
+        return;
+    }
+    loop_ = loop;
+    if (check_->parentWidget()->isVisible()) {
+        Refresh();
+    }
+}
+
 void LoopExportChoice::Refresh() {
     const ConverterState& state = engine_.state;
     const int width = state.Picture ? state.Picture->Width() : 0;
-    const bool shown = width > 0 && !(range_.first <= 0 && range_.count < 0 && range_.repeats == 1);
+    const bool ranged = !(range_.first <= 0 && range_.count < 0 && range_.repeats == 1);
+    const bool shown = width > 0 && (loop_.has_value() || ranged);
     check_->setVisible(shown);
     repeats_->setVisible(shown);
     if (!shown) {
+        Choose();
         return;
     }
-    const PlaySpan fits = ClampedSpan(range_, width);
-    check_->setText(FromUtf8(
-        FormatText(engine_.texts[Res::resloopexportcheckboxcaption],
-                   {std::to_string(fits.first), std::to_string(fits.first + fits.count - 1)})));
+    if (offersLoop_ != loop_.has_value()) {
+        // What is offered changes: the run's range as it asked, the window's loop unticked.
+        offersLoop_ = loop_.has_value();
+        const QSignalBlocker blockCheck(check_);
+        const QSignalBlocker blockRepeats(repeats_);
+        check_->setChecked(!offersLoop_);
+        repeats_->setEnabled(!offersLoop_);
+        repeats_->setValue(offersLoop_ ? kLoopRepeats
+                                       : std::clamp(range_.repeats, 1, kMaxPlayRepeats));
+    }
+    const PlaySpan fits = ClampedSpan(offersLoop_ ? *loop_ : range_, width);
+    check_->setText(FromUtf8(FormatText(
+        engine_
+            .texts[offersLoop_ ? Res::resloopexportloopcaption : Res::resloopexportcheckboxcaption],
+        {std::to_string(fits.first), std::to_string(fits.first + fits.count - 1)})));
     repeats_->setSuffix(FromUtf8(engine_.texts[Res::resloopexporttimes]));
     if (!grown_) {
         // The window grows by the row, so that the picture and the score keep their room.
@@ -79,7 +105,7 @@ int LoopExportChoice::Place(int left, int width, int bottom) {
 void LoopExportChoice::Choose() {
     PlaySpan chosen;
     if (check_->isVisible() && check_->isChecked()) {
-        chosen = range_;
+        chosen = offersLoop_ && loop_ ? *loop_ : range_;
         chosen.repeats = repeats_->value();
     }
     if (chosen != engine_.state.Span) {

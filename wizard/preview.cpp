@@ -26,7 +26,53 @@ void Preview::SetPicture(const Bitmap& picture) {
         playhead_ = picture.Width() > 0 ? picture.Width() - 1 : -1;
     }
     image_->SetPlayhead(playhead_);
+    // A narrower picture keeps what is left of the selection, or its last column.
+    if (HasSelection()) {
+        if (picture.Width() <= 0) {
+            ClearSelection();
+        } else {
+            SetSelection(anchor_, head_);
+        }
+    }
+    ShowSelection();
     UpdateScrollBar();
+}
+
+void Preview::SetSelection(std::int64_t anchor, std::int64_t head) {
+    const std::int64_t last = std::max<std::int64_t>(image_->Picture().Width() - 1, 0);
+    anchor = std::clamp<std::int64_t>(anchor, 0, last);
+    head = std::clamp<std::int64_t>(head, 0, last);
+    if (anchor == anchor_ && head == head_) {
+        return;
+    }
+    anchor_ = anchor;
+    head_ = head;
+    ShowSelection();
+    emit selectionChanged();
+}
+
+void Preview::ClearSelection() {
+    dragging_ = false;
+    if (!HasSelection()) {
+        return;
+    }
+    anchor_ = -1;
+    head_ = -1;
+    ShowSelection();
+    emit selectionChanged();
+}
+
+void Preview::SetSelectionLooped(bool looped) {
+    looped_ = looped;
+    ShowSelection();
+}
+
+void Preview::ShowSelection() {
+    if (HasSelection()) {
+        image_->SetSelection(SelectionFirst(), SelectionLast(), looped_);
+    } else {
+        image_->SetSelection(-1, -1, false);
+    }
 }
 
 void Preview::ClearPicture() {
@@ -95,10 +141,38 @@ int Preview::PanelX(std::int64_t column) const {
     return static_cast<int>(column * image_->Zoom() - bar_->value());
 }
 
+bool Preview::SelectByKey(int key) {
+    if (image_->Picture().Width() == 0) {
+        return false;
+    }
+    const std::int64_t last = image_->Picture().Width() - 1;
+    const std::int64_t at = std::max<std::int64_t>(playhead_, 0);
+    // A selection begins at the playhead.
+    const std::int64_t anchor = HasSelection() ? anchor_ : at;
+    const std::int64_t head = HasSelection() ? head_ : at;
+    switch (key) {
+        case Qt::Key_Left:
+            SetSelection(anchor, std::max<std::int64_t>(head - 1, 0));
+            return true;
+        case Qt::Key_Right:
+            SetSelection(anchor, std::min<std::int64_t>(head + 1, last));
+            return true;
+        case Qt::Key_Home:
+            SetSelection(anchor, 0);
+            return true;
+        case Qt::Key_End:
+            SetSelection(anchor, last);
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool Preview::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panel_ && event->type() == QEvent::Resize) {
+    const QEvent::Type type = event->type();
+    if (watched == panel_ && type == QEvent::Resize) {
         Fit();
-    } else if (watched == image_ && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == image_ && type == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && image_->Picture().Width() > 0) {
             panel_->setFocus(Qt::MouseFocusReason);
@@ -106,18 +180,47 @@ bool Preview::eventFilter(QObject* watched, QEvent* event) {
             const int zoom = image_->Zoom();
             const int x = std::clamp(at.x() / zoom, 0, image_->Picture().Width() - 1);
             const int y = std::clamp(at.y() / zoom, 0, image_->Picture().Height() - 1);
-            // One click, one meaning: a pixel picked leaves the playhead where it is.
-            if (clickPicksPixel_) {
+            if ((mouse->modifiers() & Qt::ShiftModifier) != 0) {
+                // Shift selects on every page, and does nothing else: from the selection's
+                // start, or the playhead, to the column clicked.
+                const std::int64_t from = HasSelection() ? anchor_ : playhead_ >= 0 ? playhead_ : x;
+                dragging_ = true;
+                dragMoved_ = false;
+                pressed_ = x;
+                SetSelection(from, x);
+            } else if (clickPicksPixel_) {
+                // One click, one meaning: a pixel picked leaves the playhead where it is.
                 emit pixelClicked(x, y);
             } else {
                 emit columnChosen(x);
             }
             return true;
         }
-    } else if (watched == panel_ && event->type() == QEvent::KeyPress) {
+    } else if (watched == image_ && type == QEvent::MouseMove && dragging_) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int width = image_->Picture().Width();
+        if ((mouse->buttons() & Qt::LeftButton) == 0 || width == 0) {
+            dragging_ = false;
+        } else {
+            const int x =
+                std::clamp(mouse->position().toPoint().x() / image_->Zoom(), 0, width - 1);
+            // A drag selects the columns it passes over, from the one pressed.
+            if (x != pressed_ || dragMoved_) {
+                dragMoved_ = true;
+                SetSelection(pressed_, x);
+            }
+        }
+        return true;
+    } else if (watched == image_ && type == QEvent::MouseButtonRelease) {
+        dragging_ = false;
+    } else if (watched == panel_ && type == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::ShiftModifier) != 0 && SelectByKey(key->key())) {
+            return true;
+        }
         const int width = image_->Picture().Width();
         const std::int64_t at = std::max<std::int64_t>(playhead_, 0);
-        switch (static_cast<QKeyEvent*>(event)->key()) {
+        switch (key->key()) {
             case Qt::Key_Left:
                 emit columnChosen(std::max<std::int64_t>(at - 1, 0));
                 return true;

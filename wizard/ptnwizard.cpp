@@ -40,6 +40,7 @@
 #include "ui_ptnwizard.h"
 #include "wizard/anchors.h"
 #include "wizard/drumrows.h"
+#include "wizard/loopcontrol.h"
 #include "wizard/loopexport.h"
 #include "wizard/middlecbutton.h"
 #include "wizard/outputpagelines.h"
@@ -163,8 +164,10 @@ void TPtnWizard::Create(Player* player) {
     ui_->setupUi(this);
     preview_ = new Preview(ui_->PreviewPanel, ui_->PreviewImage, ui_->PreviewScrollBar, this);
     transport_ = new Transport(
-        player_, [this](Music& music) { return MakeMusic(music); }, this);
+        player_, [this](Music& music, const PlaySpan& span) { return MakeMusic(music, span); },
+        this);
     transport_->setObjectName(QStringLiteral("Transport"));
+    loop_ = new LoopControl(*preview_, *transport_, this);
     // The build must not see its picture change under it: a reload waits for it.
     watcher_ = new PictureWatcher([this] { return FromUtf8(engine_.state.BitmapPath); },
                                   [this] { return building_; }, this);
@@ -256,6 +259,14 @@ void TPtnWizard::BindHandlers() {
     connect(sounds_, &SoundSettings::scaleChanged, this, &TPtnWizard::ShowNotePlayLine);
     connect(ui_->NoteLengthEdit, &QLineEdit::textChanged, this, &TPtnWizard::ShowNotePlayLine);
     connect(loopExport_, &LoopExportChoice::changed, this, [this] { sounds_->ShowCommandLine(); });
+    // The last page offers the loop for its files; the time line names it.
+    connect(loop_, &LoopControl::changed, this, [this] {
+        loopExport_->SetLoop(loop_->Loop());
+        if (CurrentPage() == ui_->MusPathPage) {
+            LayoutPage(ui_->MusPathPage);
+        }
+        ShowPlayState();
+    });
     connect(ui_->OffsetUpDown, &QSpinBox::valueChanged, this, [this] {
         if (CurrentPage() == ui_->OffsetPage) {
             ShowOffsetInfo();
@@ -735,7 +746,7 @@ Settings TPtnWizard::ShownSettings() {
     return settings;
 }
 
-bool TPtnWizard::MakeMusic(Music& music) {
+bool TPtnWizard::MakeMusic(Music& music, const PlaySpan& span) {
     const ConverterState& state = engine_.state;
     if (state.BitmapPath.empty() || !state.Picture || building_) {
         return false;
@@ -746,7 +757,7 @@ bool TPtnWizard::MakeMusic(Music& music) {
         !MusicTimingOf(engine_, settings, music.timing)) {
         return false;
     }
-    music.notes = MakeScoreNotes(*state.Picture, PaletteOf(state), settings, music.timing);
+    music.notes = MakeScoreNotes(*state.Picture, PaletteOf(state), settings, music.timing, span);
     return true;
 }
 
@@ -832,12 +843,23 @@ void TPtnWizard::ShowPlayState() {
         return;
     }
     timing.tempo = state.Tempo;
-    const std::int64_t at = transport_->Playing() && player_ != nullptr
-                                ? player_->HeardSample()
+    const std::int64_t at = transport_->Playing()
+                                ? transport_->HeardPosition()
                                 : ColumnStartSample(timing, transport_->Column(), kSampleRate);
-    ui_->PlayTimeLabel->setText(
-        PlayTime(at) + QStringLiteral(" / ") +
-        PlayTime(RenderedSamples(timing, state.Picture->Width(), kSampleRate), true));
+    const QString total =
+        PlayTime(RenderedSamples(timing, state.Picture->Width(), kSampleRate), true);
+    if (const std::optional<PlaySpan> loop = loop_->Loop()) {
+        ui_->PlayTimeLabel->setText(FromUtf8(FormatText(
+            engine_.texts[Res::resplaytimeloop], {ToUtf8(PlayTime(at)), std::to_string(loop->first),
+                                                  std::to_string(loop->first + loop->count - 1)})));
+        ui_->PlayTimeLabel->setToolTip(
+            FromUtf8(FormatText(engine_.texts[Res::resplaytimeloophint],
+                                {std::to_string(loop->first),
+                                 std::to_string(loop->first + loop->count - 1), ToUtf8(total)})));
+    } else {
+        ui_->PlayTimeLabel->setText(PlayTime(at) + QStringLiteral(" / ") + total);
+        ui_->PlayTimeLabel->setToolTip(QString());
+    }
     playRow_->Fit();
 }
 
@@ -883,6 +905,7 @@ void TPtnWizard::ShowPreviewPicture(bool samePicture) {
     if (!samePicture) {
         pixelCountsKnown_ = false;
         previewStatus_->SetText(QString());
+        loop_->PictureOpened();
         transport_->Seek(0);
     }
     preview_->SetPicture(picture);
@@ -1045,6 +1068,11 @@ void TPtnWizard::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         case Qt::Key_Escape:
+            // A selection on the picture is cleared first; the next Escape cancels.
+            if (ShowsPicture(CurrentPage()) && !building_ && loop_->ClearSelection()) {
+                event->accept();
+                return;
+            }
             if (ui_->CancelButton->isEnabled()) {
                 ui_->CancelButton->click();
             }
@@ -1058,6 +1086,21 @@ void TPtnWizard::keyPressEvent(QKeyEvent* event) {
                 PlayButtonClick();
             }
             event->accept();
+            return;
+        case Qt::Key_L:
+            // L loops the whole piece, Shift+L the selection, on the pages with the picture and
+            // from controls that do not type the letter.
+            if (!event->isAutoRepeat() && ShowsPicture(CurrentPage()) && !building_ &&
+                (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+                if ((event->modifiers() & Qt::ShiftModifier) != 0) {
+                    loop_->ToggleSelection();
+                } else {
+                    loop_->ToggleWhole();
+                }
+                event->accept();
+                return;
+            }
+            QWidget::keyPressEvent(event);
             return;
         default:
             QWidget::keyPressEvent(event);
@@ -1107,9 +1150,11 @@ void TPtnWizard::PlacePreview() {
     if (page != ui_->TransparentColorPage) {
         ui_->PreviewImage->SetSilentColour(kSeeThrough);
     }
-    ui_->PreviewImage->setToolTip(FromUtf8(
-        engine_.texts[page == ui_->TransparentColorPage ? Res::restransparentcolorpreviewhint
-                                                        : Res::respreviewplayhint]));
+    ui_->PreviewImage->setToolTip(
+        FromUtf8(
+            engine_.texts[page == ui_->TransparentColorPage ? Res::restransparentcolorpreviewhint
+                                                            : Res::respreviewplayhint]) +
+        QLatin1Char('\n') + FromUtf8(engine_.texts[Res::respreviewloophint]));
     LayoutPage(page);
     panel->show();
 }

@@ -40,6 +40,7 @@ class PictureWatcher;
 class PlayRowFit;
 class SoundSettings;
 class LoopExportChoice;
+class LoopControl;
 class Player;
 class Preview;
 class Transport;
@@ -150,9 +151,9 @@ class TPtnWizard : public QWidget {
     void ShowPlayState();
     // The settings as they stand, the shown page's own choices included: what Play plays.
     Settings ShownSettings();
-    // The music of ShownSettings; false, without a message, when it cannot be played (the pages
-    // say why).
-    bool MakeMusic(Music& music);
+    // The music of ShownSettings, playing `span`; false, without a message, when it cannot be
+    // played (the pages say why).
+    bool MakeMusic(Music& music, const PlaySpan& span);
     // The note page's line on what keeps its choices from playing, and how to change them.
     void ShowNotePlayLine();
     // The sound bank the picture loaded now remembers, when it is listed.
@@ -204,6 +205,7 @@ class TPtnWizard : public QWidget {
     Player* player_ = nullptr;  // null: nothing can play
     Preview* preview_ = nullptr;
     Transport* transport_ = nullptr;
+    LoopControl* loop_ = nullptr;  // L, Shift+L and the selection's Escape
 
     QLabel* notePlayLabel_ = nullptr;  // the note page's line on what cannot be played
     QString playStatus_;               // what the preview's status line says of Play, if anything

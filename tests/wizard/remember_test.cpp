@@ -375,7 +375,8 @@ void RememberTest::colourPageClickPicksWithoutSeeking() {
     h.Open();
     auto* image = h.Find<BitmapView>("PreviewImage");
     h.WalkTo("TransparentColorPage");
-    QCOMPARE(image->toolTip(), Q(h.texts[Res::restransparentcolorpreviewhint]));
+    QCOMPARE(image->toolTip().section(QLatin1Char('\n'), 0, 0),
+             Q(h.texts[Res::restransparentcolorpreviewhint]));
     // Column 5 of the top row is blue.
     QTest::mouseClick(image, Qt::LeftButton, {}, PixelCentre(image, 5, 0));
     QCOMPARE(h.Find<QListWidget>("TransparentColorListBox")->currentRow(),
@@ -386,7 +387,8 @@ void RememberTest::colourPageClickPicksWithoutSeeking() {
     // On the next page a click moves the playhead and changes no colour.
     h.Next();
     QCOMPARE(h.Page(), QStringLiteral("OffsetPage"));
-    QCOMPARE(image->toolTip(), Q(h.texts[Res::respreviewplayhint]));
+    QCOMPARE(image->toolTip().section(QLatin1Char('\n'), 0, 0),
+             Q(h.texts[Res::respreviewplayhint]));
     QTest::mouseClick(image, Qt::LeftButton, {}, PixelCentre(image, 2, 1));
     QCOMPARE(h.window->PlayTransport().Column(), std::int64_t{2});
     QCOMPARE(h.state.TransparentIndex, PaletteIndex(h.state, kBlue));
