@@ -261,6 +261,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resplaynotelength", "Play needs a note length such as 32 or 16."},
     {"resplayrowsoutside", "Play needs a top offset of %0:s in %1:s."},
     {"resplayrowsoutsidenofit", "Play needs a scale with more steps than %0:s."},
+    {"resewindowunavailable", "The wizard window cannot be opened: %0:s"},
 }};
 
 }  // namespace

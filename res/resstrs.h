@@ -165,9 +165,11 @@ enum class Res : std::size_t {
     resplaynotelength,
     resplayrowsoutside,
     resplayrowsoutsidenofit,
+    // The window's part of the program could not be loaded (%0:s: why).
+    resewindowunavailable,
 };
 
-inline constexpr std::size_t kResourceStringCount = 137;
+inline constexpr std::size_t kResourceStringCount = 138;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
