@@ -1,7 +1,5 @@
 #include "app/driver.h"
 
-#include <QApplication>
-#include <QIcon>
 #include <clocale>
 #include <memory>
 #include <new>
@@ -9,63 +7,37 @@
 #include <vector>
 
 #include "app/commandline.h"
-#include "app/dialogoutput.h"
 #include "app/display.h"
 #include "app/messagerouting.h"
 #include "app/validation.h"
+#include "app/windowloader.h"
 #include "engine/converterstate.h"
 #include "formats/outputfile.h"
 #include "platform/pendingfiles.h"
 #include "platform/programdir.h"
-#include "playback/musicplayer.h"
-#include "res/qttranslations.h"
+#include "platform/textformat.h"
 #include "res/translations.h"
-#include "wizard/ptnwizard.h"
 
 namespace pictone {
 
 namespace {
 
-// Owns the GUI application object, created on first need.
-class GuiApplication {
-  public:
-    explicit GuiApplication(char* programName) : argv_{programName, nullptr} {}
-
-    void Ensure() {
-        if (app_) {
-            return;
-        }
-        // Qt sees only the program name, so it takes none of the user's arguments for its own.
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        QApplication::setApplicationName(QStringLiteral("pictone"));
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
-        InstallQtTranslations();
-    }
-
-  private:
-    int argc_ = 1;
-    char* argv_[2];
-    std::unique_ptr<QApplication> app_;
-};
-
 // Opens the wizard window and runs until it is closed. From here on messages are dialogs, also for
 // a wizard started from a terminal: they belong to the window.
-int RunWizard(bool display, GuiApplication& gui, const AppContext& engine, RoutedOutput& output,
-              MessageOutput& dialogs) {
+int RunWizard(bool display, WindowSide& window, const AppContext& engine, RoutedOutput& output) {
     if (!display) {
         engine.messages.ReportError(
             "The wizard window needs a display. Name a bitmap file to convert it on the command "
             "line.");
         return 1;
     }
-    gui.Ensure();
-    output.RouteTo(dialogs);
-    // The audio device is looked for while the first pages are shown; it outlives the window.
-    AudioOutput audio;
-    TPtnWizard PtnWizard(engine, RunFileDialog, &audio);
-    PtnWizard.show();
-    QApplication::exec();
-    return 0;
+    std::string error;
+    const WindowModule* module = window.Get(error);
+    if (module == nullptr) {
+        engine.messages.ReportError(FormatText(engine.texts[Res::resewindowunavailable], {error}));
+        return 1;
+    }
+    return module->runWizard(engine, output);
 }
 
 }  // namespace
@@ -82,9 +54,10 @@ int RunPictone(int argc, char** argv) {
     InitProgramState(options, settings, state);
 
     const bool display = HasDisplay();
-    GuiApplication gui(argc > 0 ? argv[0] : const_cast<char*>("pictone"));
+    // The window side is loaded only when a window or a dialog is shown.
+    WindowSide window(argc > 0 ? argv[0] : const_cast<char*>("pictone"));
     ConsoleOutput console;
-    DialogOutput dialogs([&gui] { gui.Ensure(); });
+    LateDialogOutput dialogs(window, console);
     RoutedOutput output(StartsOnConsole(display, StderrIsTerminal())
                             ? static_cast<MessageOutput&>(console)
                             : static_cast<MessageOutput&>(dialogs));
@@ -105,7 +78,7 @@ int RunPictone(int argc, char** argv) {
     } else if (settings.WizardMode) {
         // The window's warnings are dialogs, shown with -V only.
         settings.TerminalWarnings = false;
-        status = RunWizard(display, gui, engine, output, dialogs);
+        status = RunWizard(display, window, engine, output);
     } else {
         try {
             // The output goes straight into the file as it is made.

@@ -19,8 +19,11 @@ namespace pictone {
 
 namespace {
 
-// Animations from this many pixels on decode their frames on a second thread.
+// Animations from this many pixels on decode their frames on threads of their own, at most this
+// many: with a buffer of a frame's indexes for each and one more, and the screen being composed,
+// a load holds at most six screens beside the picture.
 constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 22;
+constexpr std::uint64_t kMaxWorkers = 4;
 
 // Disposal methods of the graphic control extension.
 constexpr int kDisposeBackground = 2;
@@ -175,44 +178,50 @@ int InterlacedRow(int line, int height) {
     return line;
 }
 
-// Decodes the frames' LZW data on a thread of its own, at most two frames ahead of their
-// composition, which is the other half of the work.
+// Decodes the frames' LZW data on worker threads of their own, side by side, while the calling
+// thread composes them in order, which is the other half of the work. Frame f is decoded into
+// buffer f % slots, so at most `slots` frames are held at once, and a worker takes the next frame
+// only when its buffer has been composed. Each frame is an LZW stream of its own, so the lines
+// handed out are the same whatever the number of workers.
 class FrameDecoder {
   public:
-    FrameDecoder(std::span<const std::uint8_t> file, const GifLayout& layout)
-        : file_(file), layout_(layout) {}
+    FrameDecoder(std::span<const std::uint8_t> file, const GifLayout& layout, unsigned slots)
+        : file_(file), layout_(layout), buffers_(std::max(2u, slots)), held_(buffers_.size()) {}
     ~FrameDecoder() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
         changed_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
+        for (std::thread& thread : threads_) {
+            thread.join();
         }
     }
     FrameDecoder(const FrameDecoder&) = delete;
     FrameDecoder& operator=(const FrameDecoder&) = delete;
 
-    // Starts the thread; false when none can be started.
-    bool Start() {
-        try {
-            thread_ = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
-            return false;
+    // Starts up to `workers` threads; false when none can be started.
+    bool Start(unsigned workers) {
+        for (unsigned i = 0; i < workers; ++i) {
+            try {
+                threads_.emplace_back([this] { Run(); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-        return true;
+        return !threads_.empty();
     }
 
     // Waits for frame f and answers its lines, in the order the file stores them, a frame's
     // width apart; nullptr when it could not be decoded.
     const std::uint8_t* Wait(std::size_t f) {
+        const std::size_t slot = f % buffers_.size();
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return decoded_ > f || failed_; });
-        return decoded_ > f ? buffers_[f % 2].data() : nullptr;
+        changed_.wait(lock, [&] { return held_[slot] == f + 1 || failedAt_ <= f; });
+        return held_[slot] == f + 1 ? buffers_[slot].data() : nullptr;
     }
 
-    // Frame f is composed: its buffer may take the frame after the next.
+    // Frame f is composed: its buffer may take a frame further on.
     void Release(std::size_t f) {
         {
             std::lock_guard lock(mutex_);
@@ -223,35 +232,37 @@ class FrameDecoder {
 
   private:
     void Run() {
-        bool ok = true;
-        try {
-            for (std::size_t f = 0; ok && f < layout_.frames.size(); ++f) {
-                {
-                    std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [&] { return f < released_ + 2 || stop_; });
-                    if (stop_) {
-                        return;
-                    }
+        for (;;) {
+            std::size_t f = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stop_ || next_ >= layout_.frames.size() || next_ >= failedAt_ ||
+                           next_ < released_ + buffers_.size();
+                });
+                if (stop_ || next_ >= layout_.frames.size() || next_ >= failedAt_) {
+                    return;
                 }
-                const GifFrame& frame = layout_.frames[f];
-                std::vector<std::uint8_t>& buffer = buffers_[f % 2];
+                f = next_++;
+            }
+            const GifFrame& frame = layout_.frames[f];
+            std::vector<std::uint8_t>& buffer = buffers_[f % buffers_.size()];
+            bool ok = false;
+            try {
                 buffer.resize(static_cast<std::size_t>(frame.width) *
                               static_cast<std::size_t>(frame.height));
                 LzwReader lzw(file_, frame.dataAt);
                 ok = lzw.Read(buffer.data(), buffer.size()) && lzw.Finish();
-                if (ok) {
-                    std::lock_guard lock(mutex_);
-                    decoded_ = f + 1;
-                }
-                changed_.notify_all();
+            } catch (const std::bad_alloc&) {
+                ok = false;
             }
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-        if (!ok) {
             {
                 std::lock_guard lock(mutex_);
-                failed_ = true;
+                if (ok) {
+                    held_[f % buffers_.size()] = f + 1;
+                } else {
+                    failedAt_ = std::min(failedAt_, f);
+                }
             }
             changed_.notify_all();
         }
@@ -259,14 +270,15 @@ class FrameDecoder {
 
     std::span<const std::uint8_t> file_;
     const GifLayout& layout_;
-    std::array<std::vector<std::uint8_t>, 2> buffers_;
+    std::vector<std::vector<std::uint8_t>> buffers_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t decoded_ = 0;   // frames whose lines are in their buffer
-    std::size_t released_ = 0;  // frames composed
-    bool failed_ = false;
+    std::vector<std::size_t> held_;    // 1 + the frame whose lines a buffer holds, or 0
+    std::size_t next_ = 0;             // the next frame for a worker to take
+    std::size_t released_ = 0;         // frames composed
+    std::size_t failedAt_ = SIZE_MAX;  // the first frame that could not be decoded
     bool stop_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 // Checks every frame's codes and indexes, to tell a sound file from a corrupt one, in time that
@@ -356,8 +368,8 @@ class Composer {
                 .columns;
     }
 
-    // threads: whether the frames may be decoded on a second thread.
-    bool Run(bool threads) {
+    // workers: how many threads may decode the frames while this one composes them (0: none).
+    bool Run(unsigned workers) {
         const GifFrame& first = layout_.frames.front();
         if (layout_.frames.size() == 1 && !first.interlaced && first.left == 0 && first.top == 0 &&
             first.width == layout_.width && first.height == layout_.height) {
@@ -365,9 +377,10 @@ class Composer {
             return Streamed(lzw, first) && lzw.Finish();
         }
         std::unique_ptr<FrameDecoder> ahead;
-        if (threads && layout_.frames.size() > 1) {
-            ahead = std::make_unique<FrameDecoder>(file_, layout_);
-            if (!ahead->Start()) {
+        if (workers > 0 && layout_.frames.size() > 1) {
+            // One buffer more than the workers, so that none waits while a frame is composed.
+            ahead = std::make_unique<FrameDecoder>(file_, layout_, workers + 1);
+            if (!ahead->Start(workers)) {
                 ahead.reset();
             }
         }
@@ -605,17 +618,25 @@ LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& b
                             first.height != layout.height;
     const std::vector<Colour> colours = CollectColours(file, layout, seeThrough);
 
-    const bool threads =
-        options.threads && pixels >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
+    // Large animations decode their frames on as many threads as there are cores (or as the
+    // caller allows), up to one a frame.
+    unsigned workers = 0;
+    if (options.threads && pixels >= kThreadedPixels) {
+        const unsigned cores =
+            options.threadCount > 0 ? options.threadCount : std::thread::hardware_concurrency();
+        workers = cores > 1 || options.threadCount > 0
+                      ? static_cast<unsigned>(std::min<std::uint64_t>({cores, frames, kMaxWorkers}))
+                      : 0;
+    }
     // Composes the frames into builder; false when they cannot be decoded or show too many
     // colours.
     auto compose = [&](PictureBuilder& builder) {
         builder.SetColourLimit(options.maxColours);
         if (colours.size() <= 256) {
             builder.SetTable(colours);
-            return Composer<std::uint8_t>(file, layout, builder, colours).Run(threads);
+            return Composer<std::uint8_t>(file, layout, builder, colours).Run(workers);
         }
-        return Composer<Colour>(file, layout, builder, colours).Run(threads);
+        return Composer<Colour>(file, layout, builder, colours).Run(workers);
     };
     if (tooMany) {
         // The refusal tells the colours in the order the pixels show them: the frames are composed

@@ -31,8 +31,9 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes);
 // options.maxColours colours answer kTooManyColours (see DecodeOptions): the check of the codes
 // tells the colours each frame draws, so such a picture is never stored; its frames are composed
 // only up to the one that shows a colour too many, to tell the colours in the order shown. With
-// options.threads, a large animation's frames are decoded on a second thread while the calling
-// thread composes them. May throw std::bad_alloc.
+// options.threads, a large animation's frames are decoded side by side on threads of their own
+// (options.threadCount, or one a core, up to four) while the calling thread composes them in
+// order; the picture is the same for any number of threads. May throw std::bad_alloc.
 LoadOutcome DecodeGif(std::span<const std::uint8_t> file, int maxRows, Bitmap& bitmap,
                       const DecodeOptions& options = {});
 

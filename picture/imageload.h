@@ -43,8 +43,11 @@ struct ColourRefusal {
 
 // How a decoder may go about its work.
 struct DecodeOptions {
-    // Whether a large picture may be decoded on two threads.
+    // Whether a large picture may be decoded on more than one thread.
     bool threads = true;
+    // With threads: at most this many threads for the work that splits into parts (a GIF's
+    // frames); 0 takes the machine's cores. The picture is the same for every count.
+    unsigned threadCount = 0;
     // A picture whose decoded pixels show more colours than this (see-through pixels are none)
     // is refused as kTooManyColours as soon as the decoder sees them, before the rest is
     // decoded. Limits of 256 and more are not checked. When refusal is given, it is filled in.

@@ -340,6 +340,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resplaytimeloophint",
      "The loop: columns %0:s to %1:s play again and again (the whole piece lasts %2:s); L or "
      "Shift+L ends it."},
+    {"resewindowunavailable", "The wizard window cannot be opened: %0:s"},
 }};
 
 }  // namespace

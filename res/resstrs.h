@@ -231,9 +231,11 @@ enum class Res : std::size_t {
     resplaytimeloop,
     respreviewloophint,
     resplaytimeloophint,
+    // The window's part of the program could not be loaded (%0:s: why).
+    resewindowunavailable,
 };
 
-inline constexpr std::size_t kResourceStringCount = 199;
+inline constexpr std::size_t kResourceStringCount = 200;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

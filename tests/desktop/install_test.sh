@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks it.
 #   install_test.sh tree     CMAKE BUILD_DIR SOURCE_DIR: the installed tree holds exactly the
-#                            program, its catalogues and its desktop files
+#                            program, its window module, its catalogues and its desktop files
 #   install_test.sh japanese CMAKE BUILD_DIR SOURCE_DIR: the installed program, run from there in
 #                            Japanese, finds its catalogue and converts an example
 #   install_test.sh manual   CMAKE BUILD_DIR SOURCE_DIR: every example of the manual page but the
@@ -27,6 +27,7 @@ case $check in
 tree)
     expected=(
         usr/bin/pictone
+        usr/libexec/pictone/pictone-window.so
         usr/share/applications/pictone.desktop
         usr/share/bash-completion/completions/pictone
         usr/share/doc/pictone/changelog.gz

@@ -12,10 +12,11 @@ import sys
 
 root = sys.argv[1]
 
-# The files of app/ that make the executable (the driver and the dialog side); the rest of app/
-# is its Qt-free library.
+# The files of app/ that make the executable and its window module (the driver and the dialog
+# side); the rest of app/ is its Qt-free library.
 DRIVER_FILES = {"main.cpp", "driver.cpp", "driver.h", "dialogoutput.cpp", "dialogoutput.h",
-                "display.cpp", "display.h"}
+                "display.cpp", "display.h", "windowloader.cpp", "windowloader.h",
+                "windowmodule.cpp", "windowmodule.h"}
 
 RANKS = {
     "driver": 9,

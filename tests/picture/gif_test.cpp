@@ -22,10 +22,11 @@ const Colour kCream = Rgb(250, 240, 200);
 const Colour kBlack = Rgb(0, 0, 0);
 constexpr Colour kSee = kSeeThrough;
 
-LoadOutcome Decode(const std::string& bytes, Bitmap& picture, int maxRows = 75,
-                   bool threads = true) {
+LoadOutcome Decode(const std::string& bytes, Bitmap& picture, int maxRows = 75, bool threads = true,
+                   unsigned threadCount = 0) {
     DecodeOptions options;
     options.threads = threads;
+    options.threadCount = threadCount;
     return DecodePicture(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), maxRows,
         picture, options);
@@ -184,9 +185,9 @@ TEST(Gif, MoreThan256ColoursAcrossFramesAreHeldAsColourValues) {
     EXPECT_EQ(picture.Pixel(205, 0), Rgb(5, 1, 7));
 }
 
-// A large animation's frames are decoded on a second thread: the same picture as on one, and the
-// same outcome as on one when a frame early or late is damaged.
-TEST(Gif, LargeAnimationsDecodeTheSameOnTwoThreads) {
+// A large animation's frames are decoded side by side: the same picture for any number of
+// threads as on one, and the same outcome when a frame early, in the middle or late is damaged.
+TEST(Gif, LargeAnimationsDecodeTheSameOnAnyNumberOfThreads) {
     GifFields f;
     f.width = 3000;
     f.height = 75;
@@ -206,21 +207,55 @@ TEST(Gif, LargeAnimationsDecodeTheSameOnTwoThreads) {
     }
     const std::string file = MakeGif(f);
     Bitmap one;
-    Bitmap two;
     ASSERT_EQ(Decode(file, one, 75, false), LoadOutcome::kLoaded);
-    ASSERT_EQ(Decode(file, two, 75, true), LoadOutcome::kLoaded);
-    EXPECT_EQ(two.Width(), 60000);
-    EXPECT_EQ(Pixels(two), Pixels(one));
-    EXPECT_EQ(two.Pixel(2999, 0), kSeeThrough);  // frame 0 leaves the last column uncovered
-    // A byte of the data of the first and of the last frame changed: the same outcome and
-    // picture on two threads as on one.
-    for (const std::size_t at : {std::size_t{1000}, file.size() - 1000}) {
+    EXPECT_EQ(one.Width(), 60000);
+    EXPECT_EQ(one.Pixel(2999, 0), kSeeThrough);  // frame 0 leaves the last column uncovered
+    // 0: one a core; more threads than are ever started.
+    const unsigned counts[] = {1, 2, 3, 8, 0, 40};
+    for (const unsigned count : counts) {
+        Bitmap picture;
+        ASSERT_EQ(Decode(file, picture, 75, true, count), LoadOutcome::kLoaded) << count;
+        EXPECT_EQ(Pixels(picture), Pixels(one)) << count;
+    }
+    // A byte of the data of the first, a middle and the last frame changed.
+    for (const std::size_t at : {std::size_t{1000}, file.size() / 2, file.size() - 1000}) {
         std::string damaged = file;
         damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+        Bitmap alone;
+        const LoadOutcome expected = Decode(damaged, alone, 75, false);
+        for (const unsigned count : counts) {
+            Bitmap picture;
+            EXPECT_EQ(Decode(damaged, picture, 75, true, count), expected) << at << " " << count;
+            EXPECT_EQ(Pixels(picture), Pixels(alone)) << at << " " << count;
+        }
+    }
+    // Frame 12 draws 18 colours of a local table: composing stops there while later frames are
+    // being decoded, and the refusal tells the same colours for any number of threads.
+    GifFields many = f;
+    for (int i = 0; i < 18; ++i) {
+        many.frames[12].localTable.push_back(Rgb(i, 100, 200));
+    }
+    for (std::size_t i = 0; i < many.frames[12].indexes.size(); ++i) {
+        many.frames[12].indexes[i] = static_cast<std::uint8_t>(i % 18);
+    }
+    const std::string refused = MakeGif(many);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(refused.data()), refused.size());
+    std::vector<Colour> alone;
+    for (const unsigned count : {0u, 1u, 3u, 8u}) {
+        ColourRefusal refusal;
+        DecodeOptions options;
+        options.threads = count > 0;
+        options.threadCount = count;
+        options.maxColours = 17;
+        options.refusal = &refusal;
         Bitmap picture;
-        const LoadOutcome threaded = Decode(damaged, picture, 75, true);
-        EXPECT_EQ(threaded, Decode(damaged, one, 75, false)) << at;
-        EXPECT_EQ(Pixels(picture), Pixels(one)) << at;
+        ASSERT_EQ(DecodePicture(bytes, 75, picture, options), LoadOutcome::kTooManyColours)
+            << count;
+        ASSERT_GE(refusal.colours.size(), 18u) << count;
+        if (count == 0) {
+            alone = refusal.colours;
+        }
+        EXPECT_EQ(refusal.colours, alone) << count;
     }
 }
 

@@ -1,0 +1,8 @@
+// bareqt: the floor of the start-up benchmark, a program that links Qt Core only, makes its
+// application object and ends.
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return 0;
+}
