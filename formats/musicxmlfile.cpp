@@ -211,12 +211,16 @@ void MusicXmlWriter::StartPart(int t, std::string& out) {
     event_ = Event{};
     lastRows_ = RowSet{};
     clef_ = spans_[static_cast<std::size_t>(t)].clef;
+    // The id is built by appending: GCC 12 at -O3 warns (wrongly) of an overlapping copy in
+    // "P" + std::to_string(...).
+    std::string id = "P";
+    id += std::to_string(t + 1);
     drums_ = !silent && performance_.Drums(t);
     if (drums_) {
         clef_ = Clef{};
-        percussion_ = PercussionNotes(performance_, t, "P" + std::to_string(t + 1));
+        percussion_ = PercussionNotes(performance_, t, id);
     }
-    out += "<part id=\"P" + std::to_string(t + 1) + "\">\n";
+    out += "<part id=\"" + id + "\">\n";
 }
 
 void MusicXmlWriter::OpenMeasureIfDue(std::string& out) {
