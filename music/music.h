@@ -10,6 +10,8 @@
 
 namespace pictone {
 
+class Performance;
+
 // The number of pitch steps a score has (0..74, seven to an octave).
 constexpr int kPitchSteps = 75;
 
@@ -85,6 +87,9 @@ class NoteSource {
     virtual bool EveryKeyFresh(int t) const;
     // How the tracks sound: instrument and volume (none chosen unless the source says).
     virtual const Arrangement& Sounds() const;
+    // The performance the notes are read from, for a player that sends its MIDI events; null for
+    // a source that has none.
+    virtual const Performance* Performed() const { return nullptr; }
 };
 
 }  // namespace pictone

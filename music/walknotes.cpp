@@ -138,6 +138,7 @@ class OwnedScoreNotes final : public NoteSource {
     }
     bool EveryKeyFresh(int t) const override { return notes_.EveryKeyFresh(t); }
     const Arrangement& Sounds() const override { return notes_.Sounds(); }
+    const Performance* Performed() const override { return &performance_; }
 
   private:
     Piece piece_;

@@ -26,6 +26,7 @@ class PerformanceNotes final : public NoteSource {
     void Read(std::int64_t first, int count, KeySet* keys, KeySet* fresh) override;
     bool EveryKeyFresh(int t) const override;
     const Arrangement& Sounds() const override { return performance_.Sounds(); }
+    const Performance* Performed() const override { return &performance_; }
 
   private:
     // Walks block `block` of every track into block_.
