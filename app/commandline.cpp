@@ -85,6 +85,10 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
                 options.HasNearMiddleCOption = true;
                 options.NearMiddleCWins = true;
                 break;
+            case 'P':
+                options.HasLiveOption = true;
+                options.LiveArg = SystemToUtf8(argument);
+                break;
             default:
                 break;
         }

@@ -13,10 +13,10 @@ namespace pictone {
 
 // The option letters (':' after a letter that takes an argument) and the long option names.
 // -H, -i, -k and -b shape only MIDI and audio files (-b only audio); -M chooses the top offset for
-// every output. The names after the first fourteen leave every abbreviation of the names before
-// them selecting what it selected before.
-inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:M";
-inline constexpr std::array<LongOption, 19> kLongOptions = {{
+// every output; -P plays the music instead of writing a file. The names after the first fourteen
+// leave every abbreviation of the names before them selecting what it selected before.
+inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:MP:";
+inline constexpr std::array<LongOption, 20> kLongOptions = {{
     {"transparent-color", true, 'c'},
     {"help", false, 'h'},
     {"note-length", true, 'l'},
@@ -36,6 +36,7 @@ inline constexpr std::array<LongOption, 19> kLongOptions = {{
     {"scale", true, 'k'},
     {"sf2-sounds", true, 'b'},
     {"near-c4", false, 'M'},
+    {"live", true, 'P'},
 }};
 
 // args are the process's arguments as given (system code page), args[0] the program name. Fills

@@ -32,6 +32,7 @@ struct CommandLineOptions {
     bool HasSoundBankOption = false;       // -b
     bool HasNearMiddleCOption = false;     // -M
     bool NearMiddleCWins = false;          // -M came after the last -O: it chooses the offset
+    bool HasLiveOption = false;            // -P
     bool HasFileArgument = false;          // at least one file argument
     bool HasTooManyFiles = false;          // more than one file argument
     bool HasOptionError = false;           // the parser reported at least one error
@@ -44,6 +45,7 @@ struct CommandLineOptions {
     std::string VoicesArg;
     std::string ScaleArg;
     std::string SoundBankArg;  // UTF-8
+    std::string LiveArg;       // where -P plays, UTF-8
     std::string FileArg;       // the first file argument, UTF-8
 };
 

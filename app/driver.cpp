@@ -11,6 +11,7 @@
 #include "app/commandline.h"
 #include "app/dialogoutput.h"
 #include "app/display.h"
+#include "app/liveplay.h"
 #include "app/messagerouting.h"
 #include "app/validation.h"
 #include "engine/converterstate.h"
@@ -108,8 +109,11 @@ int RunPictone(int argc, char** argv) {
         status = RunWizard(display, gui, engine, output, dialogs);
     } else {
         try {
-            // The output goes straight into the file as it is made.
-            status = WriteOutput(engine) ? 0 : 1;
+            // The output goes straight into the file as it is made, or the music plays.
+            status =
+                (options.HasLiveOption ? PlayLive(engine, options.LiveArg) : WriteOutput(engine))
+                    ? 0
+                    : 1;
         } catch (const std::bad_alloc&) {
             // A picture too wide for the memory at hand: say so rather than abort.
             messages.ReportError("Not enough memory to build the score.");

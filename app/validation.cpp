@@ -75,7 +75,8 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         if (options.HasHelpOption) {
             messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
                                 texts[Res::resihelpsoundbank] + "\r\n" +
-                                texts[Res::resihelpnearc4] + "\r\n" + OutputKindsHelp(texts));
+                                texts[Res::resihelpnearc4] + "\r\n" + texts[Res::resihelplive] +
+                                "\r\n" + OutputKindsHelp(texts));
         }
         return false;
     }

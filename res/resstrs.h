@@ -165,9 +165,16 @@ enum class Res : std::size_t {
     resplaynotelength,
     resplayrowsoutside,
     resplayrowsoutsidenofit,
+    resihelplive,
+    resenomidisystem,
+    resenomidiports,
+    resenomidiport,
+    resmidiportentry,
+    resownmidiporthint,
+    resnomidiportshint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 137;
+inline constexpr std::size_t kResourceStringCount = 144;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";
