@@ -119,8 +119,6 @@ bool PlayUntilDone(const EngineContext& engine, Player& player, std::unique_ptr<
         }
     }
     if (stopSignal != 0) {
-        // With the handlers from before: the process ends as the signal asks.
-        ::raise(stopSignal);
         return true;
     }
     const std::string error = player.Error();
@@ -131,9 +129,8 @@ bool PlayUntilDone(const EngineContext& engine, Player& player, std::unique_ptr<
     return true;
 }
 
-}  // namespace
-
-bool PlayLive(const EngineContext& engine, const std::string& where) {
+// Plays as PlayLive does; a stop signal ends playing and is left in stopSignal.
+bool PlayOn(const EngineContext& engine, const std::string& where) {
     const ConverterState& state = engine.state;
     MusicTiming timing;
     if (!state.Picture || !MusicTimingOf(engine, timing)) {
@@ -157,6 +154,19 @@ bool PlayLive(const EngineContext& engine, const std::string& where) {
     }
     MidiPortPlayer player(port);
     return PlayUntilDone(engine, player, std::move(notes), timing);
+}
+
+}  // namespace
+
+bool PlayLive(const EngineContext& engine, const std::string& where) {
+    // The player is gone before the process ends: closing a MIDI port waits until what was sent
+    // last, the releases included, has left.
+    const bool played = PlayOn(engine, where);
+    if (stopSignal != 0) {
+        // With the handlers from before: the process ends as the signal asks.
+        ::raise(stopSignal);
+    }
+    return played;
 }
 
 }  // namespace pictone
