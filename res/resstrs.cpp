@@ -278,6 +278,7 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
     {"resownmidiporthint", "pictone's own MIDI port, for a synthesizer or a DAW to connect to."},
     {"resnomidiportshint",
      "No MIDI ports are listed: neither the ALSA sequencer nor a JACK server runs."},
+    {"resmidiportshint", "Play can also go into one of the MIDI ports listed."},
 }};
 
 }  // namespace

@@ -172,9 +172,10 @@ enum class Res : std::size_t {
     resmidiportentry,
     resownmidiporthint,
     resnomidiportshint,
+    resmidiportshint,
 };
 
-inline constexpr std::size_t kResourceStringCount = 144;
+inline constexpr std::size_t kResourceStringCount = 145;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include "platform/textformat.h"
+
 namespace pictone {
 
 namespace {
@@ -23,11 +25,26 @@ QString FromUtf8(const std::string& text) {
 
 // An item's whole name, of which the list shows as much as fits.
 constexpr int kFullNameRole = Qt::UserRole + 1;
+// The MIDI port an item stands for; none for built-in and the banks.
+constexpr int kMidiPortRole = Qt::UserRole + 2;
+
+// A drop-down list that says when it is about to open.
+class OpeningComboBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+    std::function<void()> opening;
+    void showPopup() override {
+        if (opening) {
+            opening();
+        }
+        QComboBox::showPopup();
+    }
+};
 
 }  // namespace
 
 SoundBankChoice::SoundBankChoice(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), list_(new QComboBox(this)) {
+    : QWidget(parent), label_(new QLabel(this)), list_(new OpeningComboBox(this)) {
     label_->setObjectName(QStringLiteral("SoundBankLabel"));
     list_->setObjectName(QStringLiteral("SoundBankComboBox"));
     label_->setBuddy(list_);
@@ -36,8 +53,10 @@ SoundBankChoice::SoundBankChoice(QWidget* parent)
     layout->addWidget(label_);
     layout->addWidget(list_, 1);
     list_->installEventFilter(this);
+    static_cast<OpeningComboBox*>(list_)->opening = [this] { ListPorts(); };
     connect(list_, &QComboBox::activated, this, [this] {
         Settings().setValue(QLatin1String(kSoundBankSetting), FromUtf8(Bank()));
+        Settings().setValue(QLatin1String(kMidiPortSetting), FromUtf8(MidiPort()));
         emit bankChanged();
     });
 }
@@ -64,7 +83,77 @@ void SoundBankChoice::Fill(const std::vector<std::string>& banks, const std::str
     for (int i = 0; i < list_->count(); ++i) {
         list_->setItemData(i, list_->itemText(i), kFullNameRole);
     }
+    texts_ = &texts;
+    ListPorts();
+    // The port chosen last time, when no bank was named and the port is still there.
+    if (chosen.empty()) {
+        SelectPort(Settings().value(QLatin1String(kMidiPortSetting)).toString().toStdString());
+    }
     FitNames();
+}
+
+void SoundBankChoice::SetPortFinder(std::function<MidiPorts()> find) {
+    findPorts_ = std::move(find);
+    ListPorts();
+}
+
+void SoundBankChoice::ListPorts() {
+    if (texts_ == nullptr) {
+        return;
+    }
+    const std::string chosen = MidiPort();
+    for (int i = list_->count() - 1; i >= 0; --i) {
+        if (!list_->itemData(i, kMidiPortRole).toString().isEmpty()) {
+            list_->removeItem(i);
+        }
+    }
+    const MidiPorts found = findPorts_();
+    const ResStrs& texts = *texts_;
+    QString hint = FromUtf8(texts[Res::ressoundbankcomboboxhint]);
+    std::vector<std::string> ports;
+    const bool reached = found.sequencer || found.jack;
+    if (reached) {
+        ports.push_back(kOwnMidiPort);
+    }
+    hint += QLatin1Char(' ') +
+            FromUtf8(texts[reached ? Res::resmidiportshint : Res::resnomidiportshint]);
+    ports.insert(ports.end(), found.names.begin(), found.names.end());
+    list_->setToolTip(hint);
+    for (const std::string& port : ports) {
+        const QString name = FromUtf8(FormatText(texts[Res::resmidiportentry], {port}));
+        list_->addItem(name, QString());
+        const int at = list_->count() - 1;
+        list_->setItemData(at, FromUtf8(port), kMidiPortRole);
+        list_->setItemData(at, name, kFullNameRole);
+        list_->setItemData(
+            at, port == kOwnMidiPort ? FromUtf8(texts[Res::resownmidiporthint]) : FromUtf8(port),
+            Qt::ToolTipRole);
+    }
+    // A port chosen before that is gone stays chosen: playing into it says what became of it.
+    if (!chosen.empty() && !SelectPort(chosen)) {
+        const QString name = FromUtf8(FormatText(texts[Res::resmidiportentry], {chosen}));
+        list_->addItem(name, QString());
+        list_->setItemData(list_->count() - 1, FromUtf8(chosen), kMidiPortRole);
+        list_->setItemData(list_->count() - 1, name, kFullNameRole);
+        list_->setCurrentIndex(list_->count() - 1);
+    }
+    FitNames();
+}
+
+bool SoundBankChoice::SelectPort(const std::string& port) {
+    if (port.empty()) {
+        return false;
+    }
+    const int index = list_->findData(FromUtf8(port), kMidiPortRole);
+    if (index < 0) {
+        return false;
+    }
+    list_->setCurrentIndex(index);
+    return true;
+}
+
+std::string SoundBankChoice::MidiPort() const {
+    return list_->currentData(kMidiPortRole).toString().toStdString();
 }
 
 void SoundBankChoice::FitNames() {
@@ -93,7 +182,7 @@ bool SoundBankChoice::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SoundBankChoice::Select(const std::string& bank) {
-    const int index = list_->findData(FromUtf8(bank));
+    const int index = bank.empty() ? 0 : list_->findData(FromUtf8(bank));
     if (index < 0) {
         return false;
     }
