@@ -28,16 +28,27 @@ constexpr int kFullNameRole = Qt::UserRole + 1;
 // The MIDI port an item stands for; none for built-in and the banks.
 constexpr int kMidiPortRole = Qt::UserRole + 2;
 
-// A drop-down list that says when it is about to open.
+// A drop-down list that says when it is about to open and when it closes; open, it shows every
+// entry by its whole name.
 class OpeningComboBox : public QComboBox {
   public:
     using QComboBox::QComboBox;
     std::function<void()> opening;
+    std::function<void()> closed;
     void showPopup() override {
         if (opening) {
             opening();
         }
+        for (int i = 0; i < count(); ++i) {
+            setItemText(i, itemData(i, kFullNameRole).toString());
+        }
         QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (closed) {
+            closed();
+        }
     }
 };
 
@@ -54,6 +65,7 @@ SoundBankChoice::SoundBankChoice(QWidget* parent)
     layout->addWidget(list_, 1);
     list_->installEventFilter(this);
     static_cast<OpeningComboBox*>(list_)->opening = [this] { ListPorts(); };
+    static_cast<OpeningComboBox*>(list_)->closed = [this] { FitNames(); };
     connect(list_, &QComboBox::activated, this, [this] {
         Settings().setValue(QLatin1String(kSoundBankSetting), FromUtf8(Bank()));
         Settings().setValue(QLatin1String(kMidiPortSetting), FromUtf8(MidiPort()));
@@ -157,7 +169,7 @@ std::string SoundBankChoice::MidiPort() const {
 }
 
 void SoundBankChoice::FitNames() {
-    // A long file name keeps its start and its end; the tooltip has the whole path.
+    // A long file name keeps its start and its end; the tooltip has the whole path or port.
     QStyleOptionComboBox option;
     option.initFrom(list_);
     option.frame = list_->hasFrame();
@@ -170,7 +182,10 @@ void SoundBankChoice::FitNames() {
     const QFontMetrics metrics(list_->font());
     for (int i = 0; i < list_->count(); ++i) {
         const QString name = list_->itemData(i, kFullNameRole).toString();
-        list_->setItemText(i, metrics.elidedText(name, Qt::ElideMiddle, std::max(room, 0)));
+        // A port's name starts with its program's: that part stays.
+        const bool port = !list_->itemData(i, kMidiPortRole).toString().isEmpty();
+        list_->setItemText(i, metrics.elidedText(name, port ? Qt::ElideRight : Qt::ElideMiddle,
+                                                 std::max(room, 0)));
     }
 }
 
