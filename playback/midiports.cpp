@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 namespace pictone {
 
@@ -188,6 +190,11 @@ std::unique_ptr<MidiConnection> OpenMidiPort(const std::string& port, std::strin
             failure = thrown.getMessage();
         }
         if (failure.empty() && (own || out->isPortOpen())) {
+            // JACK makes a new connection part of its graph from a later period on; what is sent
+            // before would be lost. Two periods of 1024 frames at 44.1 kHz are 46 ms.
+            if (!own && api == RtMidi::UNIX_JACK) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            }
             return std::make_unique<RtMidiConnection>(std::move(out), own ? std::string() : port);
         }
         error = failure.empty() ? "it cannot be opened" : failure;
