@@ -3,15 +3,19 @@
 dummy-driver server of its own and compares when each column's events arrived, by JACK's frame
 times, with the column's time; also the CPU the player used while playing.
 
-    bench/midiport-timing.py [PICTONE] [SECONDS] [PERIOD...]
+    bench/midiport-timing.py [PICTONE] [MIDIRECEIVER] [SECONDS] [PERIOD...]
 
-PICTONE defaults to build/default/pictone; the periods (frames at 48 kHz) default to 64 and 256.
+PICTONE defaults to build/default/pictone, MIDIRECEIVER (bench/midireceiver.cpp, which gives each
+event's frame and that frame's time on JACK's clock) to build/bench/bench/midireceiver; the
+periods (frames at 48 kHz) default to 64 and 256.
 RtMidi's JACK output puts every event at the start of the period after it was sent, so an event
 arrives up to one period after its time: at 256 frames that is 5.3 ms, at 64 frames 1.3 ms.
 """
 import os
 import random
 import resource
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -19,13 +23,15 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "playback"))
-from jackmidi import JackServer, MidiDump  # noqa: E402
+from jackmidi import JackServer  # noqa: E402
 
 here = os.path.dirname(os.path.abspath(__file__))
 pictone = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "default",
                                                              "pictone")
-seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
-periods = [int(p) for p in sys.argv[3:]] or [64, 256]
+receiver = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "build", "bench",
+                                                               "bench", "midireceiver")
+seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
+periods = [int(p) for p in sys.argv[4:]] or [64, 256]
 mididump = os.path.join(here, "..", "tests", "cli", "mididump.py")
 
 
@@ -45,6 +51,13 @@ def write_bmp(path, rows):
 
 def main():
     work = tempfile.mkdtemp(prefix="pictone-midiport-")
+    try:
+        return measure(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def measure(work):
     # 6 rows of 4 colours at random: every column strikes and releases something. At tempo 113
     # a 1/32 column lasts 66.37 ms, no whole number of periods, so that events fall anywhere in
     # a period.
@@ -56,19 +69,29 @@ def main():
     write_bmp(picture, rows)
     for period in periods:
         with JackServer(f"pictone-bench-{os.getpid()}-{period}", period=period) as server:
-            with MidiDump(server) as dump:
-                before = resource.getrusage(resource.RUSAGE_CHILDREN)
-                started = time.monotonic()
-                result = subprocess.run([pictone, "-p", "113", "-P", dump.port, picture], env=server.env,
-                                        capture_output=True, text=True)
-                wall = time.monotonic() - started
-                after = resource.getrusage(resource.RUSAGE_CHILDREN)
-                received = dump.stop()
+            out = os.path.join(work, f"received-{period}.txt")
+            reader = subprocess.Popen([receiver, "timing", out], env=server.env)
+            while "timing:input" not in server.ports():
+                time.sleep(0.05)
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            started = time.monotonic()
+            result = subprocess.run([pictone, "-p", "113", "-P", "timing:input", picture],
+                                    env=server.env, capture_output=True, text=True)
+            wall = time.monotonic() - started
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            time.sleep(0.2)
+            reader.send_signal(signal.SIGTERM)
+            reader.wait(10)
+            received = []
+            with open(out) as f:
+                for line in f:
+                    words = line.split()
+                    received.append((int(words[0]), int(words[1]), [int(b, 16) for b in words[2:]]))
         if result.returncode != 0:
             print(result.stderr, end="")
             return 1
         # Column c starts at c × 60 ms; the first column's events set where the clock starts.
-        events = [(frame, m) for frame, m in received if m[0] & 0xF0 == 0x90]
+        events = [(frame, usecs, m) for frame, usecs, m in received if m[0] & 0xF0 == 0x90]
         midi = os.path.join(work, "timing.mid")
         subprocess.run([pictone, "-p", "113", "-o", midi, picture], check=True, env=server.env)
         lines = subprocess.run([sys.executable, mididump, midi], capture_output=True, text=True,
@@ -80,23 +103,28 @@ def main():
             print(f"period {period}: {len(events)} note events received, {len(ticks)} in the file")
             return 1
         times = [t * tempo / division / 1e6 for t, _ in ticks]
-        arrived = [frame / server.rate for frame, _ in events]
-        # How late each event arrived after its time, with the first event's lateness as 0.
-        offset = min(a - t for a, t in zip(arrived, times))
-        late = [(a - t - offset) * 1000 for a, t in zip(arrived, times)]
-        n = len(late)
-        # Drift: the slope of lateness against time, as ms over the whole run.
-        mean_t = sum(times) / n
-        mean_l = sum(late) / n
-        slope = sum((t - mean_t) * (l - mean_l) for t, l in zip(times, late)) / sum(
-            (t - mean_t) ** 2 for t in times)
+        arrived = [usecs / 1e6 for _, usecs, _ in events]
+        frames = [frame / server.rate for frame, _, _ in events]
+        n = len(times)
+
+        # How late each event arrived after its time, the earliest event's lateness taken as 0.
+        def lateness(clock):
+            offset = min(a - t for a, t in zip(clock, times))
+            return [(a - t - offset) * 1000 for a, t in zip(clock, times)]
+
+        def stats(late):
+            within = sum(1 for l in late if l <= 2.0) * 100 / n
+            half = len(late) // 2
+            drift = sum(late[half:]) / (n - half) - sum(late[:half]) / half
+            return (f"max {max(late):.2f} ms, mean {sum(late) / n:.2f} ms, {within:.1f} % within"
+                    f" 2 ms; second half {drift:+.2f} ms later than the first")
+
         cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         period_ms = period / server.rate * 1000
-        print(f"period {period} frames ({period_ms:.2f} ms): {n} note events over {times[-1]:.1f} s;"
-              f" lateness after the earliest: max {max(late):.2f} ms, mean {mean_l:.2f} ms,"
-              f" {sum(1 for l in late if l <= 2.0) * 100 / n:.1f} % within 2 ms;"
-              f" drift {slope * times[-1]:+.3f} ms over the run;"
-              f" pictone's CPU {cpu:.2f} s in {wall:.1f} s ({cpu * 100 / wall:.2f} %)")
+        print(f"period {period} frames ({period_ms:.2f} ms): {n} note events over {times[-1]:.1f} s")
+        print(f"  by the frames' times on JACK's clock: {stats(lateness(arrived))}")
+        print(f"  by the frames counted at {server.rate} Hz: {stats(lateness(frames))}")
+        print(f"  pictone's CPU {cpu:.2f} s in {wall:.1f} s ({cpu * 100 / wall:.2f} %)")
     return 0
 
 

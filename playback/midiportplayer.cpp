@@ -159,6 +159,7 @@ void MidiPortPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing,
     // Each event's time is worked out from the start, never from the event before, so that a
     // long piece does not drift.
     const Clock::time_point start = Clock::now();
+    startedAt_ = Nanoseconds(start);  // the clock starts once the port is open
     const std::int64_t startNs = ColumnStartSample(timing, first, 1'000'000'000);
     PerformanceEvents events(performance, first);
     SoundingKeys sounding;

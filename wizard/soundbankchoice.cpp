@@ -1,5 +1,6 @@
 #include "wizard/soundbankchoice.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -45,8 +46,10 @@ class OpeningComboBox : public QComboBox {
         QComboBox::showPopup();
     }
     void hidePopup() override {
+        // Also called as the list is hidden with its window, open or not.
+        const bool open = view()->isVisible();
         QComboBox::hidePopup();
-        if (closed) {
+        if (open && closed) {
             closed();
         }
     }

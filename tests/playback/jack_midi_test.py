@@ -73,9 +73,15 @@ def events_equal_the_files(server):
         written = run(server, options + ["-o", midi, picture])
         check(written.returncode == 0, f"{name} {options}: the MIDI file is written")
         expected = file_events(MIDIDUMP, midi)
-        with MidiDump(server) as dump:
-            played = run(server, options + ["-P", dump.port, picture])
-            received = dump.stop()
+        # A loaded machine can make the dummy driver skip a reader's period, and its events with
+        # it (seen under AddressSanitizer): a run that lost events is tried again, twice at most.
+        for attempt in range(3):
+            with MidiDump(server) as dump:
+                played = run(server, options + ["-P", dump.port, picture])
+                received = dump.stop()
+            if len(received) == len(expected) or played.returncode != 0:
+                break
+            print(f"{name} {options}: {len(received)} of {len(expected)} events arrived; again")
         what = f"{name} {options}"
         check(played.returncode == 0 and played.stderr == "" and played.stdout == "",
               f"{what}: plays to the end quietly ({played.returncode}, {played.stderr!r})")

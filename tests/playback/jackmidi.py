@@ -10,6 +10,7 @@ import re
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -67,9 +68,11 @@ class MidiDump:
         self.process = None
 
     def __enter__(self):
+        # Into a file, not a pipe: a full pipe would stall the reader, which then drops events.
+        self.output = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen(
             ["stdbuf", "-oL", "jack_midi_dump", "-a", self.client], env=self.server.env,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            stdout=self.output, stderr=subprocess.DEVNULL, text=True)
         deadline = time.monotonic() + 10
         while self.port not in self.server.ports():
             if time.monotonic() > deadline:
@@ -81,7 +84,9 @@ class MidiDump:
         """Ends the reader; answers [(frame, [byte, ...])] for every event it received."""
         time.sleep(0.2)  # what was sent last reaches the reader at the next period
         self.process.send_signal(signal.SIGINT)
-        out, _ = self.process.communicate(timeout=10)
+        self.process.wait(timeout=10)
+        self.output.seek(0)
+        out = self.output.read()
         events = []
         for line in out.split("\n"):
             match = re.match(r"\s*(\d+):((?: [0-9a-f]{2})+)", line)
@@ -93,6 +98,7 @@ class MidiDump:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.output.close()
 
 
 def file_events(mididump, path):
