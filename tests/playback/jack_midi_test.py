@@ -97,7 +97,8 @@ def signals_release_every_key(server):
         with MidiDump(server) as dump:
             process = subprocess.Popen([PICTONE, "-P", dump.port, picture], env=server.env,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            time.sleep(1.5)
+            check(dump.wait_for_strike(), f"signal {sig.name}: a note sounds before it")
+            time.sleep(0.3)
             process.send_signal(sig)
             out, err = process.communicate(timeout=10)
             received = dump.stop()
@@ -116,7 +117,7 @@ def a_port_that_goes_away(server):
     with MidiDump(server, "vanishing") as dump:
         process = subprocess.Popen([PICTONE, "-P", "vanishing", picture], env=server.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        time.sleep(1.0)
+        check(dump.wait_for_strike(), "a port that goes away: a note sounds before it goes")
         dump.process.kill()
         dump.process.wait()
         out, err = process.communicate(timeout=20)
@@ -150,7 +151,8 @@ def the_own_port(server):
             time.sleep(0.05)
         connected = subprocess.run(["jack_connect", "pictone:pictone", dump.port],
                                    env=server.env, capture_output=True).returncode == 0
-        time.sleep(1.0)
+        dump.wait_for_strike()
+        time.sleep(0.3)
         process.send_signal(signal.SIGTERM)
         process.communicate(timeout=10)
         received = dump.stop()

@@ -80,6 +80,17 @@ class MidiDump:
             time.sleep(0.05)
         return self
 
+    def wait_for_strike(self, timeout=20):
+        """Waits until a note has been struck on the port; answers whether one was."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            # Read without moving the offset that the reader writes at.
+            text = os.pread(self.output.fileno(), 1 << 20, 0).decode(errors="replace")
+            if re.search(r": 9[0-9a-f] [0-9a-f]{2} (?!00)[0-9a-f]{2}", text):
+                return True
+            time.sleep(0.05)
+        return False
+
     def stop(self):
         """Ends the reader; answers [(frame, [byte, ...])] for every event it received."""
         time.sleep(0.2)  # what was sent last reaches the reader at the next period
