@@ -143,6 +143,10 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
         messages.ReportWarning(texts[Res::reswstdoutignored]);
         options.HasStdoutOption = false;
     }
+    // -P plays instead of writing the file that -o names.
+    if (options.HasLiveOption && options.HasOutputOption) {
+        messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-o", "-P"}));
+    }
     if (options.HasNoWizardOption && options.HasWithWizardOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-w", "-W"}));
     }

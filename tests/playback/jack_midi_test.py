@@ -133,6 +133,12 @@ def a_missing_port_or_server(server):
     check(missing.returncode == 1 and missing.stderr ==
           'Error: MIDI port "synth" not found; the MIDI ports are "dumper:input".\n',
           f"a missing port: exit 1 and the ports listed ({missing.returncode}, {missing.stderr!r})")
+    # -P plays instead of writing what -o names: -V says so.
+    both = run(server, ["-V", "-o", os.path.join(WORK, "not.mid"), "-P", "synth", picture])
+    check(both.stderr.startswith(
+        'Warning: Commandline options conflict between "-o" and "-P".\nError: MIDI port "synth"')
+          and not os.path.exists(os.path.join(WORK, "not.mid")),
+          f"-o with -P: a warning, and no file ({both.stderr!r})")
     env = dict(server.env, JACK_DEFAULT_SERVER=server.name + "-none")
     none = subprocess.run([PICTONE, "-P", "synth", picture], env=env, capture_output=True,
                           text=True, timeout=60)
