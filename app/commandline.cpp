@@ -93,6 +93,10 @@ void ParseCommandLine(std::vector<std::string> args, CommandLineOptions& options
                 options.HasRepeatsOption = true;
                 options.RepeatsArg = argument;
                 break;
+            case 'P':
+                options.HasLiveOption = true;
+                options.LiveArg = SystemToUtf8(argument);
+                break;
             default:
                 break;
         }

@@ -13,11 +13,11 @@ namespace pictone {
 
 // The option letters (':' after a letter that takes an argument) and the long option names.
 // -H, -i, -k and -b shape only MIDI and audio files (-b only audio); -M chooses the top offset for
-// every output; -C and -r choose the columns MIDI, audio and MusicXML files play and how often. The
-// names after the first fourteen leave every abbreviation of the names before them selecting what
-// it selected before.
-inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:MC:r:";
-inline constexpr std::array<LongOption, 21> kLongOptions = {{
+// every output; -C and -r choose the columns MIDI, audio and MusicXML files play and how often; -P
+// plays the music instead of writing a file. The names after the first fourteen leave every
+// abbreviation of the names before them selecting what it selected before.
+inline constexpr std::string_view kShortOptions = "c:hl:o:O:p:stTvVwWx:Hi:k:b:MC:r:P:";
+inline constexpr std::array<LongOption, 22> kLongOptions = {{
     {"transparent-color", true, 'c'},
     {"help", false, 'h'},
     {"note-length", true, 'l'},
@@ -39,6 +39,7 @@ inline constexpr std::array<LongOption, 21> kLongOptions = {{
     {"near-c4", false, 'M'},
     {"cols", true, 'C'},
     {"reprise", true, 'r'},
+    {"live", true, 'P'},
 }};
 
 // args are the process's arguments as given (system code page), args[0] the program name. Fills

@@ -34,6 +34,7 @@ struct CommandLineOptions {
     bool NearMiddleCWins = false;          // -M came after the last -O: it chooses the offset
     bool HasColumnsOption = false;         // -C
     bool HasRepeatsOption = false;         // -r
+    bool HasLiveOption = false;            // -P
     bool HasFileArgument = false;          // at least one file argument
     bool HasTooManyFiles = false;          // more than one file argument
     bool HasOptionError = false;           // the parser reported at least one error
@@ -48,7 +49,8 @@ struct CommandLineOptions {
     std::string SoundBankArg;  // UTF-8
     std::string ColumnsArg;
     std::string RepeatsArg;
-    std::string FileArg;  // the first file argument, UTF-8
+    std::string LiveArg;   // where -P plays, UTF-8
+    std::string FileArg;   // the first file argument, UTF-8
 };
 
 // The engine's context with the option record beside it, for the validation and the window.

@@ -40,6 +40,18 @@ int RunWizard(bool display, WindowSide& window, const AppContext& engine, Routed
     return module->runWizard(engine, output);
 }
 
+// Plays the music instead of writing a file, through the window module, which holds the audio
+// device and the MIDI ports.
+bool PlayLive(WindowSide& window, const AppContext& engine, const std::string& where) {
+    std::string error;
+    const WindowModule* module = window.Get(error);
+    if (module == nullptr) {
+        engine.messages.ReportError(FormatText(engine.texts[Res::resesoundunavailable], {error}));
+        return false;
+    }
+    return module->playLive(engine, where);
+}
+
 }  // namespace
 
 int RunPictone(int argc, char** argv) {
@@ -81,8 +93,12 @@ int RunPictone(int argc, char** argv) {
         status = RunWizard(display, window, engine, output);
     } else {
         try {
-            // The output goes straight into the file as it is made.
-            status = WriteOutput(engine) ? 0 : 1;
+            // The output goes straight into the file as it is made, or the music plays.
+            status =
+                (options.HasLiveOption ? PlayLive(window, engine, options.LiveArg)
+                                        : WriteOutput(engine))
+                    ? 0
+                    : 1;
         } catch (const std::bad_alloc&) {
             // A picture too wide for the memory at hand: say so rather than abort.
             messages.ReportError("Not enough memory to build the score.");

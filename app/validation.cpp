@@ -77,7 +77,8 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
             messages.ReportInfo(texts[Res::resihelp] + "\r\n" + texts[Res::resihelpmusic] + "\r\n" +
                                 texts[Res::resihelpplayspan] + "\r\n" +
                                 texts[Res::resihelpsoundbank] + "\r\n" +
-                                texts[Res::resihelpnearc4] + "\r\n" + OutputKindsHelp(texts));
+                                texts[Res::resihelpnearc4] + "\r\n" + texts[Res::resihelplive] +
+                                "\r\n" + OutputKindsHelp(texts));
         }
         return false;
     }
@@ -147,6 +148,10 @@ bool ValidateOptions(CommandLineOptions& options, RunSettings& settings,
     if (options.HasStdoutOption) {
         messages.ReportWarning(texts[Res::reswstdoutignored]);
         options.HasStdoutOption = false;
+    }
+    // -P plays instead of writing the file that -o names.
+    if (options.HasLiveOption && options.HasOutputOption) {
+        messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-o", "-P"}));
     }
     if (options.HasNoWizardOption && options.HasWithWizardOption) {
         messages.ReportWarning(FormatText(texts[Res::reswoptionconflicts], {"-w", "-W"}));

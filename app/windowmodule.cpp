@@ -1,5 +1,5 @@
 // The window module's side of WindowModule: the GUI application object, message boxes and the
-// wizard with its audio device.
+// wizard with its audio device, and playing from the command line.
 #include "app/windowmodule.h"
 
 #include <QApplication>
@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/dialogoutput.h"
+#include "app/liveplay.h"
 #include "playback/musicplayer.h"
 #include "res/qttranslations.h"
 #include "wizard/filedialogs.h"
@@ -72,7 +73,8 @@ void Finish() {
 extern "C" __attribute__((visibility("default"))) const pictone::WindowModule*
 pictone_window_module(char* programName) {
     static const pictone::WindowModule module{pictone::kWindowModuleVersion, pictone::ShowDialog,
-                                              pictone::RunWizard, pictone::Finish};
+                                              pictone::RunWizard, pictone::Finish,
+                                              pictone::PlayLive};
     pictone::Gui().argv[0] = programName;
     return &module;
 }

@@ -1,4 +1,4 @@
-// The program's window side (the wizard, message boxes, the audio device), built as a module of its
+// The program's window side (the wizard, message boxes, the audio device and MIDI ports), built as a module of its
 // own that the driver loads only when a window or a dialog is needed: a batch conversion then never
 // loads Qt Widgets, Qt Gui, the display libraries or PortAudio.
 //
@@ -11,12 +11,13 @@
 
 #include "app/commandlineoptions.h"
 #include "app/messagerouting.h"
+#include "engine/enginecontext.h"
 #include "platform/messages.h"
 
 namespace pictone {
 
 // Changed whenever WindowModule changes, so that a module of another build is refused.
-inline constexpr int kWindowModuleVersion = 1;
+inline constexpr int kWindowModuleVersion = 2;
 
 struct WindowModule {
     int version = kWindowModuleVersion;
@@ -27,6 +28,8 @@ struct WindowModule {
     int (*runWizard)(const AppContext& engine, RoutedOutput& output) = nullptr;
     // Closes the GUI application object, if one was made.
     void (*finish)() = nullptr;
+    // Plays the loaded picture to the audio device or a MIDI port (liveplay.h).
+    bool (*playLive)(const EngineContext& engine, const std::string& where) = nullptr;
 };
 
 // The name of the module's file, and of the function it exports: given the program's name (for

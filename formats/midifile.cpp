@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "music/midievents.h"
+
 namespace pictone {
 
 namespace {
 
 // The largest delta time a variable-length quantity holds (four bytes).
 constexpr std::int64_t kMaxDelta = 0x0FFFFFFF;
-constexpr std::uint8_t kVelocity = 100;
 // The tempo field's three bytes.
 constexpr std::int64_t kMaxTempo = 0xFFFFFF;
 // Room one column boundary can take: up to 75 releases and 75 strikes of at most 4 + 3 bytes,
@@ -223,14 +224,13 @@ class TrackEvents {
         char pattern[kBoundaryBytes];
         char* p = pattern;
         std::int64_t delta = columnTicks_;
-        auto event = [&](int y, std::uint8_t velocity) {
-            p = PutVarint(p, delta);
-            delta = 0;
-            *p++ = static_cast<char>(keys_[static_cast<std::size_t>(y)]);
-            *p++ = static_cast<char>(velocity);
-        };
-        change.releases.ForEachBottomUp([&](int y) { event(y, 0); });
-        change.strikes.ForEachBottomUp([&](int y) { event(y, kVelocity); });
+        ForEachNoteEvent(keys_, change.releases, change.strikes,
+                         [&](std::uint8_t key, std::uint8_t velocity) {
+                             p = PutVarint(p, delta);
+                             delta = 0;
+                             *p++ = static_cast<char>(key);
+                             *p++ = static_cast<char>(velocity);
+                         });
         const auto size = static_cast<std::size_t>(p - pattern);
         // Copies in runs of up to 64 KB, each run doubling what it has copied so far.
         const std::size_t perRun = std::max<std::size_t>(1, 65536 / size);
@@ -268,19 +268,17 @@ class TrackEvents {
         }
         char* start = out_.Room(kBoundaryBytes);
         char* p = PutFillers(start, pending_, running_);
-        auto event = [&](int y, std::uint8_t velocity) {
+        // A strike with velocity 0 is a release; it keeps the running status.
+        ForEachNoteEvent(keys_, releases, strikes, [&](std::uint8_t key, std::uint8_t velocity) {
             p = PutVarint(p, pending_);
             pending_ = 0;
             if (!running_) {
                 *p++ = status_;
                 running_ = true;
             }
-            *p++ = static_cast<char>(keys_[static_cast<std::size_t>(y)]);
+            *p++ = static_cast<char>(key);
             *p++ = static_cast<char>(velocity);
-        };
-        // A strike with velocity 0 is a release; it keeps the running status.
-        releases.ForEachBottomUp([&](int y) { event(y, 0); });
-        strikes.ForEachBottomUp([&](int y) { event(y, kVelocity); });
+        });
         out_.Advance(static_cast<std::size_t>(p - start));
     }
 
@@ -303,15 +301,13 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
     const Piece& piece = performance.Source();
     const int channel = performance.Channel(t);
     out.Put(Meta(0x03, piece.TrackName(t)));
-    // The channel's instrument and volume are those of its first track.
-    const TrackSound channelSound = performance.ChannelSound(t);
-    const char program[] = {0, static_cast<char>(0xC0 | channel),
-                            static_cast<char>(performance.ChannelProgram(t))};
-    out.Put(std::string_view(program, sizeof program));
-    if (channelSound.volumeChosen) {
-        const char volume[] = {0, static_cast<char>(0xB0 | channel), 7,
-                               static_cast<char>(channelSound.volume)};
-        out.Put(std::string_view(volume, sizeof volume));
+    std::array<ChannelMessage, 2> start;
+    const int messages = TrackStartMessages(performance, t, start);
+    for (int i = 0; i < messages; ++i) {
+        const ChannelMessage& message = start[static_cast<std::size_t>(i)];
+        out.Put(std::string_view("\0", 1));  // at delta 0
+        out.Put(
+            std::string_view(reinterpret_cast<const char*>(message.bytes.data()), message.size));
     }
     TrackEvents events(out, performance.RowKeys(t), channel, plan.timing.columnTicks);
     const int blocks = performance.Blocks();

@@ -10,6 +10,8 @@
 
 namespace pictone {
 
+class Performance;
+
 // The number of pitch steps a score has (0..74, seven to an octave).
 constexpr int kPitchSteps = 75;
 
@@ -88,6 +90,9 @@ class NoteSource {
     // The picture column that column `column` of the notes sounds: the same column unless the
     // notes play a range of the picture's columns, or play it again and again.
     virtual std::int64_t PictureColumn(std::int64_t column) const { return column; }
+    // The performance the notes are read from, for a player that sends its MIDI events; null for
+    // a source that has none.
+    virtual const Performance* Performed() const { return nullptr; }
 };
 
 }  // namespace pictone

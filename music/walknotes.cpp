@@ -159,6 +159,7 @@ class OwnedScoreNotes final : public NoteSource {
     std::int64_t PictureColumn(std::int64_t column) const override {
         return notes_.PictureColumn(column);
     }
+    const Performance* Performed() const override { return &performance_; }
 
   private:
     Piece piece_;

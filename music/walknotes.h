@@ -29,6 +29,7 @@ class PerformanceNotes final : public NoteSource {
     std::int64_t PictureColumn(std::int64_t column) const override {
         return performance_.PictureColumn(column);
     }
+    const Performance* Performed() const override { return &performance_; }
 
   private:
     // Walks block `block` of every track into block_.

@@ -46,6 +46,13 @@ constexpr std::string_view kNearC4HelpText =
     "  -M, --near-c4             the top offset (-O) that puts the rows heard around middle C\r\n"
     "                            (C4) in the scale of -k; of -M and -O the later one counts";
 
+// The help's block about playing instead of writing a file, shown after the offset block.
+constexpr std::string_view kLiveHelpText =
+    "Playing instead of writing a file:\r\n"
+    "  -P, --live=WHERE          play the music now: \"audio\" on the sound card (through -b's\r\n"
+    "                            bank when given), \"pictone\" into pictone's own MIDI port, or\r\n"
+    "                            into the MIDI port named WHERE (part of its name will do)";
+
 constexpr std::string_view kVersionText =
     "pictone Version %0:s\r\n"
     "Copyright (C) %1:s the pictone developers";
@@ -341,6 +348,19 @@ constexpr std::array<ResourceStringInfo, kResourceStringCount> kTable = {{
      "The loop: columns %0:s to %1:s play again and again (the whole piece lasts %2:s); L or "
      "Shift+L ends it."},
     {"resewindowunavailable", "The wizard window cannot be opened: %0:s"},
+    // Playing into a MIDI port: the command line's option and its errors, the sound choice's ports.
+    {"resihelplive", kLiveHelpText},
+    {"resenomidisystem",
+     "MIDI port \"%0:s\" not found: neither the ALSA sequencer nor a JACK server runs."},
+    {"resenomidiports", "MIDI port \"%0:s\" not found: there are no MIDI ports."},
+    {"resenomidiport", "MIDI port \"%0:s\" not found; the MIDI ports are %1:s."},
+    {"resmidiportentry", "MIDI: %0:s"},
+    {"resownmidiporthint", "pictone's own MIDI port, for a synthesizer or a DAW to connect to."},
+    {"resnomidiportshint",
+     "No MIDI ports are listed: neither the ALSA sequencer nor a JACK server runs."},
+    {"resmidiportshint", "Play can also go into one of the MIDI ports listed."},
+    // Playing from the command line when the program's sound side cannot be loaded.
+    {"resesoundunavailable", "The music cannot be played here: %0:s"},
 }};
 
 }  // namespace

@@ -233,9 +233,19 @@ enum class Res : std::size_t {
     resplaytimeloophint,
     // The window's part of the program could not be loaded (%0:s: why).
     resewindowunavailable,
+    resihelplive,
+    resenomidisystem,
+    resenomidiports,
+    resenomidiport,
+    resmidiportentry,
+    resownmidiporthint,
+    resnomidiportshint,
+    resmidiportshint,
+    // Playing from the command line when the program's sound side cannot be loaded.
+    resesoundunavailable,
 };
 
-inline constexpr std::size_t kResourceStringCount = 200;
+inline constexpr std::size_t kResourceStringCount = 209;
 
 // The unit the table belongs to; identifiers are "resstrs." + name.
 inline constexpr std::string_view kResourceUnit = "ResStrs";

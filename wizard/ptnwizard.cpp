@@ -35,6 +35,7 @@
 #include "music/walknotes.h"
 #include "platform/textformat.h"
 #include "playback/musicplayer.h"
+#include "playback/outputplayer.h"
 #include "sound/soundbank.h"
 #include "sound/synthesiser.h"
 #include "ui_ptnwizard.h"
@@ -145,7 +146,7 @@ TPtnWizard::TPtnWizard(const AppContext& engine, FileDialogRunner dialogs, Audio
       engine_(engine),
       dialogs_(std::move(dialogs)) {
     if (audio != nullptr) {
-        ownedPlayer_ = std::make_unique<MusicPlayer>(*audio);
+        ownedPlayer_ = std::make_unique<OutputPlayer>(*audio);
     }
     Create(ownedPlayer_.get());
 }
@@ -313,12 +314,14 @@ void TPtnWizard::FormCreate() {
     engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
     if (ownedPlayer_) {
         ownedPlayer_->SetBank(engine_.state.Music.soundBank);
+        ownedPlayer_->SetMidiPort(ui_->SoundBankChoice->MidiPort());
     }
     connect(ui_->SoundBankChoice, &SoundBankChoice::bankChanged, this, [this] {
         StopPlaying();
         engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
         if (ownedPlayer_) {
             ownedPlayer_->SetBank(engine_.state.Music.soundBank);
+            ownedPlayer_->SetMidiPort(ui_->SoundBankChoice->MidiPort());
         }
         if (CurrentPage() == ui_->OffsetPage) {
             ShowOffsetInfo();
@@ -785,6 +788,7 @@ void TPtnWizard::SelectRememberedBank() {
     engine_.state.Music.soundBank = ui_->SoundBankChoice->Bank();
     if (ownedPlayer_) {
         ownedPlayer_->SetBank(engine_.state.Music.soundBank);
+        ownedPlayer_->SetMidiPort(ui_->SoundBankChoice->MidiPort());
     }
 }
 

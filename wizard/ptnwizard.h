@@ -33,7 +33,7 @@ namespace pictone {
 
 class AudioOutput;
 class MiddleCButton;
-class MusicPlayer;
+class OutputPlayer;
 class OutputPageLines;
 class PanelStatusLine;
 class PictureWatcher;
@@ -201,7 +201,7 @@ class TPtnWizard : public QWidget {
     LoopExportChoice* loopExport_ = nullptr;
 
     SoundSettings* sounds_ = nullptr;  // owned by the window: scale, key, colours' sounds
-    std::unique_ptr<MusicPlayer> ownedPlayer_;
+    std::unique_ptr<OutputPlayer> ownedPlayer_;
     Player* player_ = nullptr;  // null: nothing can play
     Preview* preview_ = nullptr;
     Transport* transport_ = nullptr;

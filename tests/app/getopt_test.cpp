@@ -237,6 +237,46 @@ TEST(GetOpt, everyPieceOfEveryLongNameBeforeNearC4_selectsWhatItSelectedBefore) 
     }
 }
 
+// The long options before the option that plays instead of writing a file came.
+constexpr std::array<LongOption, 19> kBeforeLiveOptions = {{
+    {"transparent-color", true, 'c'},
+    {"help", false, 'h'},
+    {"note-length", true, 'l'},
+    {"output-file", true, 'o'},
+    {"top-offset", true, 'O'},
+    {"tempo", true, 'p'},
+    {"stdout", false, 's'},
+    {"no-use-transparent-color", false, 't'},
+    {"use-transparent-color", false, 'T'},
+    {"version", false, 'v'},
+    {"verbose", false, 'V'},
+    {"no-wizard", false, 'w'},
+    {"with-wizard", false, 'W'},
+    {"note-type", true, 'x'},
+    {"hold", false, 'H'},
+    {"voices", true, 'i'},
+    {"scale", true, 'k'},
+    {"sf2-sounds", true, 'b'},
+    {"near-c4", false, 'M'},
+}};
+
+TEST(GetOpt, everyPieceOfEveryLongNameBeforeLive_selectsWhatItSelectedBefore) {
+    ASSERT_EQ(std::string_view(kShortOptions).substr(0, 28), "c:hl:o:O:p:stTvVwWx:Hi:k:b:M");
+    ExpectEveryPieceSelectsAsBefore(kBeforeLiveOptions);
+    for (const std::string piece : {"live", "liv", "ive", "iv"}) {
+        EXPECT_EQ(Selects(piece, kLongOptions), 'P') << piece;
+    }
+    // Names the option could not have taken: "y" selects --note-type, "po" --top-offset.
+    for (const std::string_view taken : {"play", "midi-port"}) {
+        std::array<LongOption, 20> with{};
+        std::copy(kBeforeLiveOptions.begin(), kBeforeLiveOptions.end(), with.begin());
+        with[19] = {taken, true, 'P'};
+        const std::string piece = taken == "play" ? "y" : "po";
+        EXPECT_NE(Selects(piece, with), Selects(piece, kBeforeLiveOptions)) << taken;
+        EXPECT_EQ(Selects(piece, kLongOptions), Selects(piece, kBeforeLiveOptions));
+    }
+}
+
 TEST(GetOpt, everyPieceOfEveryOldLongName_selectsWhatItSelectedBefore) {
     ASSERT_EQ(std::string_view(kShortOptions).substr(0, 20), "c:hl:o:O:p:stTvVwWx:");
     ExpectEveryPieceSelectsAsBefore(kScoreOnlyOptions);

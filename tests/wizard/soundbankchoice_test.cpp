@@ -1,5 +1,6 @@
-// The wizard's choice of what plays audio and Play: built-in or a sound bank found, the command
-// line's bank selected, the user's choice remembered for the next window.
+// The wizard's choice of what plays audio and Play: built-in, a sound bank found or a MIDI port
+// (looked for again as the list opens), the command line's bank selected, the user's choice
+// remembered for the next window.
 #include <QComboBox>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ class SoundBankChoiceTest : public QObject {
     }
     void listsBuiltInAndTheBanks_andRemembersTheUsersChoice();
     void commandLineBankIsSelected_evenWhenNotFound();
+    void listsTheMidiPortsFoundWhenOpened_andRemembersThePortChosen();
+    void withoutSequencerOrJack_theTooltipSaysWhyAndNoPortIsListed();
 
   private:
     static QComboBox* List(SoundBankChoice& choice) {
@@ -71,6 +74,70 @@ void SoundBankChoiceTest::commandLineBankIsSelected_evenWhenNotFound() {
     QCOMPARE(choice.Bank(), std::string("/elsewhere/C.sf2"));
     QCOMPARE(List(choice)->count(), 4);
     QCOMPARE(List(choice)->currentText(), QStringLiteral("C.sf2"));
+}
+
+void SoundBankChoiceTest::listsTheMidiPortsFoundWhenOpened_andRemembersThePortChosen() {
+    MidiPorts found{{"synth:in", "daw:midi_in"}, false, true};
+    const auto finder = [&] { return found; };
+    {
+        SoundBankChoice choice;
+        choice.SetPortFinder(finder);
+        choice.Fill(banks_, "", texts_);
+        choice.resize(500, 30);  // room for the whole names
+        choice.show();
+        QComboBox* list = List(choice);
+        QCOMPARE(list->count(), 6);
+        QCOMPARE(list->itemText(3), QStringLiteral("MIDI: pictone"));
+        QCOMPARE(list->itemText(4), QStringLiteral("MIDI: synth:in"));
+        QCOMPARE(list->itemData(3, Qt::ToolTipRole).toString(),
+                 QString::fromStdString(texts_[Res::resownmidiporthint]));
+        QVERIFY(list->toolTip().endsWith(QString::fromStdString(texts_[Res::resmidiportshint])));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(choice.MidiPort(), std::string("daw:midi_in"));
+        QCOMPARE(choice.Bank(), std::string());
+        // The list opens on what is there now: a new port is listed, the choice is kept.
+        found.names = {"new:port", "daw:midi_in"};
+        list->showPopup();
+        list->hidePopup();
+        QCOMPARE(list->itemText(4), QStringLiteral("MIDI: new:port"));
+        QCOMPARE(choice.MidiPort(), std::string("daw:midi_in"));
+        // A chosen port that goes away stays chosen, so that Play says what became of it.
+        found.names = {"new:port"};
+        list->showPopup();
+        list->hidePopup();
+        QCOMPARE(choice.MidiPort(), std::string("daw:midi_in"));
+        QCOMPARE(list->count(), 6);
+        found.names = {"synth:in", "daw:midi_in"};
+    }
+    // The next window starts with the port; a bank named on the command line wins over it.
+    SoundBankChoice next;
+    next.SetPortFinder(finder);
+    next.Fill(banks_, "", texts_);
+    QCOMPARE(next.MidiPort(), std::string("daw:midi_in"));
+    SoundBankChoice named;
+    named.SetPortFinder(finder);
+    named.Fill(banks_, banks_[0], texts_);
+    QCOMPARE(named.MidiPort(), std::string());
+    QCOMPARE(named.Bank(), banks_[0]);
+    // Choosing built-in again forgets the port.
+    next.show();
+    List(next)->setFocus();
+    QTest::keyClick(List(next), Qt::Key_Home);
+    SoundBankChoice after;
+    after.SetPortFinder(finder);
+    after.Fill(banks_, "", texts_);
+    QCOMPARE(after.MidiPort(), std::string());
+}
+
+void SoundBankChoiceTest::withoutSequencerOrJack_theTooltipSaysWhyAndNoPortIsListed() {
+    SoundBankChoice choice;
+    choice.SetPortFinder([] { return MidiPorts{}; });
+    choice.Fill(banks_, "", texts_);
+    QCOMPARE(List(choice)->count(), 3);
+    QCOMPARE(List(choice)->toolTip(),
+             QString::fromStdString(texts_[Res::ressoundbankcomboboxhint] + " " +
+                                    texts_[Res::resnomidiportshint]));
 }
 
 }  // namespace pictone

@@ -1,0 +1,45 @@
+// The MIDI output ports of this computer, through RtMidi: the ALSA sequencer's clients and the
+// inputs of a running JACK server, and pictone's own virtual port that other programs connect to.
+// A connection sends channel messages to one of them as they come.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pictone {
+
+// The name of pictone's own virtual output port (and of its client).
+inline constexpr const char* kOwnMidiPort = "pictone";
+
+struct MidiPorts {
+    std::vector<std::string> names;  // the sequencer's ports, then JACK's, as RtMidi names them
+    bool sequencer = false;          // the ALSA sequencer could be reached
+    bool jack = false;               // a JACK server could be reached
+};
+
+// Looks for the ports now (a few milliseconds); never starts a JACK server.
+MidiPorts FindMidiPorts();
+
+// The listed port that `wanted` names: the port of that name, else the only port whose name
+// holds it, whatever the case ("fluid" for "FLUID Synth (1234):Synth input port (1234:0)").
+// Empty when none or several do.
+std::string MatchMidiPort(const std::vector<std::string>& ports, const std::string& wanted);
+
+// Where a player's messages go.
+class MidiConnection {
+  public:
+    virtual ~MidiConnection() = default;
+    // Sends one message at once; false when it could not be sent.
+    virtual bool Send(const std::uint8_t* bytes, std::size_t size) = 0;
+    // Whether the port is still there (a port of another program can go away).
+    virtual bool Present() = 0;
+};
+
+// Opens `port`: kOwnMidiPort for pictone's own virtual port (on JACK when a server runs, else on
+// the sequencer), or a port FindMidiPorts lists. Null when it cannot be opened, with `error`
+// saying why.
+std::unique_ptr<MidiConnection> OpenMidiPort(const std::string& port, std::string& error);
+
+}  // namespace pictone
