@@ -94,11 +94,10 @@ int RunPictone(int argc, char** argv) {
     } else {
         try {
             // The output goes straight into the file as it is made, or the music plays.
-            status =
-                (options.HasLiveOption ? PlayLive(window, engine, options.LiveArg)
-                                        : WriteOutput(engine))
-                    ? 0
-                    : 1;
+            status = (options.HasLiveOption ? PlayLive(window, engine, options.LiveArg)
+                                            : WriteOutput(engine))
+                         ? 0
+                         : 1;
         } catch (const std::bad_alloc&) {
             // A picture too wide for the memory at hand: say so rather than abort.
             messages.ReportError("Not enough memory to build the score.");
