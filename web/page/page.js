@@ -102,10 +102,15 @@ function shellQuote(word) {
   return /^[A-Za-z0-9_\-+.,:/=@%^]+$/.test(word) ? word : "'" + word.split("'").join("'\\''") + "'";
 }
 
-function commandLine(kind) {
-  const words = runArgs(kind).map((w) => w === picture.path ? picture.name
+// The command line's words after the program's name, with the picture's and the download's
+// names as the user has them.
+function commandWords(kind) {
+  return runArgs(kind).map((w) => w === picture.path ? picture.name
     : w === outputPath(kind) ? baseName(picture.name) + '.' + kind : w);
-  return ['pictone', ...words].map(shellQuote).join(' ');
+}
+
+function commandLine(kind) {
+  return ['pictone', ...commandWords(kind)].map(shellQuote).join(' ');
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -444,6 +449,7 @@ function stop() {
 // ---- downloads -----------------------------------------------------------------------------
 
 let convertWorker = null;
+let lastDownload = Promise.resolve(null);  // the status of the last download asked for
 let convertId = 0;
 
 function download(kind) {
@@ -561,7 +567,7 @@ function wire() {
     changed(true);
   });
   for (const b of document.querySelectorAll('#downloads button')) {
-    b.addEventListener('click', () => download(b.dataset.ext));
+    b.addEventListener('click', () => { lastDownload = download(b.dataset.ext); });
   }
   $('cancel').addEventListener('click', cancelConversion);
   $('copy').addEventListener('click', async () => {
@@ -591,8 +597,10 @@ async function start() {
   document.body.dataset.ready = 'true';
 }
 
-window.pictonePage = { download, openFile, seek, settings, get column() { return column; },
-  get shown() { return shown; }, commandLine, cancelConversion };
+// What the browser tests and the benchmark reach: the same operations as the controls.
+window.pictonePage = { download, seek, settings, commandLine, commandWords, cancelConversion,
+  changed: () => changed(true), get column() { return column; }, get shown() { return shown; },
+  get playing() { return playing; }, get lastDownload() { return lastDownload; } };
 
 const script = document.createElement('script');
 script.src = 'pictone.js';

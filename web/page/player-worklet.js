@@ -77,6 +77,10 @@ class PictonePlayer extends AudioWorkletProcessor {
       this.source.postMessage({ need: 8192 });
     }
     const over = this.ended && this.queue.length === 0;
+    if (over && this.capture && this.captured < this.capture.length) {
+      // The music ended first: what it played.
+      this.port.postMessage({ captured: this.capture.slice(0, this.captured) });
+    }
     if (over || ++this.blocks % 4 === 0 || sounded > 0 && this.played === sounded) {
       this.port.postMessage({ played: this.played, ended: over });
     }

@@ -1,0 +1,179 @@
+// What the browser tests share: the page served from the web build's site folder on a loopback
+// port, Debian's chromium driven headless by playwright-core, pictures written as BMP files, and
+// runs of the native program for the bytes and messages every download must match.
+'use strict';
+
+const { chromium } = require('playwright-core');
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+
+const repo = path.resolve(__dirname, '..', '..');
+const site = process.env.PICTONE_SITE || path.join(repo, 'build', 'web', 'site');
+const native = process.env.PICTONE_NATIVE || path.join(repo, 'build', 'default', 'pictone');
+const browserPath = process.env.PICTONE_CHROMIUM || '/usr/bin/chromium';
+const KINDS = ['mus', 'mid', 'wav', 'musicxml', 'mxl'];
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.data': 'application/octet-stream' };
+
+// Serves the site folder on 127.0.0.1; resolves to { url, close }.
+function serve() {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(site, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(site + path.sep)) {
+      response.writeHead(403);
+      response.end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((done) => server.close(done)),
+  })));
+}
+
+function launch() {
+  return chromium.launch({ executablePath: browserPath,
+    args: ['--autoplay-policy=no-user-gesture-required', '--no-sandbox'] });
+}
+
+// A new page in `locale`, loaded and ready; the page's errors fail the test through `errors`.
+async function openPage(browser, url, options = {}) {
+  const context = await browser.newContext({ viewport: options.viewport || { width: 1280, height: 800 },
+    locale: options.locale || 'en-US', acceptDownloads: true });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready=true]');
+  return page;
+}
+
+function tempDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'pictone-web-'));
+}
+
+// A 24-bit BMP of `pixels` (rows top first, each an array of 0xRRGGBB).
+function bmp(pixels) {
+  const height = pixels.length;
+  const width = pixels[0].length;
+  const stride = Math.ceil((width * 3) / 4) * 4;
+  const size = 54 + stride * height;
+  const b = Buffer.alloc(size);
+  b.write('BM', 0);
+  b.writeUInt32LE(size, 2);
+  b.writeUInt32LE(54, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(width, 18);
+  b.writeInt32LE(height, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(24, 28);
+  b.writeUInt32LE(stride * height, 34);
+  for (let y = 0; y < height; ++y) {
+    const row = 54 + (height - 1 - y) * stride;
+    for (let x = 0; x < width; ++x) {
+      const c = pixels[y][x];
+      b[row + x * 3] = c & 0xff;
+      b[row + x * 3 + 1] = (c >> 8) & 0xff;
+      b[row + x * 3 + 2] = (c >> 16) & 0xff;
+    }
+  }
+  return b;
+}
+
+// An 8-bit BMP of one row `width` columns wide whose pixels come from `colourAt(x)` (0..255,
+// an index into a grey palette): small on disk however wide.
+function wideBmp(width, colourAt) {
+  const stride = Math.ceil(width / 4) * 4;
+  const size = 54 + 1024 + stride;
+  const b = Buffer.alloc(size);
+  b.write('BM', 0);
+  b.writeUInt32LE(size, 2);
+  b.writeUInt32LE(54 + 1024, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(width, 18);
+  b.writeInt32LE(1, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(8, 28);
+  b.writeUInt32LE(stride, 34);
+  for (let i = 0; i < 256; ++i) {
+    b[54 + i * 4] = b[54 + i * 4 + 1] = b[54 + i * 4 + 2] = i;
+  }
+  for (let x = 0; x < width; ++x) b[54 + 1024 + x] = colourAt(x);
+  return b;
+}
+
+// Runs the native program with `args` in `dir`: { status, errors (the "Error: " lines) }.
+function runNative(args, dir) {
+  const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: '' };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const run = spawnSync(native, args, { cwd: dir, env, encoding: 'utf8' });
+  return { status: run.status, errors: run.stderr.split('\n').filter((l) => l.startsWith('Error: ')) };
+}
+
+// The "Error: " messages the page shows now.
+function pageErrors(page) {
+  return page.$$eval('#messages p.E', (ps) => ps.map((p) => p.textContent));
+}
+
+// A .mxl's bytes with the time of writing (the ZIP headers' MS-DOS time and date) cleared, so
+// that two archives written at different moments compare.
+function withoutZipTimes(bytes) {
+  const b = Buffer.from(bytes);
+  for (let i = 0; i + 4 <= b.length; ++i) {
+    const signature = b.readUInt32LE(i);
+    if (signature === 0x04034b50) b.fill(0, i + 10, i + 14);
+    else if (signature === 0x02014b50) b.fill(0, i + 12, i + 16);
+  }
+  return b;
+}
+
+// The sample data of a 16-bit mono WAV file.
+function wavSamples(bytes) {
+  const b = Buffer.from(bytes);
+  let at = 12;
+  while (at + 8 <= b.length) {
+    const id = b.toString('latin1', at, at + 4);
+    const size = b.readUInt32LE(at + 4);
+    if (id === 'data') {
+      return new Int16Array(b.buffer.slice(b.byteOffset + at + 8, b.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no data chunk');
+}
+
+// Opens the picture file `file` in the page through its file field and waits for the engine.
+async function openPicture(page, file) {
+  await page.setInputFiles('#open', file);
+  await page.waitForFunction((name) => document.getElementById('picture-name').textContent === name ||
+    document.querySelector('#messages p.E'), path.basename(file));
+}
+
+// Downloads `kind` from the page: its bytes, or null when the page refused it.
+async function downloadBytes(page, kind) {
+  const waiting = page.waitForEvent('download', { timeout: 120000 }).catch(() => null);
+  // A click, as a user's: the browser holds back downloads that no click asked for.
+  await page.click(`#downloads button[data-ext="${kind}"]`);
+  const status = await page.evaluate(() => window.pictonePage.lastDownload);
+  if (status !== 0) return null;
+  const download = await waiting;
+  return download ? fs.readFileSync(await download.path()) : null;
+}
+
+module.exports = { repo, site, native, KINDS, serve, launch, openPage, tempDir, bmp, wideBmp,
+  runNative, pageErrors, withoutZipTimes, wavSamples, openPicture, downloadBytes, execFileSync };
