@@ -451,6 +451,7 @@ function stop() {
 let convertWorker = null;
 let lastDownload = Promise.resolve(null);  // the status of the last download asked for
 let convertId = 0;
+let cancelPending = null;
 
 function download(kind) {
   if (!picture) return;
@@ -459,14 +460,18 @@ function download(kind) {
   $('command').value = commandLine(kind);
   if (!convertWorker) convertWorker = worker();
   const id = ++convertId;
-  $('progress').value = 0;
+  // Without a percentage yet (MIDI and sheet music report none) the bar only shows it works.
+  $('progress').removeAttribute('value');
   $('progress-row').hidden = false;
   for (const b of document.querySelectorAll('#downloads button')) b.disabled = true;
   return new Promise((resolve) => {
+    // Cancel answers null.
+    cancelPending = () => resolve(null);
     convertWorker.onmessage = (e) => {
       const d = e.data;
       if (d.id !== id) return;
       if (d.cmd === 'progress') { $('progress').value = d.percent; return; }
+      cancelPending = null;
       finishConversion();
       showMessages(d.messages);
       if (d.bytes) {
@@ -496,6 +501,8 @@ function cancelConversion() {
   convertWorker = null;
   ++convertId;
   finishConversion();
+  if (cancelPending) cancelPending();
+  cancelPending = null;
 }
 
 // ---- wiring --------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "app/validation.h"
 #include "engine/converterstate.h"
 #include "engine/piece.h"
+#include "engine/scorebuilder.h"
 #include "engine/settings.h"
 #include "formats/outputfile.h"
 #include "music/instruments.h"
@@ -103,6 +104,30 @@ EM_JS(void, PostProgress, (int percent), {
     }
 });
 
+// The batch conversion, reporting its progress to the page: a score is built first, as the
+// wizard builds it, since only that walk reports its columns (its file has the same bytes as the
+// streamed one); a sound file reports as it renders; the other kinds report nothing.
+bool WriteWithProgress(const AppContext& engine) {
+    ConverterState& state = engine.state;
+    int last = -1;
+    state.OnProgress = [&last](std::int32_t percent) {
+        if (percent != last) {
+            last = percent;
+            PostProgress(percent);
+        }
+    };
+    bool written = false;
+    if (OutputKindOf(state.OutputPath) == OutputKind::MuseScore) {
+        BuildScore(state);
+        written = SaveOutput(engine);
+    } else {
+        written = WriteFile(engine, {state.OutputPath, false, state.OnProgress});
+    }
+    state.OnProgress = nullptr;
+    state.ScoreLines->Clear();
+    return written;
+}
+
 }  // namespace
 
 }  // namespace pictone
@@ -156,11 +181,7 @@ EMSCRIPTEN_KEEPALIVE int pt_run(const char* joined, int count, int keep, int pro
         } else if (keep) {
             page.valid = true;
         } else {
-            if (progress) {
-                page.state.OnProgress = [](std::int32_t percent) { PostProgress(percent); };
-            }
-            status = WriteOutput(engine) ? 0 : 1;
-            page.state.OnProgress = nullptr;
+            status = (progress ? WriteWithProgress(engine) : WriteOutput(engine)) ? 0 : 1;
         }
     } catch (const std::bad_alloc&) {
         messages.ReportError("Not enough memory to build the score.");

@@ -94,25 +94,28 @@ function bmp(pixels) {
   return b;
 }
 
-// An 8-bit BMP of one row `width` columns wide whose pixels come from `colourAt(x)` (0..255,
-// an index into a grey palette): small on disk however wide.
-function wideBmp(width, colourAt) {
+// An 8-bit BMP `width` columns by `rows` rows whose pixels come from `colourAt(x, y)` (0..255, an
+// index into a grey palette): compact however wide.
+function wideBmp(width, rows, colourAt) {
   const stride = Math.ceil(width / 4) * 4;
-  const size = 54 + 1024 + stride;
+  const size = 54 + 1024 + stride * rows;
   const b = Buffer.alloc(size);
   b.write('BM', 0);
   b.writeUInt32LE(size, 2);
   b.writeUInt32LE(54 + 1024, 10);
   b.writeUInt32LE(40, 14);
   b.writeInt32LE(width, 18);
-  b.writeInt32LE(1, 22);
+  b.writeInt32LE(rows, 22);
   b.writeUInt16LE(1, 26);
   b.writeUInt16LE(8, 28);
-  b.writeUInt32LE(stride, 34);
+  b.writeUInt32LE(stride * rows, 34);
   for (let i = 0; i < 256; ++i) {
     b[54 + i * 4] = b[54 + i * 4 + 1] = b[54 + i * 4 + 2] = i;
   }
-  for (let x = 0; x < width; ++x) b[54 + 1024 + x] = colourAt(x);
+  for (let y = 0; y < rows; ++y) {
+    const row = 54 + 1024 + (rows - 1 - y) * stride;
+    for (let x = 0; x < width; ++x) b[row + x] = colourAt(x, y);
+  }
   return b;
 }
 
