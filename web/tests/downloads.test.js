@@ -123,7 +123,7 @@ test('downloads equal the command line\'s files', async (t) => {
       }
     });
     await t.test('random pictures with random settings', async () => {
-      const count = Number(process.env.PICTONE_WEB_CASES || 24);
+      const count = Number(process.env.PICTONE_WEB_CASES || 48);
       const dir = h.tempDir();
       let compared = 0;
       for (let seed = 1; seed <= count; ++seed) {
