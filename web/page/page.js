@@ -7,6 +7,7 @@
 
 const $ = (id) => document.getElementById(id);
 const SAMPLE_RATE = 44100;
+const PROGRESS_PIXELS = 16000000;
 const ZOOMS = [1, 2, 3, 4, 6, 8, 12, 16, 24, 32];
 const SCALES = ['major', 'dorian', 'phrygian', 'lydian', 'mixolydian', 'minor', 'locrian',
   'harmonic-minor', 'major-pentatonic', 'minor-pentatonic', 'blues', 'chromatic'];
@@ -388,7 +389,15 @@ window.pictonePlay = { capture: 0, captured: null, firstSoundMs: null };
 function worker() {
   const w = new Worker('pictone-worker.js');
   w.postMessage({ language });
+  w.pictureVersion = -1;
   return w;
+}
+
+// The picture for a message to worker `w`: its bytes only when the worker lacks this version.
+function pictureFor(w) {
+  if (w.pictureVersion === picture.version) return { version: picture.version };
+  w.pictureVersion = picture.version;
+  return picture;
 }
 
 async function play() {
@@ -433,7 +442,7 @@ async function play() {
       if (!e.data.ok) stop();
     }
   };
-  playWorker.postMessage({ cmd: 'play', id, picture, args: runArgs('wav'), first: column,
+  playWorker.postMessage({ cmd: 'play', id, picture: pictureFor(playWorker), args: runArgs('wav'), first: column,
     port: channel.port1 }, [channel.port1]);
 }
 
@@ -452,6 +461,7 @@ let convertWorker = null;
 let lastDownload = Promise.resolve(null);  // the status of the last download asked for
 let convertId = 0;
 let cancelPending = null;
+let lastConversionMs = null;  // from the request to the file's bytes, for the benchmark
 
 function download(kind) {
   if (!picture) return;
@@ -460,6 +470,7 @@ function download(kind) {
   $('command').value = commandLine(kind);
   if (!convertWorker) convertWorker = worker();
   const id = ++convertId;
+  const started = performance.now();
   // Without a percentage yet (MIDI and sheet music report none) the bar only shows it works.
   $('progress').removeAttribute('value');
   $('progress-row').hidden = false;
@@ -472,6 +483,7 @@ function download(kind) {
       if (d.id !== id) return;
       if (d.cmd === 'progress') { $('progress').value = d.percent; return; }
       cancelPending = null;
+      lastConversionMs = performance.now() - started;
       finishConversion();
       showMessages(d.messages);
       if (d.bytes) {
@@ -487,7 +499,12 @@ function download(kind) {
       }
       resolve(d.status);
     };
-    convertWorker.postMessage({ cmd: 'run', id, picture, args: runArgs(kind), output: outputPath(kind) });
+    // A large picture's score is built with its progress shown, as the wizard builds it; a
+    // smaller one is streamed straight into its file, which is quicker and takes well under a
+    // second.
+    const progress = shown.width * shown.height >= PROGRESS_PIXELS;
+    convertWorker.postMessage({ cmd: 'run', id, picture: pictureFor(convertWorker), args: runArgs(kind), output: outputPath(kind),
+      progress });
   });
 }
 
@@ -607,7 +624,8 @@ async function start() {
 // What the browser tests and the benchmark reach: the same operations as the controls.
 window.pictonePage = { download, seek, settings, commandLine, commandWords, cancelConversion,
   changed: () => changed(true), get column() { return column; }, get shown() { return shown; },
-  get playing() { return playing; }, get lastDownload() { return lastDownload; } };
+  get playing() { return playing; }, get lastDownload() { return lastDownload; },
+  get lastConversionMs() { return lastConversionMs; } };
 
 const script = document.createElement('script');
 script.src = 'pictone.js';

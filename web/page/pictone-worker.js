@@ -62,7 +62,7 @@ onmessage = async (event) => {
   placePicture(m, d.picture);
   if (d.cmd === 'run') {
     m.onProgress = (percent) => postMessage({ cmd: 'progress', id: d.id, percent });
-    const status = callRun(m, d.args, 0, 1);
+    const status = callRun(m, d.args, 0, d.progress ? 1 : 0);
     const messages = takeMessages(m);
     let bytes = null;
     if (status === 0 && m.FS.analyzePath(d.output).exists) {
