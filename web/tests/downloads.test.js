@@ -122,6 +122,20 @@ test('downloads equal the command line\'s files', async (t) => {
         });
       }
     });
+    await t.test('a PNG with see-through pixels and GIFs', async () => {
+      const dir = h.tempDir();
+      const colours = [0xdc1e28, 0x2850dc, null, 0x28b450];
+      const png = path.join(dir, 'drawn.png');
+      fs.writeFileSync(png, h.png(Array.from({ length: 10 }, (_, y) =>
+        Array.from({ length: 30 }, (_, x) => colours[(x + y * 3 + (x >> 2)) % 4]))));
+      for (const file of [png, ...h.GIFS]) {
+        await withPage(browser, server, async (page) => {
+          await h.openPicture(page, file);
+          await compareDownloads(page, file, path.basename(file));
+        });
+      }
+      fs.rmSync(dir, { recursive: true, force: true });
+    });
     await t.test('random pictures with random settings', async () => {
       const count = Number(process.env.PICTONE_WEB_CASES || 48);
       const dir = h.tempDir();

@@ -119,6 +119,48 @@ function wideBmp(width, rows, colourAt) {
   return b;
 }
 
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// An 8-bit RGBA PNG of `pixels` (rows top first, each an array of 0xRRGGBB, or null for a
+// see-through pixel).
+function png(pixels) {
+  const height = pixels.length;
+  const width = pixels[0].length;
+  const raw = Buffer.alloc(height * (1 + width * 4));
+  pixels.forEach((row, y) => row.forEach((c, x) => {
+    const at = y * (1 + width * 4) + 1 + x * 4;
+    if (c !== null) raw.set([(c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, 255], at);
+  }));
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', require('node:zlib').deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// GIF pictures of the repository: an interlaced sprite and an animation.
+const GIFS = ['sprite-interlaced.gif', 'animation-disposals.gif'].map((name) =>
+  path.join(repo, 'fuzz', 'corpus', 'picture', name));
+
 // Runs the native program with `args` in `dir`: { status, errors (the "Error: " lines) }.
 function runNative(args, dir) {
   const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: '' };
@@ -178,5 +220,5 @@ async function downloadBytes(page, kind) {
   return download ? fs.readFileSync(await download.path()) : null;
 }
 
-module.exports = { repo, site, native, KINDS, serve, launch, openPage, tempDir, bmp, wideBmp,
+module.exports = { repo, site, native, KINDS, serve, launch, openPage, tempDir, bmp, wideBmp, png, GIFS,
   runNative, pageErrors, withoutZipTimes, wavSamples, openPicture, downloadBytes, execFileSync };

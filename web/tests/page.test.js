@@ -83,7 +83,7 @@ test('the page', async (t) => {
       const many = path.join(dir, 'many.bmp');
       fs.writeFileSync(many, h.bmp([Array.from({ length: 18 }, (_, x) => x * 0x0a0b0c)]));
       const cut = path.join(dir, 'cut.gif');
-      const gif = Buffer.from('R0lGODlhEAAQAIAAAP///wAAACwAAAAAEAAQAAACHYSPqcvtD6OctNqLs968+w+G4kiW5omm6spmBQA7', 'base64');
+      const gif = fs.readFileSync(h.GIFS[0]);
       fs.writeFileSync(cut, gif.subarray(0, gif.length - 12));
       const textFile = path.join(dir, 'notes.txt');
       fs.writeFileSync(textFile, 'not a picture\n');
