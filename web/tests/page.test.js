@@ -49,8 +49,13 @@ test('the page', async (t) => {
       await page.selectOption('#scale', 'dorian');
       await page.selectOption('#tonic', 'D');
       assert.strictEqual(await page.inputValue('#command'), 'pictone -p 90 -k D-dorian -o heart.mus heart.bmp');
-      // The Middle C button: heart's rows around middle C (offset 35 in D dorian too? the
-      // engine's answer, whatever it is, lands in the field and on the rows' line).
+      // Copy puts the command line on the clipboard.
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+      await page.click('#copy');
+      assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()),
+        'pictone -p 90 -k D-dorian -o heart.mus heart.bmp');
+      // The Middle C button: the engine's offset for the rows around middle C lands in the field
+      // and on the command line.
       await page.click('#middle-c');
       const offset = Number(await page.inputValue('#offset'));
       assert.ok(offset > 0);
