@@ -42,9 +42,11 @@ class RecordingOutput : public MessageOutput {
                           : kind == MessageKind::Warning ? 'W'
                                                          : 'I';
         lines_ += mark;
-        // One message a line: line breaks inside a text travel as a form feed.
+        // One message a line: line breaks inside a text travel as a form feed, CR LF as one.
         for (const char c : text) {
-            lines_ += c == '\n' ? '\f' : c == '\r' ? '\f' : c;
+            if (c != '\r') {
+                lines_ += c == '\n' ? '\f' : c;
+            }
         }
         lines_ += '\n';
     }

@@ -121,9 +121,15 @@ test('the page', async (t) => {
       await page.click('#cancel');
       assert.strictEqual(await page.isVisible('#progress-row'), false);
       assert.strictEqual(await page.evaluate(() => window.pictonePage.lastDownload), null);
-      // The page goes on working: a small picture converts after it.
-      await h.openPicture(page, heart);
-      assert.ok(await h.downloadBytes(page, 'mus'));
+      // The page goes on working: a picture as large, but with a short score, converts with its
+      // progress shown, into the command line's bytes.
+      const long = path.join(dir, 'long.bmp');
+      fs.writeFileSync(long, h.wideBmp(2000000, 8, (x, y) => ((x >> 6) + (y >> 2)) % 3 * 100));
+      await h.openPicture(page, long);
+      const bytes = await h.downloadBytes(page, 'mus');
+      assert.ok(await page.evaluate(() => document.getElementById('progress').value) > 0);
+      assert.strictEqual(h.runNative(['-o', path.join(dir, 'long.mus'), long], dir).status, 0);
+      assert.ok(Buffer.from(bytes).equals(fs.readFileSync(path.join(dir, 'long.mus'))));
       assert.deepStrictEqual(page.errors, []);
       await page.context().close();
     });
