@@ -1,0 +1,108 @@
+// The page in the browser against the native program, in the same run:
+//   - converting the busy 100,000-column picture (75 rows, 16 colours in runs of 1 to 8 pixels
+//     along every row) to a score and a MIDI file: the native program's whole run, and the page's
+//     from the click on the download to the file's bytes back from its worker (median of RUNS);
+//   - the first sound after Play for the heart example: from the click to the audio worklet's
+//     first samples played, the first Play of a page (which starts the audio and loads the worklet)
+//     and a later one;
+//   - the size of the page's files, raw and compressed with gzip -9 (what a static host serves).
+// Needs the web build (cmake --preset web && cmake --build --preset web), the default build's
+// pictone and web/node_modules (npm ci in web/).
+//   NODE_PATH=web/node_modules node bench/web-benchmark.js [RUNS]
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { spawnSync } = require('node:child_process');
+const h = require('../web/tests/helpers');
+
+const runs = Number(process.argv[2] || 5);
+
+function busyPicture(width) {
+  // Runs of 1 to 8 pixels along every row, from a fixed pseudo-random sequence.
+  let seed = 12345;
+  const next = () => ((seed = (seed * 1103515245 + 12345) >>> 0) >>> 16);
+  const rows = Array.from({ length: 75 }, () => {
+    const row = new Uint8Array(width);
+    for (let x = 0; x < width;) {
+      const run = 1 + (next() % 8);
+      const colour = (next() % 16) * 16;
+      row.fill(colour, x, Math.min(width, x + run));
+      x += run;
+    }
+    return row;
+  });
+  return h.wideBmp(width, 75, (x, y) => rows[y][x]);
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function main() {
+  const dir = h.tempDir();
+  const picture = path.join(dir, 'busy.bmp');
+  fs.writeFileSync(picture, busyPicture(100000));
+  const server = await h.serve();
+  const browser = await h.launch();
+  console.log(`conversion of the busy 100,000 × 75 picture, median of ${runs} runs`);
+  console.log('kind      native (s)  page (s)  page / native');
+  for (const kind of ['mus', 'mid']) {
+    const nativeTimes = [];
+    for (let i = 0; i < runs; ++i) {
+      const start = process.hrtime.bigint();
+      const run = spawnSync(h.native, ['-o', path.join(dir, 'out.' + kind), picture], { env: { PATH: process.env.PATH } });
+      if (run.status !== 0) throw new Error(String(run.stderr));
+      nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
+    }
+    const pageTimes = [];
+    for (let i = 0; i < runs; ++i) {
+      const page = await h.openPage(browser, server.url);
+      await h.openPicture(page, picture);
+      // A first conversion loads the worker's module; the measured one follows.
+      await h.downloadBytes(page, 'mid');
+      const bytes = await h.downloadBytes(page, kind);
+      pageTimes.push((await page.evaluate(() => window.pictonePage.lastConversionMs)) / 1000);
+      if (!bytes) throw new Error('the page refused ' + kind);
+      await page.context().close();
+    }
+    const n = median(nativeTimes);
+    const p = median(pageTimes);
+    console.log(`${kind.padEnd(9)} ${n.toFixed(3).padStart(10)} ${p.toFixed(3).padStart(9)} ${(p / n).toFixed(2).padStart(14)}`);
+  }
+
+  const first = [];
+  const later = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await h.openPage(browser, server.url);
+    await h.openPicture(page, path.join(h.repo, 'examples', 'heart.bmp'));
+    for (const into of [first, later]) {
+      await page.evaluate(() => { window.pictonePlay.firstSoundMs = null; });
+      await page.click('#play');
+      await page.waitForFunction(() => window.pictonePlay.firstSoundMs !== null);
+      into.push(await page.evaluate(() => window.pictonePlay.firstSoundMs));
+      await page.waitForFunction(() => !window.pictonePage.playing, null, { timeout: 30000 });
+    }
+    await page.context().close();
+  }
+  console.log(`first sound after Play (heart), median of ${runs}: first Play ${median(first).toFixed(1)} ms, a later Play ${median(later).toFixed(1)} ms`);
+
+  let raw = 0;
+  let gzipped = 0;
+  for (const name of fs.readdirSync(h.site)) {
+    const bytes = fs.readFileSync(path.join(h.site, name));
+    raw += bytes.length;
+    gzipped += zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  console.log(`the page's files: ${(raw / 1024).toFixed(0)} KiB, ${(gzipped / 1024).toFixed(0)} KiB with gzip -9`);
+  await browser.close();
+  await server.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
