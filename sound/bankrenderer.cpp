@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "sound/librarylog.h"
 #include "sound/limiter.h"
 #include "sound/synthesiser.h"
+#include "sound/workerpool.h"
 
 namespace pictone {
 
@@ -154,10 +156,10 @@ class MissingKeys final : public NoteSource {
 };
 
 // Makes a synthesiser that renders the bank offline (no driver; loading and rendering on the
-// caller's thread) with each track's channel set up as the MIDI file has it. It reads the bank
-// through the open file, which must outlive it. Null when FluidSynth cannot load the bank.
+// caller's thread) with `channel` set up as the MIDI file has it. It reads the bank through the
+// open file, which must outlive it. Null when FluidSynth cannot load the bank.
 fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const BankFile& bank,
-                            const Arrangement& arrangement, int tracks) {
+                            const Arrangement& arrangement, int tracks, int channel) {
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         return nullptr;
@@ -169,11 +171,10 @@ fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const BankFile& bank,
     }
     for (int t = 0; t < tracks; ++t) {
         // The channel's program and volume are those of its first track.
-        if (arrangement.ChannelLead(t) != t) {
+        if (arrangement.ChannelLead(t) != t || arrangement.Channel(t) != channel) {
             continue;
         }
         // On the percussion channel FluidSynth plays the bank's drum kits (bank 128).
-        const int channel = arrangement.Channel(t);
         fluid_synth_program_change(synth, channel, arrangement.ChannelProgram(t));
         const TrackSound sound = arrangement.ChannelSound(t);
         if (sound.volumeChosen) {
@@ -274,6 +275,155 @@ class NoteCache {
 
 void IgnoreFluidMessage(int, const char*, void*) {}
 
+template <class F>
+void ForEachKey(const KeySet& keys, F f) {
+    if (keys.Empty()) {
+        return;
+    }
+    for (int key = 0; key < 128; ++key) {
+        if (keys.Has(key)) {
+            f(key);
+        }
+    }
+}
+
+// A kept note struck: its samples, from `start` on, added to the mix in the order struck.
+struct Placed {
+    const float* samples;
+    std::int64_t start;
+    std::int64_t length;
+};
+
+// The start of a column within a span of samples, with what a kept note struck there lasts.
+struct ColumnStart {
+    std::int64_t sample;     // the column's first sample, where its note events happen
+    std::int64_t keptStart;  // where FluidSynth would start a note struck there
+    std::int64_t blocks;     // FluidSynth's blocks until the next column's notes start
+};
+
+// The note events of one channel at a column start of the span.
+struct ChannelEvent {
+    int at;  // the span's column start
+    KeySet releases;
+    KeySet fresh;
+};
+
+// One channel of the bank on synthesisers of its own. Without reverb and chorus every voice
+// sounds on its own, so the music is the sum of its channels, each rendered apart: the channels
+// render side by side, each always on one thread at a time.
+class ChannelPart {
+  public:
+    ChannelPart(int channel, bool kept) : channel_(channel), kept_(kept) {}
+    ~ChannelPart() {
+        if (solo_ != nullptr) {
+            delete_fluid_synth(solo_);
+        }
+        if (synth_ != nullptr) {
+            delete_fluid_synth(synth_);
+        }
+    }
+    ChannelPart(const ChannelPart&) = delete;
+    ChannelPart& operator=(const ChannelPart&) = delete;
+
+    // Loads the bank for this channel alone; false when FluidSynth cannot.
+    bool Load(fluid_settings_t* settings, const BankFile& bank, const Arrangement& arrangement,
+              int tracks, int sampleRate, std::size_t noteCacheBytes) {
+        synth_ = NewBankSynth(settings, bank, arrangement, tracks, channel_);
+        if (synth_ == nullptr) {
+            return false;
+        }
+        if (kept_ && noteCacheBytes > 0) {
+            solo_ = NewBankSynth(settings, bank, arrangement, tracks, channel_);
+            if (solo_ == nullptr) {
+                return false;
+            }
+        }
+        cache_ = std::make_unique<NoteCache>(solo_, sampleRate, noteCacheBytes);
+        return true;
+    }
+
+    int Channel() const { return channel_; }
+    std::vector<ChannelEvent>& Events() { return events_; }
+    const std::vector<float>& Out() const { return out_; }
+    // The kept notes struck in the span, with the column start each was struck at, in order.
+    const std::vector<std::pair<int, Placed>>& Struck() const { return struck_; }
+
+    // Renders the span's `count` samples from `first` on into Out(), with Events() happening at
+    // their column starts, and collects the kept notes struck into Struck().
+    void Play(const std::vector<ColumnStart>& starts, std::int64_t first, int count) {
+        out_.resize(static_cast<std::size_t>(count));
+        left_.resize(out_.size());
+        right_.resize(out_.size());
+        struck_.clear();
+        std::int64_t at = first;
+        for (const ChannelEvent& event : events_) {
+            const ColumnStart& start = starts[static_cast<std::size_t>(event.at)];
+            Write(at - first, start.sample - at);
+            at = start.sample;
+            Apply(event, start);
+        }
+        Write(at - first, first + count - at);
+        events_.clear();
+    }
+
+  private:
+    void Write(std::int64_t from, std::int64_t count) {
+        if (count <= 0) {
+            return;
+        }
+        const auto n = static_cast<int>(count);
+        const auto f = static_cast<std::size_t>(from);
+        fluid_synth_write_float(synth_, n, left_.data() + f, 0, 1, right_.data() + f, 0, 1);
+        for (std::size_t i = f; i < f + static_cast<std::size_t>(n); ++i) {
+            out_[i] = (left_[i] + right_[i]) * 0.5f;
+        }
+    }
+
+    // As the MIDI file has it: a key struck afresh is released first if it sounded, a key that
+    // stops is released, a held key goes on sounding. A kept channel's notes that are in the
+    // cache are placed instead of played.
+    void Apply(const ChannelEvent& event, const ColumnStart& start) {
+        if (!kept_) {
+            ForEachKey(event.releases,
+                       [&](int key) { fluid_synth_noteoff(synth_, channel_, key); });
+            ForEachKey(event.fresh,
+                       [&](int key) { fluid_synth_noteon(synth_, channel_, key, kNoteVelocity); });
+            return;
+        }
+        ForEachKey(Both(event.releases, live_),
+                   [&](int key) { fluid_synth_noteoff(synth_, channel_, key); });
+        live_ = Without(live_, event.releases);
+        ForEachKey(event.fresh, [&](int key) {
+            const std::vector<float>* note = cache_->Note(channel_, key, start.blocks);
+            if (note != nullptr) {
+                struck_.emplace_back(event.at, Placed{note->data(), start.keptStart,
+                                                      static_cast<std::int64_t>(note->size())});
+            } else {
+                fluid_synth_noteon(synth_, channel_, key, kNoteVelocity);
+                live_.Add(key);
+            }
+        });
+    }
+
+    int channel_;
+    bool kept_;  // every note is struck for one column: its notes are kept
+    fluid_synth_t* synth_ = nullptr;
+    fluid_synth_t* solo_ = nullptr;  // plays the kept notes alone, once each
+    std::unique_ptr<NoteCache> cache_;
+    KeySet live_;  // the kept channel's keys that sound live
+    std::vector<ChannelEvent> events_;
+    std::vector<std::pair<int, Placed>> struck_;
+    std::vector<float> out_, left_, right_;
+};
+
+// Samples rendered at a time: every channel renders a span before the spans are added.
+constexpr std::int64_t kSpan = 16384;
+// The span is added in slices of this many samples, side by side.
+constexpr std::int64_t kSlice = 2048;
+// Music from this many samples on (about 24 s at 44.1 kHz) renders on every core; shorter music
+// renders on the caller's thread, where starting threads would cost more than they save.
+constexpr std::int64_t kThreadedSamples = std::int64_t{1} << 20;
+
 class BankRenderer final : public SampleSource {
   public:
     BankRenderer(NoteSource& notes, const MusicTiming& timing, int sampleRate,
@@ -306,19 +456,11 @@ class BankRenderer final : public SampleSource {
                            synthesiser_->TotalSamples());
         fade_ = std::max<std::int64_t>(1, sampleRate * kFadeMilliseconds / 1000);
         nextEvent_ = 0;
-        left_.resize(kRenderBlock);
-        right_.resize(kRenderBlock);
-        built_.resize(kRenderBlock);
-        mix_.resize(kRenderBlock);
     }
 
     ~BankRenderer() override {
-        if (solo_ != nullptr) {
-            delete_fluid_synth(solo_);
-        }
-        if (synth_ != nullptr) {
-            delete_fluid_synth(synth_);
-        }
+        pool_.reset();
+        parts_.clear();
         if (settings_ != nullptr) {
             delete_fluid_settings(settings_);
         }
@@ -327,8 +469,9 @@ class BankRenderer final : public SampleSource {
     BankRenderer& operator=(const BankRenderer&) = delete;
 
     // Loads the bank and sets up the channels; false when FluidSynth cannot. Notes are kept for
-    // their repeats in at most noteCacheBytes.
-    bool Load(const Arrangement& arrangement, int tracks, std::size_t noteCacheBytes) {
+    // their repeats in at most noteCacheBytes. threads: how many threads render (0: every core
+    // for long music, the caller's thread alone for short).
+    bool Load(const Arrangement& arrangement, int tracks, std::size_t noteCacheBytes, int threads) {
         if (settings_ == nullptr) {
             return false;
         }
@@ -344,26 +487,42 @@ class BankRenderer final : public SampleSource {
         fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
         fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
         fluid_settings_setnum(settings_, "synth.gain", kBankGain);
-        synth_ = NewBankSynth(settings_, bank_, arrangement, tracks);
-        if (synth_ == nullptr) {
-            return false;
-        }
         // A channel whose tracks strike every key afresh in every column strikes every note for
-        // one column: its notes are known when they start, and kept.
-        bool anyKept = false;
+        // one column: its notes are known when they start, and kept. A channel gets a part when
+        // the bank sounds any of its tracks' keys.
+        std::array<bool, 16> kept{}, sounds{}, seen{};
         for (int t = 0; t < tracks; ++t) {
-            const auto ch = static_cast<std::size_t>(channelOf_[static_cast<std::size_t>(t)]);
-            kept_[ch] = (columns_.Sounds().ChannelLead(t) != t ? kept_[ch] : true) &&
-                        allFresh_[static_cast<std::size_t>(t)];
-            anyKept = anyKept || kept_[ch];
+            const auto k = static_cast<std::size_t>(t);
+            const auto ch = static_cast<std::size_t>(channelOf_[k]);
+            kept[ch] = (seen[ch] ? kept[ch] : true) && allFresh_[k];
+            seen[ch] = true;
+            sounds[ch] = sounds[ch] || !sounded_[k].Empty();
         }
-        if (anyKept && noteCacheBytes > 0) {
-            solo_ = NewBankSynth(settings_, bank_, arrangement, tracks);
-            if (solo_ == nullptr) {
+        int keptParts = 0;
+        for (std::size_t ch = 0; ch < 16; ++ch) {
+            keptParts += sounds[ch] && kept[ch] ? 1 : 0;
+        }
+        // Each kept channel has its share of the memory, so that what one keeps never depends
+        // on how far another has got.
+        const std::size_t share = keptParts == 0 ? 0 : noteCacheBytes / keptParts;
+        for (int channel = 0; channel < 16; ++channel) {
+            const auto ch = static_cast<std::size_t>(channel);
+            partOf_[ch] = -1;
+            if (!sounds[ch]) {
+                continue;
+            }
+            partOf_[ch] = static_cast<int>(parts_.size());
+            parts_.push_back(std::make_unique<ChannelPart>(channel, kept[ch]));
+            if (!parts_.back()->Load(settings_, bank_, arrangement, tracks, sampleRate_, share)) {
                 return false;
             }
         }
-        cache_ = std::make_unique<NoteCache>(solo_, sampleRate_, noteCacheBytes);
+        if (threads <= 0) {
+            threads = std::thread::hardware_concurrency() > 1 && total_ >= kThreadedSamples
+                          ? static_cast<int>(std::thread::hardware_concurrency())
+                          : 1;
+        }
+        pool_ = std::make_unique<WorkerPool>(threads);
         return true;
     }
 
@@ -374,51 +533,123 @@ class BankRenderer final : public SampleSource {
     std::size_t Render(std::span<std::int16_t> out) override {
         std::size_t done = 0;
         while (done < out.size() && position_ < total_) {
-            while (nextColumn_ <= columns_.Columns() && nextEvent_ == position_) {
-                Events(nextColumn_);
-                ++nextColumn_;
-                nextEvent_ = nextColumn_ <= columns_.Columns()
-                                 ? ColumnStartSample(timing_, nextColumn_, sampleRate_)
-                                 : total_;
+            if (readyAt_ == ready_.size()) {
+                RenderSpan();
             }
-            const auto count = static_cast<int>(
-                std::min<std::int64_t>({static_cast<std::int64_t>(out.size() - done),
-                                        total_ - position_, kRenderBlock, nextEvent_ - position_}));
-            fluid_synth_write_float(synth_, count, left_.data(), 0, 1, right_.data(), 0, 1);
-            const std::size_t built = synthesiser_->Render(std::span(built_.data(), count));
-            std::fill(built_.begin() + static_cast<std::ptrdiff_t>(built), built_.begin() + count,
-                      std::int16_t{0});
-            for (int i = 0; i < count; ++i) {
-                const auto k = static_cast<std::size_t>(i);
-                mix_[k] = (left_[k] + right_[k]) * 0.5f +
-                          static_cast<float>(built_[k]) * (1.0f / 32767.0f);
-            }
-            AddKeptNotes(count);
-            limiter_.Apply(mix_.data(), static_cast<std::size_t>(count));
-            // The tail's end fades out.
-            for (int i = 0; i < count; ++i) {
-                const std::int64_t left = total_ - (position_ + i);
-                if (left < fade_) {
-                    mix_[static_cast<std::size_t>(i)] *=
-                        static_cast<float>(left) / static_cast<float>(fade_);
-                }
-            }
-            MixToSamples(mix_.data(), out.data() + done, static_cast<std::size_t>(count));
-            position_ += count;
-            done += static_cast<std::size_t>(count);
+            const std::size_t n = std::min(out.size() - done, ready_.size() - readyAt_);
+            std::copy_n(ready_.begin() + static_cast<std::ptrdiff_t>(readyAt_), n,
+                        out.begin() + static_cast<std::ptrdiff_t>(done));
+            readyAt_ += n;
+            done += n;
+            position_ += static_cast<std::int64_t>(n);
         }
         return done;
     }
 
   private:
+    // Renders the next span into ready_: the note events of its columns are read here, every
+    // channel renders its part of the span, the built-in synthesiser the keys the bank lacks,
+    // and the parts are added sample by sample in a fixed order (the channels' in channel
+    // order, the built-in sound's, then the kept notes' in the order they were struck).
+    void RenderSpan() {
+        const std::int64_t first = rendered_;
+        const auto count = static_cast<int>(std::min(kSpan, total_ - first));
+        starts_.clear();
+        while (nextColumn_ <= columns_.Columns() && nextEvent_ < first + count) {
+            Events(nextColumn_);
+            ++nextColumn_;
+            nextEvent_ = nextColumn_ <= columns_.Columns()
+                             ? ColumnStartSample(timing_, nextColumn_, sampleRate_)
+                             : total_;
+        }
+        built_.resize(static_cast<std::size_t>(count));
+        const int parts = static_cast<int>(parts_.size());
+        pool_->Run(parts + 1, [&](int i) {
+            if (i < parts) {
+                parts_[static_cast<std::size_t>(i)]->Play(starts_, first, count);
+                return;
+            }
+            const std::size_t made = synthesiser_->Render(std::span(built_.data(), built_.size()));
+            std::fill(built_.begin() + static_cast<std::ptrdiff_t>(made), built_.end(),
+                      std::int16_t{0});
+        });
+        // The kept notes struck in the span join those still sounding, column by column and,
+        // within a column, in channel order.
+        std::vector<std::size_t> next(parts_.size(), 0);
+        for (int at = 0; at < static_cast<int>(starts_.size()); ++at) {
+            for (std::size_t p = 0; p < parts_.size(); ++p) {
+                const auto& struck = parts_[p]->Struck();
+                while (next[p] < struck.size() && struck[next[p]].first == at) {
+                    placed_.push_back(struck[next[p]].second);
+                    ++next[p];
+                }
+            }
+        }
+        mix_.resize(static_cast<std::size_t>(count));
+        const int slices = static_cast<int>((count + kSlice - 1) / kSlice);
+        pool_->Run(slices, [&](int s) {
+            const std::int64_t from = s * kSlice;
+            AddSlice(first, from, std::min<std::int64_t>(from + kSlice, count));
+        });
+        std::erase_if(placed_, [end = first + count](const Placed& note) {
+            return note.start + note.length <= end;
+        });
+        limiter_.Apply(mix_.data(), mix_.size());
+        // The tail's end fades out.
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t left = total_ - (first + i);
+            if (left < fade_) {
+                mix_[static_cast<std::size_t>(i)] *=
+                    static_cast<float>(left) / static_cast<float>(fade_);
+            }
+        }
+        ready_.resize(mix_.size());
+        MixToSamples(mix_.data(), ready_.data(), mix_.size());
+        readyAt_ = 0;
+        rendered_ = first + count;
+    }
+
+    // Adds the samples [from, to) of the span starting at sample `first`.
+    void AddSlice(std::int64_t first, std::int64_t from, std::int64_t to) {
+        float* mix = mix_.data();
+        const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+        if (parts_.empty()) {
+            std::fill(mix + f, mix + t, 0.0f);
+        } else {
+            const float* out = parts_[0]->Out().data();
+            std::copy(out + f, out + t, mix + f);
+        }
+        for (std::size_t p = 1; p < parts_.size(); ++p) {
+            const float* out = parts_[p]->Out().data();
+            for (std::size_t i = f; i < t; ++i) {
+                mix[i] += out[i];
+            }
+        }
+        for (std::size_t i = f; i < t; ++i) {
+            mix[i] += static_cast<float>(built_[i]) * (1.0f / 32767.0f);
+        }
+        const std::int64_t start = first + from, end = first + to;
+        for (const Placed& note : placed_) {
+            const std::int64_t a = std::max(note.start, start);
+            const std::int64_t b = std::min(note.start + note.length, end);
+            if (a >= b) {
+                continue;
+            }
+            float* into = mix + (a - first);
+            const float* samples = note.samples + (a - note.start);
+            for (std::int64_t i = 0; i < b - a; ++i) {
+                into[i] += samples[i];
+            }
+        }
+    }
+
     // The note events at the start of column c (c == Columns(): the end, which releases all),
-    // as the MIDI file has them: on each channel, a key struck afresh is released first if it
-    // sounded, a key that stops is released, a held key goes on sounding.
+    // handed to the channels' parts: each channel sounds the keys of its tracks, and strikes
+    // those that either strikes.
     void Events(std::int64_t c) {
         const int tracks = columns_.Tracks();
         const SharedColumns::Keys column =
             c < columns_.Columns() ? columns_.Column(0, c) : SharedColumns::Keys{nullptr, nullptr};
-        // Each channel sounds the keys of its tracks, and strikes those that either strikes.
         std::array<KeySet, 16> before{}, now{}, fresh{};
         for (int t = 0; t < tracks; ++t) {
             const auto k = static_cast<std::size_t>(t);
@@ -433,77 +664,24 @@ class BankRenderer final : public SampleSource {
             fresh[ch] = Either(fresh[ch], struck);
             last_[k] = keys;
         }
-        // The kept notes that have ended by now.
-        std::erase_if(placed_,
-                      [this](const Placed& note) { return note.start + note.length <= position_; });
+        const std::int64_t sample = ColumnStartSample(timing_, c, sampleRate_);
+        const std::int64_t start = FluidBlockStart(sample);
         // A kept channel's notes all end at the next column's start.
-        const std::int64_t start = FluidBlockStart(ColumnStartSample(timing_, c, sampleRate_));
         const std::int64_t blocks =
             c < columns_.Columns()
                 ? (FluidBlockStart(ColumnStartSample(timing_, c + 1, sampleRate_)) - start) /
                       kFluidBlock
                 : 0;
-        for (int channel = 0; channel < 16; ++channel) {
-            const auto ch = static_cast<std::size_t>(channel);
+        const int at = static_cast<int>(starts_.size());
+        starts_.push_back({sample, start, blocks});
+        for (std::size_t ch = 0; ch < 16; ++ch) {
             const KeySet releases =
                 Either(Both(before[ch], fresh[ch]), Without(before[ch], now[ch]));
-            if (!kept_[ch]) {
-                ForEachKey(releases, [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
-                ForEachKey(fresh[ch], [&](int key) {
-                    fluid_synth_noteon(synth_, channel, key, kNoteVelocity);
-                });
+            if (partOf_[ch] < 0 || (releases.Empty() && fresh[ch].Empty())) {
                 continue;
             }
-            ForEachKey(Both(releases, live_[ch]),
-                       [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
-            live_[ch] = Without(live_[ch], releases);
-            ForEachKey(fresh[ch], [&](int key) {
-                // As many kept notes sound at once as FluidSynth has voices; more go live,
-                // where the quietest give way.
-                const std::vector<float>* note =
-                    placed_.size() < static_cast<std::size_t>(kPolyphony)
-                        ? cache_->Note(channel, key, blocks)
-                        : nullptr;
-                if (note != nullptr) {
-                    placed_.push_back(
-                        {note->data(), start, static_cast<std::int64_t>(note->size())});
-                } else {
-                    fluid_synth_noteon(synth_, channel, key, kNoteVelocity);
-                    (key < 64 ? live_[ch].low : live_[ch].high) |= std::uint64_t{1} << (key % 64);
-                }
-            });
-        }
-    }
-
-    // Adds the kept notes sounding in the next `count` samples to mix_, in the order they were
-    // struck, and forgets those that have ended.
-    void AddKeptNotes(int count) {
-        const std::int64_t end = position_ + count;
-        for (const Placed& note : placed_) {
-            const std::int64_t from = std::max(note.start, position_);
-            const std::int64_t to = std::min(note.start + note.length, end);
-            if (from >= to) {
-                continue;
-            }
-            float* mix = mix_.data() + (from - position_);
-            const float* samples = note.samples + (from - note.start);
-            for (std::int64_t i = 0; i < to - from; ++i) {
-                mix[i] += samples[i];
-            }
-        }
-        std::erase_if(placed_,
-                      [end](const Placed& note) { return note.start + note.length <= end; });
-    }
-
-    template <class F>
-    static void ForEachKey(const KeySet& keys, F f) {
-        if (keys.Empty()) {
-            return;
-        }
-        for (int key = 0; key < 128; ++key) {
-            if (keys.Has(key)) {
-                f(key);
-            }
+            parts_[static_cast<std::size_t>(partOf_[ch])]->Events().push_back(
+                {at, releases, fresh[ch]});
         }
     }
 
@@ -512,31 +690,27 @@ class BankRenderer final : public SampleSource {
     int sampleRate_;
     SharedColumns columns_;
     fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
-    fluid_synth_t* solo_ = nullptr;  // plays the kept notes alone, once each
-    std::unique_ptr<NoteCache> cache_;
-    struct Placed {
-        const float* samples;
-        std::int64_t start;
-        std::int64_t length;
-    };
-    std::vector<Placed> placed_;     // the kept notes struck and still sounding
-    std::array<bool, 16> kept_{};    // by channel: its notes are kept
-    std::array<KeySet, 16> live_{};  // by channel: the kept channel's keys that sound live
-    std::vector<int> channelOf_;     // by track
-    std::vector<KeySet> sounded_;    // by track: the keys its channel's preset sounds
-    std::vector<KeySet> last_;       // by track: the keys of the column before, in the bank
-    std::vector<bool> allFresh_;     // by track: every key it sounds is struck afresh
+    std::vector<std::unique_ptr<ChannelPart>> parts_;  // in channel order
+    std::array<int, 16> partOf_{};                     // by channel: its part, or -1
+    std::unique_ptr<WorkerPool> pool_;
+    std::vector<Placed> placed_;   // the kept notes struck and still sounding, in that order
+    std::vector<int> channelOf_;   // by track
+    std::vector<KeySet> sounded_;  // by track: the keys its channel's preset sounds
+    std::vector<KeySet> last_;     // by track: the keys of the column before, in the bank
+    std::vector<bool> allFresh_;   // by track: every key it sounds is struck afresh
     std::unique_ptr<MissingKeys> missing_;
     std::unique_ptr<Synthesiser> synthesiser_;
     Limiter limiter_;
     std::int64_t total_ = 0;
     std::int64_t fade_ = 1;
-    std::int64_t position_ = 0;
+    std::int64_t position_ = 0;  // samples handed out
+    std::int64_t rendered_ = 0;  // samples rendered into ready_ or handed out
     std::int64_t nextColumn_ = 0;
     std::int64_t nextEvent_ = 0;
-    std::vector<float> left_, right_, mix_;
-    std::vector<std::int16_t> built_;
+    std::vector<ColumnStart> starts_;  // the column starts of the span being rendered
+    std::vector<float> mix_;
+    std::vector<std::int16_t> built_, ready_;
+    std::size_t readyAt_ = 0;
 };
 
 }  // namespace
@@ -553,8 +727,8 @@ void SilenceFluidSynth() {
 
 std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                int sampleRate, const std::string& bankPath,
-                                               std::int64_t firstColumn,
-                                               std::size_t noteCacheBytes) {
+                                               std::int64_t firstColumn, std::size_t noteCacheBytes,
+                                               int threads) {
     if (bankPath.empty()) {
         return std::make_unique<Synthesiser>(notes, timing, sampleRate, firstColumn);
     }
@@ -564,13 +738,13 @@ std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTim
         return nullptr;
     }
     return MakeBankSampleSource(notes, timing, sampleRate, std::move(bank), firstColumn,
-                                noteCacheBytes);
+                                noteCacheBytes, threads);
 }
 
 std::unique_ptr<SampleSource> MakeBankSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                    int sampleRate, BankFile bank,
                                                    std::int64_t firstColumn,
-                                                   std::size_t noteCacheBytes) {
+                                                   std::size_t noteCacheBytes, int threads) {
     SoundBankKeys keys;
     if (ReadSoundBank(bank, keys) != SoundBankProblem::None) {
         return nullptr;
@@ -578,7 +752,7 @@ std::unique_ptr<SampleSource> MakeBankSampleSource(NoteSource& notes, const Musi
     SilenceFluidSynth();
     auto renderer =
         std::make_unique<BankRenderer>(notes, timing, sampleRate, keys, std::move(bank));
-    if (!renderer->Load(notes.Sounds(), notes.Tracks(), noteCacheBytes)) {
+    if (!renderer->Load(notes.Sounds(), notes.Tracks(), noteCacheBytes, threads)) {
         return nullptr;
     }
     const std::int64_t first = ColumnStartSample(
