@@ -1,5 +1,7 @@
 #include "sound/workerpool.h"
 
+#include <algorithm>
+
 namespace pictone {
 
 WorkerPool::WorkerPool(int threads) {
@@ -19,21 +21,14 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-bool WorkerPool::RunNext(std::unique_lock<std::mutex>& lock) {
-    if (part_ == nullptr || next_ >= count_) {
-        return false;
+void WorkerPool::RunParts(const std::function<void(int)>& part, int count) {
+    for (int i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) {
+        part(i);
+        if (remaining_.fetch_sub(1) == 1) {
+            std::lock_guard lock(mutex_);
+            finished_.notify_all();
+        }
     }
-    const int i = next_++;
-    ++running_;
-    const std::function<void(int)>& part = *part_;
-    lock.unlock();
-    part(i);
-    lock.lock();
-    --running_;
-    if (running_ == 0 && next_ >= count_) {
-        finished_.notify_all();
-    }
-    return true;
 }
 
 void WorkerPool::Run(int count, const std::function<void(int)>& part) {
@@ -43,15 +38,23 @@ void WorkerPool::Run(int count, const std::function<void(int)>& part) {
         }
         return;
     }
-    std::unique_lock lock(mutex_);
-    part_ = &part;
-    count_ = count;
-    next_ = 0;
-    ++generation_;
-    started_.notify_all();
-    while (RunNext(lock)) {
+    {
+        std::lock_guard lock(mutex_);
+        part_ = &part;
+        count_ = count;
+        next_ = 0;
+        remaining_ = count;
+        ++generation_;
     }
-    finished_.wait(lock, [this] { return running_ == 0 && next_ >= count_; });
+    // Only as many threads are woken as there are parts for besides the caller's.
+    const int helpers = std::min(static_cast<int>(workers_.size()), count - 1);
+    for (int i = 0; i < helpers; ++i) {
+        started_.notify_one();
+    }
+    RunParts(part, count);
+    std::unique_lock lock(mutex_);
+    // A thread still looking for a part must have given up before the next work replaces it.
+    finished_.wait(lock, [this] { return remaining_ == 0 && active_ == 0; });
     part_ = nullptr;
 }
 
@@ -64,7 +67,18 @@ void WorkerPool::Work() {
             return;
         }
         seen = generation_;
-        while (RunNext(lock)) {
+        if (part_ == nullptr) {
+            continue;
+        }
+        const std::function<void(int)>& part = *part_;
+        const int count = count_;
+        ++active_;
+        lock.unlock();
+        RunParts(part, count);
+        lock.lock();
+        --active_;
+        if (active_ == 0 && remaining_ == 0) {
+            finished_.notify_all();
         }
     }
 }

@@ -4,6 +4,7 @@
 // threads; with one thread nothing is started and the parts run on the caller, in order.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,8 @@ class WorkerPool {
 
   private:
     void Work();
-    // Takes the next part not yet started and runs it; false when none is left.
-    bool RunNext(std::unique_lock<std::mutex>& lock);
+    // Runs parts of the current work until none is left.
+    void RunParts(const std::function<void(int)>& part, int count);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
@@ -39,8 +40,9 @@ class WorkerPool {
     std::condition_variable finished_;  // the last part of the work returned
     const std::function<void(int)>* part_ = nullptr;
     int count_ = 0;
-    int next_ = 0;
-    int running_ = 0;
+    std::atomic<int> next_{0};       // the next part to start
+    std::atomic<int> remaining_{0};  // the parts not yet returned
+    int active_ = 0;                 // threads that took up the work and have not put it down
     std::uint64_t generation_ = 0;
     bool quit_ = false;
 };
