@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -287,6 +289,27 @@ void ForEachKey(const KeySet& keys, F f) {
     }
 }
 
+// into[0..count-1] += from[0..count-1], four samples an instruction: each is still the sum of the
+// same two numbers, so the result is that of adding them one by one.
+void AddTo(float* into, const float* from, std::int64_t count) {
+    using Four = float __attribute__((vector_size(16)));
+    std::int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Four a, b, c, d;
+        std::memcpy(&a, into + i, sizeof a);
+        std::memcpy(&b, from + i, sizeof b);
+        std::memcpy(&c, into + i + 4, sizeof c);
+        std::memcpy(&d, from + i + 4, sizeof d);
+        a += b;
+        c += d;
+        std::memcpy(into + i, &a, sizeof a);
+        std::memcpy(into + i + 4, &c, sizeof c);
+    }
+    for (; i < count; ++i) {
+        into[i] += from[i];
+    }
+}
+
 // A kept note struck: its samples, from `start` on, added to the mix in the order struck.
 struct Placed {
     const float* samples;
@@ -417,12 +440,123 @@ class ChannelPart {
 };
 
 // Samples rendered at a time: every channel renders a span before the spans are added.
-constexpr std::int64_t kSpan = 16384;
-// The span is added in slices of this many samples, side by side.
-constexpr std::int64_t kSlice = 2048;
+constexpr std::int64_t kSpan = 32768;
+// The kept notes are added in windows that start at column starts, at most this long, so that
+// pixel art, whose columns repeat, repeats their sums.
+constexpr std::int64_t kLongestWindow = 8192;
+// The sums of windows remembered for their repeats take at most this much memory.
+constexpr std::size_t kWindowSumBytes = std::size_t{32} << 20;
 // Music from this many samples on (about 24 s at 44.1 kHz) renders on every core; shorter music
 // renders on the caller's thread, where starting threads would cost more than they save.
 constexpr std::int64_t kThreadedSamples = std::int64_t{1} << 20;
+
+// The sums of the kept notes sounding in windows of samples, remembered for their repeats: the
+// same notes at the same places in a window of the same length give the same sum, added in the
+// same order, whether it is computed again or remembered, so what is remembered never changes a
+// sample. Plan runs on one thread; the windows it plans are then summed side by side.
+class WindowSums {
+  public:
+    struct Window {
+        std::int64_t from = 0, to = 0;            // samples of the span
+        const std::vector<float>* sum = nullptr;  // null: no kept note sounds in it
+        std::vector<float>* compute = nullptr;    // the sum to work out, or null if known
+        std::size_t first = 0, count = 0;         // its pieces in Pieces()
+    };
+    // A kept note's samples that sound in a window, at `at` in it.
+    struct Piece {
+        const float* samples;
+        std::int64_t at;
+        std::int64_t count;
+    };
+
+    // Plans the window [from, to) of the span that starts at sample spanStart.
+    void Plan(const std::vector<Placed>& sounding, std::int64_t spanStart, std::int64_t from,
+              std::int64_t to) {
+        const std::int64_t start = spanStart + from, end = spanStart + to;
+        key_.clear();
+        Append(end - start);
+        Window window;
+        window.from = from;
+        window.to = to;
+        window.first = pieces_.size();
+        for (const Placed& note : sounding) {
+            const std::int64_t a = std::max(note.start, start);
+            const std::int64_t b = std::min(note.start + note.length, end);
+            if (a >= b) {
+                continue;
+            }
+            pieces_.push_back({note.samples + (a - note.start), a - start, b - a});
+            Append(reinterpret_cast<std::uintptr_t>(note.samples));
+            Append(note.start - start);
+        }
+        window.count = pieces_.size() - window.first;
+        if (window.count > 0) {
+            auto found = sums_.find(key_);
+            if (found != sums_.end() && found->second.span != span_) {
+                window.sum = &found->second.sum;
+            } else {
+                std::vector<float>* sum = nullptr;
+                if (found == sums_.end() && used_ < kWindowSumBytes) {
+                    sum = &sums_[key_].sum;
+                    sums_[key_].span = span_;
+                    used_ += key_.size() + static_cast<std::size_t>(end - start) * sizeof(float);
+                } else {
+                    scratch_.emplace_back();
+                    sum = &scratch_.back();
+                }
+                sum->assign(static_cast<std::size_t>(end - start), 0.0f);
+                window.sum = sum;
+                window.compute = sum;
+            }
+        }
+        windows_.push_back(window);
+    }
+
+    std::vector<Window>& Windows() { return windows_; }
+    const std::vector<Piece>& Pieces() const { return pieces_; }
+
+    // Works out a window's sum, if it is not known yet: its pieces added one by one.
+    void Compute(const Window& window) const {
+        if (window.compute == nullptr) {
+            return;
+        }
+        float* sum = window.compute->data();
+        for (std::size_t k = window.first; k < window.first + window.count; ++k) {
+            const Piece& piece = pieces_[k];
+            AddTo(sum + piece.at, piece.samples, piece.count);
+        }
+    }
+
+    // Forgets the span's plans (not the sums remembered).
+    void EndSpan() {
+        windows_.clear();
+        pieces_.clear();
+        scratch_.clear();
+        ++span_;
+    }
+
+  private:
+    void Append(std::int64_t value) {
+        const auto* bytes = reinterpret_cast<const char*>(&value);
+        key_.append(bytes, sizeof value);
+    }
+    void Append(std::uintptr_t value) {
+        const auto* bytes = reinterpret_cast<const char*>(&value);
+        key_.append(bytes, sizeof value);
+    }
+
+    struct Remembered {
+        std::vector<float> sum;
+        std::uint64_t span = 0;  // the span that works it out
+    };
+    std::unordered_map<std::string, Remembered> sums_;
+    std::size_t used_ = 0;
+    std::uint64_t span_ = 0;
+    std::string key_;
+    std::vector<Window> windows_;
+    std::vector<Piece> pieces_;
+    std::deque<std::vector<float>> scratch_;  // sums not remembered (stable addresses)
+};
 
 class BankRenderer final : public SampleSource {
   public:
@@ -553,7 +687,7 @@ class BankRenderer final : public SampleSource {
     // order, the built-in sound's, then the kept notes' in the order they were struck).
     void RenderSpan() {
         const std::int64_t first = rendered_;
-        const auto count = static_cast<int>(std::min(kSpan, total_ - first));
+        const auto count = static_cast<int>(SpanEnd(first) - first);
         starts_.clear();
         while (nextColumn_ <= columns_.Columns() && nextEvent_ < first + count) {
             Events(nextColumn_);
@@ -586,11 +720,27 @@ class BankRenderer final : public SampleSource {
             }
         }
         mix_.resize(static_cast<std::size_t>(count));
-        const int slices = static_cast<int>((count + kSlice - 1) / kSlice);
-        pool_->Run(slices, [&](int s) {
-            const std::int64_t from = s * kSlice;
-            AddSlice(first, from, std::min<std::int64_t>(from + kSlice, count));
-        });
+        // The windows of the span: from each column start, at most kLongestWindow long.
+        std::int64_t anchor = columnStart_;
+        std::size_t next_start = 0;
+        for (std::int64_t at = first; at < first + count;) {
+            while (next_start < starts_.size() && starts_[next_start].sample <= at) {
+                anchor = starts_[next_start].sample;
+                ++next_start;
+            }
+            std::int64_t end = anchor + ((at - anchor) / kLongestWindow + 1) * kLongestWindow;
+            if (next_start < starts_.size()) {
+                end = std::min(end, starts_[next_start].sample);
+            }
+            end = std::min(end, first + count);
+            windows_.Plan(placed_, first, at - first, end - first);
+            at = end;
+        }
+        columnStart_ = anchor;
+        auto& windows = windows_.Windows();
+        pool_->Run(static_cast<int>(windows.size()),
+                   [&](int w) { AddWindow(windows[static_cast<std::size_t>(w)]); });
+        windows_.EndSpan();
         std::erase_if(placed_, [end = first + count](const Placed& note) {
             return note.start + note.length <= end;
         });
@@ -609,10 +759,32 @@ class BankRenderer final : public SampleSource {
         rendered_ = first + count;
     }
 
-    // Adds the samples [from, to) of the span starting at sample `first`.
-    void AddSlice(std::int64_t first, std::int64_t from, std::int64_t to) {
+    // Where the span from `first` ends: at the last window start within kSpan samples of it
+    // (a column start, or kLongestWindow on from one), so that no window is cut in two.
+    std::int64_t SpanEnd(std::int64_t first) const {
+        const std::int64_t limit = std::min(first + kSpan, total_);
+        if (limit == total_) {
+            return limit;
+        }
+        std::int64_t anchor = columnStart_;
+        for (std::int64_t c = nextColumn_; c <= columns_.Columns(); ++c) {
+            const std::int64_t start = ColumnStartSample(timing_, c, sampleRate_);
+            if (start > limit) {
+                break;
+            }
+            anchor = std::max(anchor, start);
+        }
+        const std::int64_t end = anchor + (limit - anchor) / kLongestWindow * kLongestWindow;
+        return end > first ? end : limit;
+    }
+
+    // Mixes a window of the span: the channels in channel order, the built-in sound, then the
+    // sum of the kept notes sounding in it.
+    void AddWindow(const WindowSums::Window& window) {
+        windows_.Compute(window);
         float* mix = mix_.data();
-        const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+        const auto f = static_cast<std::size_t>(window.from);
+        const auto t = static_cast<std::size_t>(window.to);
         if (parts_.empty()) {
             std::fill(mix + f, mix + t, 0.0f);
         } else {
@@ -620,26 +792,13 @@ class BankRenderer final : public SampleSource {
             std::copy(out + f, out + t, mix + f);
         }
         for (std::size_t p = 1; p < parts_.size(); ++p) {
-            const float* out = parts_[p]->Out().data();
-            for (std::size_t i = f; i < t; ++i) {
-                mix[i] += out[i];
-            }
+            AddTo(mix + f, parts_[p]->Out().data() + f, window.to - window.from);
         }
         for (std::size_t i = f; i < t; ++i) {
             mix[i] += static_cast<float>(built_[i]) * (1.0f / 32767.0f);
         }
-        const std::int64_t start = first + from, end = first + to;
-        for (const Placed& note : placed_) {
-            const std::int64_t a = std::max(note.start, start);
-            const std::int64_t b = std::min(note.start + note.length, end);
-            if (a >= b) {
-                continue;
-            }
-            float* into = mix + (a - first);
-            const float* samples = note.samples + (a - note.start);
-            for (std::int64_t i = 0; i < b - a; ++i) {
-                into[i] += samples[i];
-            }
+        if (window.sum != nullptr) {
+            AddTo(mix + f, window.sum->data(), window.to - window.from);
         }
     }
 
@@ -708,6 +867,8 @@ class BankRenderer final : public SampleSource {
     std::int64_t nextColumn_ = 0;
     std::int64_t nextEvent_ = 0;
     std::vector<ColumnStart> starts_;  // the column starts of the span being rendered
+    std::int64_t columnStart_ = 0;     // the last column start before the span
+    WindowSums windows_;
     std::vector<float> mix_;
     std::vector<std::int16_t> built_, ready_;
     std::size_t readyAt_ = 0;
