@@ -660,6 +660,18 @@ class BankRenderer final : public SampleSource {
         return true;
     }
 
+    // Renders the music up to `sample` and drops it: the next sample handed out is that one.
+    void SkipTo(std::int64_t sample) {
+        skipTo_ = std::min(sample, total_);
+        while (rendered_ < skipTo_) {
+            RenderSpan();
+        }
+        if (position_ < skipTo_) {
+            readyAt_ = ready_.size() - static_cast<std::size_t>(rendered_ - skipTo_);
+            position_ = skipTo_;
+        }
+    }
+
     int SampleRate() const override { return sampleRate_; }
     std::int64_t TotalSamples() const override { return total_; }
     std::int64_t Position() const override { return position_; }
@@ -745,18 +757,19 @@ class BankRenderer final : public SampleSource {
             return note.start + note.length <= end;
         });
         limiter_.Apply(mix_.data(), mix_.size());
-        // The tail's end fades out.
-        for (int i = 0; i < count; ++i) {
-            const std::int64_t left = total_ - (first + i);
-            if (left < fade_) {
-                mix_[static_cast<std::size_t>(i)] *=
-                    static_cast<float>(left) / static_cast<float>(fade_);
-            }
-        }
-        ready_.resize(mix_.size());
-        MixToSamples(mix_.data(), ready_.data(), mix_.size());
-        readyAt_ = 0;
         rendered_ = first + count;
+        readyAt_ = 0;
+        ready_.resize(mix_.size());
+        if (rendered_ <= skipTo_) {
+            return;  // dropped unseen: only what it leaves sounding matters
+        }
+        // The tail's end fades out.
+        for (std::int64_t i = std::max<std::int64_t>(0, total_ - fade_ - first + 1); i < count;
+             ++i) {
+            mix_[static_cast<std::size_t>(i)] *=
+                static_cast<float>(total_ - (first + i)) / static_cast<float>(fade_);
+        }
+        MixToSamples(mix_.data(), ready_.data(), mix_.size());
     }
 
     // Where the span from `first` ends: at the last window start within kSpan samples of it
@@ -864,6 +877,7 @@ class BankRenderer final : public SampleSource {
     std::int64_t fade_ = 1;
     std::int64_t position_ = 0;  // samples handed out
     std::int64_t rendered_ = 0;  // samples rendered into ready_ or handed out
+    std::int64_t skipTo_ = 0;    // the samples before it are dropped unseen
     std::int64_t nextColumn_ = 0;
     std::int64_t nextEvent_ = 0;
     std::vector<ColumnStart> starts_;  // the column starts of the span being rendered
@@ -918,14 +932,7 @@ std::unique_ptr<SampleSource> MakeBankSampleSource(NoteSource& notes, const Musi
     }
     const std::int64_t first = ColumnStartSample(
         timing, std::clamp<std::int64_t>(firstColumn, 0, notes.Columns()), sampleRate);
-    std::vector<std::int16_t> dropped(4096);
-    while (renderer->Position() < first) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
-            first - renderer->Position(), static_cast<std::int64_t>(dropped.size())));
-        if (renderer->Render(std::span<std::int16_t>(dropped.data(), want)) == 0) {
-            break;
-        }
-    }
+    renderer->SkipTo(first);
     return renderer;
 }
 

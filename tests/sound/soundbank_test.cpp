@@ -151,7 +151,8 @@ TEST(SoundBankTest, startingAtAColumn_givesTheWholeRenderingFromThatColumnsFirst
     const MusicTiming timing = Timing("16", 240);
     FakeNotes once = Tune();
     const std::vector<std::int16_t> whole = RenderBank(once, timing);
-    for (const std::int64_t column : {std::int64_t{1}, std::int64_t{7}}) {
+    // Column 20 lies past the first samples the renderer works out at a time.
+    for (const std::int64_t column : {std::int64_t{1}, std::int64_t{7}, std::int64_t{20}}) {
         SCOPED_TRACE(column);
         FakeNotes notes = Tune();
         const std::unique_ptr<SampleSource> source =
