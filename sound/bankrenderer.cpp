@@ -158,10 +158,11 @@ class MissingKeys final : public NoteSource {
 };
 
 // Makes a synthesiser that renders the bank offline (no driver; loading and rendering on the
-// caller's thread) with `channel` set up as the MIDI file has it. It reads the bank through the
-// open file, which must outlive it. Null when FluidSynth cannot load the bank.
+// caller's thread) with the channels in `channels` (bit c for channel c) set up as the MIDI file
+// has them. It reads the bank through the open file, which must outlive it. Null when FluidSynth
+// cannot load the bank.
 fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const BankFile& bank,
-                            const Arrangement& arrangement, int tracks, int channel) {
+                            const Arrangement& arrangement, int tracks, unsigned channels) {
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         return nullptr;
@@ -173,7 +174,8 @@ fluid_synth_t* NewBankSynth(fluid_settings_t* settings, const BankFile& bank,
     }
     for (int t = 0; t < tracks; ++t) {
         // The channel's program and volume are those of its first track.
-        if (arrangement.ChannelLead(t) != t || arrangement.Channel(t) != channel) {
+        const int channel = arrangement.Channel(t);
+        if (arrangement.ChannelLead(t) != t || (channels >> channel & 1U) == 0) {
             continue;
         }
         // On the percussion channel FluidSynth plays the bank's drum kits (bank 128).
@@ -327,16 +329,23 @@ struct ColumnStart {
 // The note events of one channel at a column start of the span.
 struct ChannelEvent {
     int at;  // the span's column start
+    int channel;
     KeySet releases;
     KeySet fresh;
 };
 
-// One channel of the bank on synthesisers of its own. Without reverb and chorus every voice
-// sounds on its own, so the music is the sum of its channels, each rendered apart: the channels
-// render side by side, each always on one thread at a time.
+// The channels of the bank that sound alike (the same instrument, volume and kind of notes) on
+// synthesisers of their own, which play a note the same on any of them, so that they keep their
+// notes together. Without reverb and chorus every voice sounds on its own, so the music is the
+// sum of these parts, each rendered apart: the parts render side by side, each always on one
+// thread at a time.
 class ChannelPart {
   public:
-    ChannelPart(int channel, bool kept) : channel_(channel), kept_(kept) {}
+    ChannelPart(int channel, bool kept)
+        : channel_(channel), channels_(1U << channel), kept_(kept) {}
+
+    // Another channel that sounds like the first.
+    void Add(int channel) { channels_ |= 1U << channel; }
     ~ChannelPart() {
         if (solo_ != nullptr) {
             delete_fluid_synth(solo_);
@@ -351,12 +360,12 @@ class ChannelPart {
     // Loads the bank for this channel alone; false when FluidSynth cannot.
     bool Load(fluid_settings_t* settings, const BankFile& bank, const Arrangement& arrangement,
               int tracks, int sampleRate, std::size_t noteCacheBytes) {
-        synth_ = NewBankSynth(settings, bank, arrangement, tracks, channel_);
+        synth_ = NewBankSynth(settings, bank, arrangement, tracks, channels_);
         if (synth_ == nullptr) {
             return false;
         }
         if (kept_ && noteCacheBytes > 0) {
-            solo_ = NewBankSynth(settings, bank, arrangement, tracks, channel_);
+            solo_ = NewBankSynth(settings, bank, arrangement, tracks, 1U << channel_);
             if (solo_ == nullptr) {
                 return false;
             }
@@ -365,7 +374,7 @@ class ChannelPart {
         return true;
     }
 
-    int Channel() const { return channel_; }
+    bool Kept() const { return kept_; }
     std::vector<ChannelEvent>& Events() { return events_; }
     const std::vector<float>& Out() const { return out_; }
     // The kept notes struck in the span, with the column start each was struck at, in order.
@@ -406,34 +415,37 @@ class ChannelPart {
     // stops is released, a held key goes on sounding. A kept channel's notes that are in the
     // cache are placed instead of played.
     void Apply(const ChannelEvent& event, const ColumnStart& start) {
+        const int channel = event.channel;
         if (!kept_) {
-            ForEachKey(event.releases,
-                       [&](int key) { fluid_synth_noteoff(synth_, channel_, key); });
+            ForEachKey(event.releases, [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
             ForEachKey(event.fresh,
-                       [&](int key) { fluid_synth_noteon(synth_, channel_, key, kNoteVelocity); });
+                       [&](int key) { fluid_synth_noteon(synth_, channel, key, kNoteVelocity); });
             return;
         }
-        ForEachKey(Both(event.releases, live_),
-                   [&](int key) { fluid_synth_noteoff(synth_, channel_, key); });
-        live_ = Without(live_, event.releases);
+        KeySet& live = live_[static_cast<std::size_t>(channel)];
+        ForEachKey(Both(event.releases, live),
+                   [&](int key) { fluid_synth_noteoff(synth_, channel, key); });
+        live = Without(live, event.releases);
         ForEachKey(event.fresh, [&](int key) {
+            // Every channel of the part plays the note as its first channel does.
             const std::vector<float>* note = cache_->Note(channel_, key, start.blocks);
             if (note != nullptr) {
                 struck_.emplace_back(event.at, Placed{note->data(), start.keptStart,
                                                       static_cast<std::int64_t>(note->size())});
             } else {
-                fluid_synth_noteon(synth_, channel_, key, kNoteVelocity);
-                live_.Add(key);
+                fluid_synth_noteon(synth_, channel, key, kNoteVelocity);
+                live.Add(key);
             }
         });
     }
 
-    int channel_;
-    bool kept_;  // every note is struck for one column: its notes are kept
+    int channel_;        // the first channel
+    unsigned channels_;  // bit c: channel c belongs to the part
+    bool kept_;          // every note is struck for one column: its notes are kept
     fluid_synth_t* synth_ = nullptr;
     fluid_synth_t* solo_ = nullptr;  // plays the kept notes alone, once each
     std::unique_ptr<NoteCache> cache_;
-    KeySet live_;  // the kept channel's keys that sound live
+    std::array<KeySet, 16> live_{};  // by channel: the kept notes' keys that sound live
     std::vector<ChannelEvent> events_;
     std::vector<std::pair<int, Placed>> struck_;
     std::vector<float> out_, left_, right_;
@@ -632,22 +644,44 @@ class BankRenderer final : public SampleSource {
             seen[ch] = true;
             sounds[ch] = sounds[ch] || !sounded_[k].Empty();
         }
-        int keptParts = 0;
-        for (std::size_t ch = 0; ch < 16; ++ch) {
-            keptParts += sounds[ch] && kept[ch] ? 1 : 0;
+        // Channels that sound alike share a part, found by what sets up their sound.
+        std::array<std::array<int, 4>, 16> setup{};
+        for (int t = 0; t < tracks; ++t) {
+            if (arrangement.ChannelLead(t) == t) {
+                const TrackSound sound = arrangement.ChannelSound(t);
+                const auto ch = static_cast<std::size_t>(channelOf_[static_cast<std::size_t>(t)]);
+                setup[ch] = {arrangement.Track(t).drums ? 1 : 0, arrangement.ChannelProgram(t),
+                             sound.volumeChosen ? sound.volume : -1, kept[ch] ? 1 : 0};
+            }
         }
-        // Each kept channel has its share of the memory, so that what one keeps never depends
-        // on how far another has got.
-        const std::size_t share = keptParts == 0 ? 0 : noteCacheBytes / keptParts;
         for (int channel = 0; channel < 16; ++channel) {
             const auto ch = static_cast<std::size_t>(channel);
             partOf_[ch] = -1;
             if (!sounds[ch]) {
                 continue;
             }
-            partOf_[ch] = static_cast<int>(parts_.size());
-            parts_.push_back(std::make_unique<ChannelPart>(channel, kept[ch]));
-            if (!parts_.back()->Load(settings_, bank_, arrangement, tracks, sampleRate_, share)) {
+            for (int other = 0; other < channel; ++other) {
+                const auto o = static_cast<std::size_t>(other);
+                if (partOf_[o] >= 0 && setup[o] == setup[ch]) {
+                    partOf_[ch] = partOf_[o];
+                    parts_[static_cast<std::size_t>(partOf_[o])]->Add(channel);
+                    break;
+                }
+            }
+            if (partOf_[ch] < 0) {
+                partOf_[ch] = static_cast<int>(parts_.size());
+                parts_.push_back(std::make_unique<ChannelPart>(channel, kept[ch]));
+            }
+        }
+        // Each part whose notes are kept has its share of the memory, so that what one keeps
+        // never depends on how far another has got.
+        int keptParts = 0;
+        for (const auto& part : parts_) {
+            keptParts += part->Kept() ? 1 : 0;
+        }
+        const std::size_t share = keptParts == 0 ? 0 : noteCacheBytes / keptParts;
+        for (const auto& part : parts_) {
+            if (!part->Load(settings_, bank_, arrangement, tracks, sampleRate_, share)) {
                 return false;
             }
         }
@@ -853,7 +887,7 @@ class BankRenderer final : public SampleSource {
                 continue;
             }
             parts_[static_cast<std::size_t>(partOf_[ch])]->Events().push_back(
-                {at, releases, fresh[ch]});
+                {at, static_cast<int>(ch), releases, fresh[ch]});
         }
     }
 
@@ -862,7 +896,7 @@ class BankRenderer final : public SampleSource {
     int sampleRate_;
     SharedColumns columns_;
     fluid_settings_t* settings_ = nullptr;
-    std::vector<std::unique_ptr<ChannelPart>> parts_;  // in channel order
+    std::vector<std::unique_ptr<ChannelPart>> parts_;  // in the order of their first channels
     std::array<int, 16> partOf_{};                     // by channel: its part, or -1
     std::unique_ptr<WorkerPool> pool_;
     std::vector<Placed> placed_;   // the kept notes struck and still sounding, in that order

@@ -36,9 +36,11 @@ constexpr std::size_t kNoteCacheBytes = std::size_t{256} << 20;
 // the columns before it and drops their samples (so the releases of their notes still sound).
 // A bank renderer plays each note that repeats alone once and keeps its samples, in at most
 // noteCacheBytes; the rest play live. The samples are the same either way but for the rounding
-// of their sum. Each channel renders on a synthesiser of its own, and the channels are added
-// in channel order, so that the samples are the same on `threads` threads as on one (0: every
-// core for music of about 24 s or more, the calling thread alone for shorter music).
+// of their sum. The channels that sound alike (the same instrument, volume and kind of notes)
+// render together on synthesisers of their own, the others apart, and these parts are added in
+// the order of their first channels, so that the samples are the same on `threads` threads as on
+// one (0: every core for music of about 24 s or more, the calling thread alone for shorter
+// music).
 std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                int sampleRate, const std::string& bankPath,
                                                std::int64_t firstColumn = 0,
