@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
         MakeScoreNotes(*state.Picture, PaletteOf(state), SettingsOf(state), timing);
     const std::int64_t last = notes->Columns() - 1;
     const double music =
-        static_cast<double>(ColumnStartSample(timing, notes->Columns(), kSampleRate)) /
-        kSampleRate;
+        static_cast<double>(ColumnStartSample(timing, notes->Columns(), kSampleRate)) / kSampleRate;
     const Clock::time_point start = Clock::now();
     const std::unique_ptr<SampleSource> source =
         MakeSampleSource(*notes, timing, kSampleRate, argv[2], last);
@@ -76,7 +75,6 @@ int main(int argc, char** argv) {
     std::vector<std::int16_t> block(1024);
     source->Render(block);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%.0f s of music: Play from the last column sounds after %.3f s\n", music,
-                seconds);
+    std::printf("%.0f s of music: Play from the last column sounds after %.3f s\n", music, seconds);
     return 0;
 }
