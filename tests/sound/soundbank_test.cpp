@@ -265,6 +265,35 @@ TEST(SoundBankTest, channelsRenderedOnSeveralThreads_giveTheSamplesOfOneThreadIn
     }
 }
 
+// Two channels with the same instrument and volume render as one part and share their kept
+// notes: split between two such tracks, chords sound as they do from one track.
+TEST(SoundBankTest, channelsThatSoundAlike_playTheirNotesAsOneChannelWould) {
+    REQUIRE_BANK();
+    const MusicTiming timing = Timing("16", 240);
+    std::vector<std::vector<KeySet>> split, joined;
+    for (int c = 0; c < 40; ++c) {
+        const KeySet low = Keys({48 + c % 5, 55}),
+                     high = c % 3 == 0 ? Keys({67 + c % 4}) : KeySet{};
+        split.push_back({low, high});
+        joined.push_back({KeySet{low.low | high.low, low.high | high.high}});
+    }
+    FakeNotes two(2, std::move(split));
+    two.sounds.tracks = {TrackSound{kPiano, 100, false, false, false},
+                         TrackSound{kPiano, 100, false, false, false}};
+    FakeNotes one(1, std::move(joined));
+    one.sounds.tracks = {TrackSound{kPiano, 100, false, false, false}};
+    const std::vector<std::int16_t> fromTwo = RenderBank(two, timing);
+    const std::vector<std::int16_t> fromOne = RenderBank(one, timing);
+    ASSERT_EQ(fromTwo.size(), fromOne.size());
+    ASSERT_TRUE(
+        std::any_of(fromOne.begin(), fromOne.end(), [](std::int16_t s) { return s > 1000; }));
+    int widest = 0;
+    for (std::size_t i = 0; i < fromOne.size(); ++i) {
+        widest = std::max(widest, std::abs(fromTwo[i] - fromOne[i]));
+    }
+    EXPECT_LE(widest, 1);
+}
+
 std::vector<std::int16_t> ReadSamples(const std::string& name) {
     std::ifstream in(std::string(PICTONE_SOUND_DATA) + "/" + name, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
