@@ -22,10 +22,10 @@
 namespace pictone {
 
 // The memory a bank renderer keeps notes in for their repeats, shared evenly by the channels
-// whose notes are kept: a kept note takes about 200 kB at 44.1 kHz (a piano's top keys, which
-// ring for seconds, up to 800 kB), so a channel of pixel art keeps every note it plays. Every
-// note kept sounds from its samples, however many sound at once; the notes past the memory play
-// live.
+// whose notes are kept (channels that sound alike keep theirs together, as one): a kept note
+// takes about 200 kB at 44.1 kHz (a piano's top keys, which ring for seconds, up to 800 kB), so
+// pixel art keeps every note it plays. Every note kept sounds from its samples, however many
+// sound at once; the notes past the memory play live.
 constexpr std::size_t kNoteCacheBytes = std::size_t{256} << 20;
 
 // The samples of `notes` with `timing` at `sampleRate`: through the sound bank at `bankPath` when
