@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -18,13 +19,36 @@ namespace {
 
 constexpr std::string_view kPrefix = "/proc/self/fd/";
 
+// FluidSynth reads a bank's tables a few bytes at a time (some hundred thousand reads for a
+// General MIDI bank): they are served from a window of the file read this large at once.
+constexpr std::int64_t kWindowBytes = 64 * 1024;
+
 // One opening of the bank: a descriptor of its own (so that each keeps its place and none
-// outlives the file it reads) and the place in it.
+// outlives the file it reads), the place in it, and the window last read.
 struct OpenBank {
     int fd = -1;
     std::int64_t size = 0;
     std::int64_t at = 0;
+    std::int64_t windowAt = 0;  // where in the file window[0] is
+    std::int64_t windowSize = 0;
+    char window[kWindowBytes];
 };
+
+// Reads count bytes at `at` straight from the file; false when the file ends or fails first.
+bool ReadAt(int fd, char* out, std::int64_t count, std::int64_t at) {
+    for (std::int64_t done = 0; done < count;) {
+        const ssize_t got = pread(fd, out + done, static_cast<std::size_t>(count - done),
+                                  static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
 
 void* Open(const char* name) {
     const std::string_view text(name);
@@ -60,16 +84,22 @@ int Read(void* buffer, fluid_long_long_t count, void* handle) {
         return FLUID_FAILED;
     }
     auto* out = static_cast<char*>(buffer);
-    for (fluid_long_long_t done = 0; done < count;) {
-        const ssize_t got = pread(bank->fd, out + done, static_cast<std::size_t>(count - done),
-                                  static_cast<off_t>(bank->at + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
+    if (count >= kWindowBytes) {
+        if (!ReadAt(bank->fd, out, count, bank->at)) {
             return FLUID_FAILED;
         }
-        done += got;
+    } else {
+        if (bank->at < bank->windowAt || bank->at + count > bank->windowAt + bank->windowSize) {
+            const std::int64_t size = std::min(kWindowBytes, bank->size - bank->at);
+            if (!ReadAt(bank->fd, bank->window, size, bank->at)) {
+                bank->windowSize = 0;
+                return FLUID_FAILED;
+            }
+            bank->windowAt = bank->at;
+            bank->windowSize = size;
+        }
+        std::memcpy(out, bank->window + (bank->at - bank->windowAt),
+                    static_cast<std::size_t>(count));
     }
     bank->at += count;
     return FLUID_OK;

@@ -21,9 +21,12 @@
 
 namespace pictone {
 
-// The memory a bank renderer keeps notes in for their repeats: a picture's few hundred notes of a
-// second and a half or so.
-constexpr std::size_t kNoteCacheBytes = std::size_t{64} << 20;
+// The memory a bank renderer keeps notes in for their repeats, shared evenly by the channels
+// whose notes are kept (channels that sound alike keep theirs together, as one): a kept note
+// takes about 200 kB at 44.1 kHz (a piano's top keys, which ring for seconds, up to 800 kB), so
+// pixel art keeps every note it plays. Every note kept sounds from its samples, however many
+// sound at once; the notes past the memory play live.
+constexpr std::size_t kNoteCacheBytes = std::size_t{256} << 20;
 
 // The samples of `notes` with `timing` at `sampleRate`: through the sound bank at `bankPath` when
 // the path is not empty, otherwise through the built-in synthesiser. notes must outlive the
@@ -33,18 +36,24 @@ constexpr std::size_t kNoteCacheBytes = std::size_t{64} << 20;
 // the columns before it and drops their samples (so the releases of their notes still sound).
 // A bank renderer plays each note that repeats alone once and keeps its samples, in at most
 // noteCacheBytes; the rest play live. The samples are the same either way but for the rounding
-// of their sum.
+// of their sum. The channels that sound alike (the same instrument, volume and kind of notes)
+// render together on synthesisers of their own, the others apart, and these parts are added in
+// the order of their first channels, so that the samples are the same on `threads` threads as on
+// one (0: every core for music of about 24 s or more, the calling thread alone for shorter
+// music).
 std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                int sampleRate, const std::string& bankPath,
                                                std::int64_t firstColumn = 0,
-                                               std::size_t noteCacheBytes = kNoteCacheBytes);
+                                               std::size_t noteCacheBytes = kNoteCacheBytes,
+                                               int threads = 0);
 
 // The same through a bank opened already: its tables and FluidSynth read that open file, never
 // its path again.
 std::unique_ptr<SampleSource> MakeBankSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                    int sampleRate, BankFile bank,
                                                    std::int64_t firstColumn = 0,
-                                                   std::size_t noteCacheBytes = kNoteCacheBytes);
+                                                   std::size_t noteCacheBytes = kNoteCacheBytes,
+                                                   int threads = 0);
 
 // Keeps FluidSynth's own log messages off the console. Called before any other use of FluidSynth.
 void SilenceFluidSynth();

@@ -151,7 +151,8 @@ TEST(SoundBankTest, startingAtAColumn_givesTheWholeRenderingFromThatColumnsFirst
     const MusicTiming timing = Timing("16", 240);
     FakeNotes once = Tune();
     const std::vector<std::int16_t> whole = RenderBank(once, timing);
-    for (const std::int64_t column : {std::int64_t{1}, std::int64_t{7}}) {
+    // Column 20 lies past the first samples the renderer works out at a time.
+    for (const std::int64_t column : {std::int64_t{1}, std::int64_t{7}, std::int64_t{20}}) {
         SCOPED_TRACE(column);
         FakeNotes notes = Tune();
         const std::unique_ptr<SampleSource> source =
@@ -222,6 +223,123 @@ int Threads() {
         ++count;
     }
     return count;
+}
+
+// PixelArt with a drum track on the percussion channel: five channels, two of them kept.
+FakeNotes Band() {
+    std::vector<std::vector<KeySet>> columns;
+    for (int c = 0; c < 60; ++c) {
+        columns.push_back({c % 3 == 0 ? Keys({72 + c / 3 % 4 * 2}) : KeySet{},
+                           c % 4 == 1 ? Keys({60, 64, 67}) : KeySet{},
+                           c % 5 < 2 ? Keys({84 + c % 2 * 5}) : KeySet{},
+                           c / 8 % 2 == 0 ? Keys({48}) : KeySet{},
+                           c % 2 == 0 ? Keys({36, 42}) : Keys({38})});
+    }
+    FakeNotes notes(5, std::move(columns));
+    notes.sounds.tracks = PixelArt().sounds.tracks;
+    notes.sounds.tracks.push_back(TrackSound{0, 100, false, false, false});
+    notes.sounds.tracks.back().drums = true;
+    return notes;
+}
+
+TEST(SoundBankTest, channelsRenderedOnSeveralThreads_giveTheSamplesOfOneThreadInAnyBlocks) {
+    REQUIRE_BANK();
+    const MusicTiming timing = Timing("16", 240);
+    FakeNotes once = Band();
+    const std::vector<std::int16_t> one = RenderWhole(
+        MakeSampleSource(once, timing, kSampleRate, kBank, 0, kNoteCacheBytes, 1), 1 << 20);
+    ASSERT_GT(one.size(), 100000u);
+    ASSERT_TRUE(std::any_of(one.begin(), one.end(), [](std::int16_t s) { return s > 1000; }));
+    const struct {
+        int threads;
+        std::size_t block;
+    } cases[] = {{1, 333}, {2, 4096}, {3, 1000}, {7, 1 << 20}, {7, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, blocks of " << c.block);
+        FakeNotes notes = Band();
+        const int before = Threads();
+        const std::unique_ptr<SampleSource> source =
+            MakeSampleSource(notes, timing, kSampleRate, kBank, 0, kNoteCacheBytes, c.threads);
+        EXPECT_EQ(Threads(), before + c.threads - 1);
+        EXPECT_EQ(RenderWhole(source, c.block), one);
+    }
+}
+
+// Two channels with the same instrument and volume render as one part and share their kept
+// notes: split between two such tracks, chords sound as they do from one track.
+TEST(SoundBankTest, channelsThatSoundAlike_playTheirNotesAsOneChannelWould) {
+    REQUIRE_BANK();
+    const MusicTiming timing = Timing("16", 240);
+    std::vector<std::vector<KeySet>> split, joined;
+    for (int c = 0; c < 40; ++c) {
+        const KeySet low = Keys({48 + c % 5, 55}),
+                     high = c % 3 == 0 ? Keys({67 + c % 4}) : KeySet{};
+        split.push_back({low, high});
+        joined.push_back({KeySet{low.low | high.low, low.high | high.high}});
+    }
+    FakeNotes two(2, std::move(split));
+    two.sounds.tracks = {TrackSound{kPiano, 100, false, false, false},
+                         TrackSound{kPiano, 100, false, false, false}};
+    FakeNotes one(1, std::move(joined));
+    one.sounds.tracks = {TrackSound{kPiano, 100, false, false, false}};
+    const std::vector<std::int16_t> fromTwo = RenderBank(two, timing);
+    const std::vector<std::int16_t> fromOne = RenderBank(one, timing);
+    ASSERT_EQ(fromTwo.size(), fromOne.size());
+    ASSERT_TRUE(
+        std::any_of(fromOne.begin(), fromOne.end(), [](std::int16_t s) { return s > 1000; }));
+    int widest = 0;
+    for (std::size_t i = 0; i < fromOne.size(); ++i) {
+        widest = std::max(widest, std::abs(fromTwo[i] - fromOne[i]));
+    }
+    EXPECT_LE(widest, 1);
+}
+
+std::vector<std::int16_t> ReadSamples(const std::string& name) {
+    std::ifstream in(std::string(PICTONE_SOUND_DATA) + "/" + name, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                               static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    }
+    return samples;
+}
+
+// The samples made when every channel shared one synthesiser, at 11,025 Hz (data/*.raw, 16-bit
+// little-endian): the channels rendered apart differ from them by rounding only, but for the
+// first FluidSynth block of the notes whose voices once took over another channel's voice slot
+// (see the test above: FluidSynth starts those without the gain ramp).
+TEST(SoundBankTest, channelsRenderedApart_matchTheSamplesOfOneSharedSynthesiser) {
+    REQUIRE_BANK();
+    constexpr int kRate = 11025;
+    const MusicTiming timing = Timing("16", 240);
+    const struct {
+        const char* file;
+        FakeNotes (*notes)();
+        int onset;  // the widest difference in the first block of a note
+    } cases[] = {{"tune-11025.raw", Tune, 1}, {"pixelart-11025.raw", PixelArt, 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::int16_t> before = ReadSamples(c.file);
+        FakeNotes notes = c.notes();
+        const std::vector<std::int16_t> now =
+            RenderWhole(MakeSampleSource(notes, timing, kRate, kBank, 0, kNoteCacheBytes, 2));
+        ASSERT_EQ(now.size(), before.size());
+        std::vector<bool> onset(now.size());
+        for (std::int64_t col = 0; col < notes.Columns(); ++col) {
+            const std::int64_t start = (ColumnStartSample(timing, col, kRate) + 63) / 64 * 64;
+            for (std::int64_t i = start; i < std::min<std::int64_t>(start + 64, now.size()); ++i) {
+                onset[static_cast<std::size_t>(i)] = true;
+            }
+        }
+        int widest = 0, widestOnset = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            int& worst = onset[i] ? widestOnset : widest;
+            worst = std::max(worst, std::abs(now[i] - before[i]));
+        }
+        EXPECT_LE(widest, 1);
+        EXPECT_LE(widestOnset, c.onset);
+    }
 }
 
 TEST(SoundBankTest, loadingAndRendering_startNoThread) {
