@@ -100,7 +100,7 @@ for _ in $(seq 50); do [ -s "$workdir/home/OUT.raw" ] && break; sleep 0.1; done
 sleep 1.5
 [ -s "$workdir/home/OUT.raw" ] || fail "Play sent nothing to the device"
 xdotool key l 2>/dev/null
-sleep 2.5
+sleep 4
 xdotool key Escape 2>/dev/null
 sleep 0.3
 kill -0 "$pid" 2>/dev/null || fail "the first Escape closed the window instead of clearing"
