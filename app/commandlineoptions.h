@@ -49,8 +49,8 @@ struct CommandLineOptions {
     std::string SoundBankArg;  // UTF-8
     std::string ColumnsArg;
     std::string RepeatsArg;
-    std::string LiveArg;   // where -P plays, UTF-8
-    std::string FileArg;   // the first file argument, UTF-8
+    std::string LiveArg;  // where -P plays, UTF-8
+    std::string FileArg;  // the first file argument, UTF-8
 };
 
 // The engine's context with the option record beside it, for the validation and the window.
