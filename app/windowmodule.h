@@ -1,9 +1,10 @@
 // The program's window side (the wizard, message boxes, the audio device and MIDI ports), built as
 // a module of its own that the driver loads only when a window or a dialog is needed: a batch
-// conversion then never loads Qt Widgets, Qt Gui, the display libraries or PortAudio.  The module
-// holds the window code and reaches everything else (the engine, formats, sound, the message
-// routing) in the program itself, which exports it: there is one copy of each record and routine in
-// the process, whichever side calls it.
+// conversion then never loads Qt Widgets, Qt Gui, the display libraries, PortAudio or RtMidi.
+//
+// The module holds the window code and reaches everything else (the engine, formats, sound, the
+// message routing) in the program itself, which exports it: there is one copy of each record and
+// routine in the process, whichever side calls it.
 #pragma once
 
 #include <string>
