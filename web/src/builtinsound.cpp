@@ -8,7 +8,7 @@ namespace pictone {
 
 std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTiming& timing,
                                                int sampleRate, const std::string& bankPath,
-                                               std::int64_t firstColumn, std::size_t) {
+                                               std::int64_t firstColumn, std::size_t, int) {
     if (!bankPath.empty()) {
         return nullptr;
     }
@@ -16,7 +16,7 @@ std::unique_ptr<SampleSource> MakeSampleSource(NoteSource& notes, const MusicTim
 }
 
 std::unique_ptr<SampleSource> MakeBankSampleSource(NoteSource&, const MusicTiming&, int, BankFile,
-                                                   std::int64_t, std::size_t) {
+                                                   std::int64_t, std::size_t, int) {
     return nullptr;
 }
 
