@@ -84,6 +84,7 @@ function settingArgs(voices) {
       const s = settings.sounds[hex];
       if (!s) return;
       const fields = [];
+      // A program number, or the drum kit ("drums").
       if (s.program) fields.push(String(s.program));
       if (s.volume !== null && s.volume !== undefined && s.volume !== '') fields.push('v' + s.volume);
       if (s.mute) fields.push('mute');
@@ -200,8 +201,12 @@ function showLegend() {
     select.title = text('resvoiceinstrumentlabelcaption').replace(/:$/, '');
     select.add(new Option(text('resvoicenoinstrument'), '0'));
     instruments.forEach((name, i) => select.add(new Option(`${i + 1} ${name}`, String(i + 1))));
+    select.add(new Option(text('resvoicedrums'), 'drums'));
     select.value = String(s.program);
-    select.addEventListener('change', () => { s.program = Number(select.value); changed(false); });
+    select.addEventListener('change', () => {
+      s.program = select.value === 'drums' ? 'drums' : Number(select.value);
+      changed(false);
+    });
     const volume = document.createElement('input');
     volume.type = 'number';
     volume.min = '0';
