@@ -27,6 +27,9 @@ let version = 0;
 let column = 0;      // the playhead's column
 let zoom = 4;
 let lastKind = 'mus';
+let loop = null;       // the columns Play loops, { first, count } (count -1: to the end), or null
+let selection = null;  // columns selected with Shift, { anchor, head }, or null
+let repeats = 1;       // how often a download plays the loop, when it plays the loop only
 
 // ---- the engine ----------------------------------------------------------------------------
 
@@ -96,8 +99,17 @@ function settingArgs(voices) {
   return a;
 }
 
+// The downloads play the loop alone, `repeats` times, when that is chosen.
+function spanArgs() {
+  if (!loop || !$('loop-only').checked || !shown) return [];
+  const range = loopRange();
+  const a = ['-C', `${range.first}-${range.first + range.count - 1}`];
+  if (repeats !== 1) a.push('-r', String(repeats));
+  return a;
+}
+
 function runArgs(kind) {
-  return [...settingArgs(true), '-o', outputPath(kind), picture.path];
+  return [...settingArgs(true), ...spanArgs(), '-o', outputPath(kind), picture.path];
 }
 
 function shellQuote(word) {
@@ -266,6 +278,8 @@ async function openFile(file) {
   settings.offset = 0;
   settings.sounds = {};
   column = 0;
+  loop = null;
+  selection = null;
   if (refresh()) {
     $('picture-name').textContent = file.name;
     fitZoom();
@@ -331,6 +345,7 @@ function paint() {
     g.drawImage(small, -(scroller.scrollLeft - first * zoom), 0, columns * zoom, height);
   }
   placePlayhead();
+  placeBands();
 }
 
 function placePlayhead() {
@@ -345,10 +360,11 @@ function columnStart(c) {
   return engine._pt_column_start(c);
 }
 
-// The column that sample `sample` of the music lies in.
-function columnAt(sample) {
+// The column that sample `sample` of the music lies in; looped music numbers its columns on past
+// the picture's last, as if its passes lay side by side.
+function columnAt(sample, columns = shown.width) {
   let low = 0;
-  let high = shown.width - 1;
+  let high = columns - 1;
   while (low < high) {
     const mid = Math.floor((low + high + 1) / 2);
     if (columnStart(mid) <= sample) low = mid; else high = mid - 1;
@@ -380,6 +396,79 @@ function keepInView() {
   }
 }
 
+// ---- the selection and the loop ------------------------------------------------------------
+
+function selectedRange() {
+  if (!selection) return null;
+  const first = Math.min(selection.anchor, selection.head);
+  return { first, count: Math.abs(selection.head - selection.anchor) + 1 };
+}
+
+// The loop within the picture as it is now.
+function loopRange() {
+  if (!loop || !shown) return null;
+  const first = Math.min(loop.first, shown.width - 1);
+  const left = shown.width - first;
+  return { first, count: loop.count < 0 ? left : Math.min(loop.count, left) };
+}
+
+function select(anchor, head) {
+  const last = shown.width - 1;
+  selection = { anchor: Math.max(0, Math.min(last, anchor)), head: Math.max(0, Math.min(last, head)) };
+  placeBands();
+}
+
+function clearSelection() {
+  if (!selection) return false;
+  selection = null;
+  placeBands();
+  return true;
+}
+
+// Play loops `range` (null: no loop); a playing loop starts again at once.
+function setLoop(range) {
+  const same = JSON.stringify(range) === JSON.stringify(loop);
+  loop = range;
+  placeBands();
+  showLoopExport();
+  if (picture) $('command').value = commandLine(lastKind);
+  if (!same && playing) { stop(); play(); }
+}
+
+// L: loops the whole piece, or ends that loop.
+function toggleWholeLoop() {
+  setLoop(loop && loop.first === 0 && loop.count < 0 ? null : { first: 0, count: -1 });
+}
+
+// Shift+L: loops the selection, or ends the loop of it.
+function toggleSelectionLoop() {
+  const range = selectedRange();
+  if (!range) return;
+  setLoop(loop && loop.first === range.first && loop.count === range.count ? null : range);
+}
+
+function placeBand(band, range) {
+  if (!range) { band.hidden = true; return; }
+  band.hidden = false;
+  band.style.left = range.first * zoom + 'px';
+  band.style.width = range.count * zoom + 'px';
+  band.style.height = shown.height * zoom + 'px';
+}
+
+function placeBands() {
+  if (!shown) return;
+  placeBand($('loop-band'), loopRange());
+  placeBand($('selection-band'), selectedRange());
+}
+
+function showLoopExport() {
+  const range = loopRange();
+  $('loop-export').hidden = !range;
+  if (range) {
+    $('loop-caption').textContent = text('resloopexportloopcaption', range.first, range.first + range.count - 1);
+  }
+}
+
 // ---- Play ----------------------------------------------------------------------------------
 
 let audio = null;
@@ -387,6 +476,7 @@ let node = null;
 let playing = false;
 let playWorker = null;
 let playStart = 0;    // the first sample of the column Play started at
+let playLoop = null;  // the loop Play plays, or null
 let firstColumn = 0;
 let playId = 0;
 window.pictonePlay = { capture: 0, captured: null, firstSoundMs: null };
@@ -419,8 +509,13 @@ async function play() {
   playing = true;
   $('play').textContent = text('resstopbuttoncaption');
   $('play').classList.add('playing');
+  const range = loopRange();
+  // A playhead outside the loop starts it from its first column.
+  if (range && (column < range.first || column >= range.first + range.count)) column = range.first;
   firstColumn = column;
-  playStart = columnStart(column);
+  playLoop = range;
+  const from = range ? column - range.first : column;
+  playStart = columnStart(from);
   node = new AudioWorkletNode(audio, 'pictone-player', { numberOfInputs: 0, outputChannelCount: [1] });
   node.connect(audio.destination);
   const channel = new MessageChannel();
@@ -434,10 +529,16 @@ async function play() {
         window.pictonePlay.firstSoundMs = performance.now() - clicked;
       }
       const sample = playStart + e.data.played;
-      column = columnAt(sample);
+      if (playLoop) {
+        const passed = columnAt(sample, 2 ** 31 - 1);
+        column = playLoop.first + passed % playLoop.count;
+        $('time').textContent = timeText(columnStart(column) + sample - columnStart(passed));
+      } else {
+        column = columnAt(sample);
+        $('time').textContent = timeText(sample);
+      }
       placePlayhead();
       keepInView();
-      $('time').textContent = timeText(sample);
       if (e.data.ended) { stop(); column = firstColumn; placePlayhead(); }
     }
   };
@@ -447,8 +548,8 @@ async function play() {
       if (!e.data.ok) stop();
     }
   };
-  playWorker.postMessage({ cmd: 'play', id, picture: pictureFor(playWorker), args: runArgs('wav'), first: column,
-    port: channel.port1 }, [channel.port1]);
+  playWorker.postMessage({ cmd: 'play', id, picture: pictureFor(playWorker), args: runArgs('wav'), first: from,
+    loopFirst: range ? range.first : 0, loopCount: range ? range.count : 0, port: channel.port1 }, [channel.port1]);
 }
 
 function stop() {
@@ -553,9 +654,34 @@ function wire() {
   });
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', (e) => e.preventDefault());
-  $('preview').addEventListener('click', (e) => {
+  const columnOf = (e) => {
     const rect = $('scroller').getBoundingClientRect();
-    seek(Math.floor((e.clientX - rect.left + $('scroller').scrollLeft) / zoom), false);
+    return Math.max(0, Math.min(shown.width - 1, Math.floor((e.clientX - rect.left + $('scroller').scrollLeft) / zoom)));
+  };
+  let dragFrom = null;
+  $('preview').addEventListener('mousedown', (e) => {
+    if (!shown || e.button !== 0 || !e.shiftKey) return;
+    // Shift selects, and does nothing else: from the selection's start, or the playhead, to the
+    // column pressed; a drag selects the columns it passes over.
+    e.preventDefault();
+    const at = columnOf(e);
+    select(selection ? selection.anchor : column, at);
+    dragFrom = { pressed: at, moved: false };
+    drop.focus();
+  });
+  $('preview').addEventListener('mousemove', (e) => {
+    if (!dragFrom) return;
+    if ((e.buttons & 1) === 0) { dragFrom = null; return; }
+    const at = columnOf(e);
+    if (at !== dragFrom.pressed || dragFrom.moved) {
+      dragFrom.moved = true;
+      select(dragFrom.pressed, at);
+    }
+  });
+  window.addEventListener('mouseup', () => { dragFrom = null; });
+  $('preview').addEventListener('click', (e) => {
+    if (!shown || e.shiftKey) return;
+    seek(columnOf(e), false);
     drop.focus();
   });
   $('scroller').addEventListener('scroll', paint);
@@ -565,6 +691,18 @@ function wire() {
   $('play').addEventListener('click', () => (playing ? stop() : play()));
   document.addEventListener('keydown', (e) => {
     if (isTyping(e.target) || e.ctrlKey || e.metaKey || e.altKey || !shown) return;
+    if (e.shiftKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) {
+      // Shift with the arrows grows or shrinks the selection from the playhead.
+      e.preventDefault();
+      const head = selection ? selection.head : column;
+      select(selection ? selection.anchor : column, head + (e.key === 'ArrowLeft' ? -1 : 1));
+      return;
+    }
+    if (e.key === 'l' || e.key === 'L') {
+      e.preventDefault();
+      if (e.shiftKey) toggleSelectionLoop(); else toggleWholeLoop();
+      return;
+    }
     const moves = { Home: () => 0, End: () => shown.width - 1, ArrowLeft: () => column - 1, ArrowRight: () => column + 1 };
     if (e.key === ' ') {
       e.preventDefault();
@@ -573,7 +711,8 @@ function wire() {
       e.preventDefault();
       seek(moves[e.key](), true);
     } else if (e.key === 'Escape') {
-      stop();
+      // A selection is cleared first; the next Escape stops Play.
+      if (!clearSelection()) stop();
     }
   });
   const number = (id, key, min, max) => $(id).addEventListener('change', () => {
@@ -599,6 +738,13 @@ function wire() {
     b.addEventListener('click', () => { lastDownload = download(b.dataset.ext); });
   }
   $('cancel').addEventListener('click', cancelConversion);
+  $('loop-only').addEventListener('change', () => changed(false));
+  $('repeats').addEventListener('change', () => {
+    const v = Math.round(Number($('repeats').value));
+    repeats = Number.isFinite(v) ? Math.max(1, Math.min(500, v)) : repeats;
+    $('repeats').value = String(repeats);
+    changed(false);
+  });
   $('copy').addEventListener('click', async () => {
     const field = $('command');
     try {
@@ -629,7 +775,8 @@ async function start() {
 // What the browser tests and the benchmark reach: the same operations as the controls.
 window.pictonePage = { download, seek, settings, commandLine, commandWords, cancelConversion,
   changed: () => changed(true), get column() { return column; }, get shown() { return shown; },
-  get playing() { return playing; }, get lastDownload() { return lastDownload; },
+  get playing() { return playing; }, get loop() { return loopRange(); },
+  get selection() { return selectedRange(); }, get lastDownload() { return lastDownload; },
   get lastConversionMs() { return lastConversionMs; } };
 
 const script = document.createElement('script');
