@@ -264,7 +264,11 @@ function changed(check) {
   return true;
 }
 
-async function openFile(file) {
+let watcher = null;
+let reloads = 0;     // pictures reloaded after a save  // the watch on the open picture's file (watch.js), or null
+
+// Opens `file`; with the `handle` it came from, the picture is reloaded each time it is saved.
+async function openFile(file, handle = null) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const before = { picture, settings: JSON.stringify(settings) };
   const safe = file.name.replace(/[^A-Za-z0-9._-]/g, '_') || 'picture';
@@ -283,6 +287,8 @@ async function openFile(file) {
   if (refresh()) {
     $('picture-name').textContent = file.name;
     fitZoom();
+    if (watcher) watcher.stop();
+    watcher = handle ? watchFile(handle, file.lastModified, reloadFile) : null;
     return;
   }
   // Refused: the picture before stays, with its settings; the messages stay shown.
@@ -295,6 +301,42 @@ async function openFile(file) {
     refresh();
   }
   $('messages').innerHTML = messages;
+}
+
+// The open picture saved anew: read again with the same settings, the playhead (and Play, when it
+// plays) where it was. A colour made silent that the picture lost, or an offset past its rows,
+// goes back to its start value; a picture refused leaves the one before, and the next save is
+// tried again.
+async function reloadFile(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const wasPlaying = playing;
+  stop();
+  const before = picture;
+  const beforeSettings = JSON.stringify(settings);
+  picture = { name: before.name, path: before.path, bytes, version: ++version };
+  engine.FS.writeFile(picture.path, bytes);
+  let ok = refresh();
+  if (!ok && (settings.silent || settings.offset)) {
+    settings.silent = null;
+    settings.offset = 0;
+    ok = refresh();
+  }
+  if (!ok) {
+    const messages = $('messages').innerHTML;
+    picture = before;
+    Object.assign(settings, JSON.parse(beforeSettings));
+    engine.FS.writeFile(picture.path, picture.bytes);
+    refresh();
+    $('messages').innerHTML = messages;
+  } else {
+    column = Math.min(column, shown.width - 1);
+    if (selection) select(selection.anchor, selection.head);
+    showLoopExport();
+    placeBands();
+    seek(column, false);
+    ++reloads;
+  }
+  if (wasPlaying) await play();
 }
 
 // ---- the preview ---------------------------------------------------------------------------
@@ -643,6 +685,14 @@ function isTyping(target) {
 }
 
 function wire() {
+  if (canWatchFiles()) {
+    // Opened as a handle, the picture can be watched for saves.
+    $('open-label').addEventListener('click', async (e) => {
+      e.preventDefault();
+      const handle = await pickPictureHandle();
+      if (handle) openFile(await handle.getFile(), handle);
+    });
+  }
   $('open').addEventListener('change', () => { if ($('open').files[0]) openFile($('open').files[0]); $('open').value = ''; });
   const drop = $('drop');
   drop.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
@@ -650,7 +700,15 @@ function wire() {
   drop.addEventListener('drop', (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    // A dropped file's handle, where the browser gives one, is asked for during the event.
+    const item = e.dataTransfer.items && e.dataTransfer.items[0];
+    const asking = item && item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : null;
+    (async () => {
+      const handle = asking ? await asking : null;
+      openFile(file, handle && handle.kind === 'file' ? handle : null);
+    })();
   });
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', (e) => e.preventDefault());
@@ -776,7 +834,8 @@ async function start() {
 window.pictonePage = { download, seek, settings, commandLine, commandWords, cancelConversion,
   changed: () => changed(true), get column() { return column; }, get shown() { return shown; },
   get playing() { return playing; }, get loop() { return loopRange(); },
-  get selection() { return selectedRange(); }, get lastDownload() { return lastDownload; },
+  get selection() { return selectedRange(); }, get watching() { return watcher !== null; },
+  get reloads() { return reloads; }, get lastDownload() { return lastDownload; },
   get lastConversionMs() { return lastConversionMs; } };
 
 const script = document.createElement('script');
