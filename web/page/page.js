@@ -270,7 +270,7 @@ let reloads = 0;     // pictures reloaded after a save  // the watch on the open
 // Opens `file`; with the `handle` it came from, the picture is reloaded each time it is saved.
 async function openFile(file, handle = null) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const before = { picture, settings: JSON.stringify(settings) };
+  const before = { picture, settings: JSON.stringify(settings), column, loop, selection };
   const safe = file.name.replace(/[^A-Za-z0-9._-]/g, '_') || 'picture';
   stop();
   picture = { name: file.name, path: '/in/' + safe, bytes, version: ++version };
@@ -287,14 +287,17 @@ async function openFile(file, handle = null) {
   if (refresh()) {
     $('picture-name').textContent = file.name;
     fitZoom();
+    showLoopExport();
     if (watcher) watcher.stop();
-    watcher = handle ? watchFile(handle, file.lastModified, reloadFile) : null;
+    const watch = handle ? watchFile(handle, file.lastModified, (saved) => reloadFile(saved, watch)) : null;
+    watcher = watch;
     return;
   }
   // Refused: the picture before stays, with its settings; the messages stay shown.
   const messages = $('messages').innerHTML;
   picture = before.picture;
   Object.assign(settings, JSON.parse(before.settings));
+  ({ column, loop, selection } = before);
   if (picture) {
     engine.FS.unlink('/in/' + safe);
     engine.FS.writeFile(picture.path, picture.bytes);
@@ -307,8 +310,10 @@ async function openFile(file, handle = null) {
 // plays) where it was. A colour made silent that the picture lost, or an offset past its rows,
 // goes back to its start value; a picture refused leaves the one before, and the next save is
 // tried again.
-async function reloadFile(file) {
+async function reloadFile(file, from) {
   const bytes = new Uint8Array(await file.arrayBuffer());
+  // Another picture opened meanwhile: this save is not of it.
+  if (watcher !== from) return;
   const wasPlaying = playing;
   stop();
   const before = picture;
