@@ -204,7 +204,8 @@ function showLegend() {
     swatch.setAttribute('aria-label', '#' + hex);
     swatch.addEventListener('click', () => toggleSilent(hex, silent));
     row.insertCell().appendChild(swatch);
-    row.insertCell().textContent = silent ? text('reslegendsilent') : track >= 0 ? LETTERS[track] : '';
+    const name = row.insertCell();
+    name.textContent = silent ? text('reslegendsilent') : track >= 0 ? LETTERS[track] : '';
     const cell = row.insertCell();
     cell.className = 'sound';
     if (track < 0) return;
@@ -215,8 +216,14 @@ function showLegend() {
     instruments.forEach((name, i) => select.add(new Option(`${i + 1} ${name}`, String(i + 1))));
     select.add(new Option(text('resvoicedrums'), 'drums'));
     select.value = String(s.program);
+    // A track that plays drums says so beside its letter.
+    const showDrums = () => {
+      name.textContent = s.program === 'drums' ? text('reslegenddrums', LETTERS[track]) : LETTERS[track];
+    };
+    showDrums();
     select.addEventListener('change', () => {
       s.program = select.value === 'drums' ? 'drums' : Number(select.value);
+      showDrums();
       changed(false);
     });
     const volume = document.createElement('input');
