@@ -20,16 +20,21 @@ function watchFile(handle, lastModified, onChange) {
   const check = async () => {
     timer = null;
     if (stopped) return;
+    let file = null;
     try {
-      const file = await handle.getFile();
-      if (!stopped && file.lastModified !== seen) {
-        seen = file.lastModified;
-        await onChange(file);
-      }
+      file = await handle.getFile();
     } catch {
       // Not readable now: tried again at the next check.
     }
-    if (!stopped) timer = setTimeout(check, WATCH_INTERVAL_MS);
+    try {
+      if (file && !stopped && file.lastModified !== seen) {
+        seen = file.lastModified;
+        await onChange(file);
+      }
+    } finally {
+      // The page's own faults still reach the console; the watch goes on.
+      if (!stopped) timer = setTimeout(check, WATCH_INTERVAL_MS);
+    }
   };
   timer = setTimeout(check, WATCH_INTERVAL_MS);
   return {
