@@ -27,6 +27,9 @@ let version = 0;
 let column = 0;      // the playhead's column
 let zoom = 4;
 let lastKind = 'mus';
+let loop = null;       // the columns Play loops, { first, count } (count -1: to the end), or null
+let selection = null;  // columns selected with Shift, { anchor, head }, or null
+let repeats = 1;       // how often a download plays the loop, when it plays the loop only
 
 // ---- the engine ----------------------------------------------------------------------------
 
@@ -84,6 +87,7 @@ function settingArgs(voices) {
       const s = settings.sounds[hex];
       if (!s) return;
       const fields = [];
+      // A program number, or the drum kit ("drums").
       if (s.program) fields.push(String(s.program));
       if (s.volume !== null && s.volume !== undefined && s.volume !== '') fields.push('v' + s.volume);
       if (s.mute) fields.push('mute');
@@ -95,8 +99,17 @@ function settingArgs(voices) {
   return a;
 }
 
+// The downloads play the loop alone, `repeats` times, when that is chosen.
+function spanArgs() {
+  if (!loop || !$('loop-only').checked || !shown) return [];
+  const range = loopRange();
+  const a = ['-C', `${range.first}-${range.first + range.count - 1}`];
+  if (repeats !== 1) a.push('-r', String(repeats));
+  return a;
+}
+
 function runArgs(kind) {
-  return [...settingArgs(true), '-o', outputPath(kind), picture.path];
+  return [...settingArgs(true), ...spanArgs(), '-o', outputPath(kind), picture.path];
 }
 
 function shellQuote(word) {
@@ -191,7 +204,8 @@ function showLegend() {
     swatch.setAttribute('aria-label', '#' + hex);
     swatch.addEventListener('click', () => toggleSilent(hex, silent));
     row.insertCell().appendChild(swatch);
-    row.insertCell().textContent = silent ? text('reslegendsilent') : track >= 0 ? LETTERS[track] : '';
+    const name = row.insertCell();
+    name.textContent = silent ? text('reslegendsilent') : track >= 0 ? LETTERS[track] : '';
     const cell = row.insertCell();
     cell.className = 'sound';
     if (track < 0) return;
@@ -200,8 +214,18 @@ function showLegend() {
     select.title = text('resvoiceinstrumentlabelcaption').replace(/:$/, '');
     select.add(new Option(text('resvoicenoinstrument'), '0'));
     instruments.forEach((name, i) => select.add(new Option(`${i + 1} ${name}`, String(i + 1))));
+    select.add(new Option(text('resvoicedrums'), 'drums'));
     select.value = String(s.program);
-    select.addEventListener('change', () => { s.program = Number(select.value); changed(false); });
+    // A track that plays drums says so beside its letter.
+    const showDrums = () => {
+      name.textContent = s.program === 'drums' ? text('reslegenddrums', LETTERS[track]) : LETTERS[track];
+    };
+    showDrums();
+    select.addEventListener('change', () => {
+      s.program = select.value === 'drums' ? 'drums' : Number(select.value);
+      showDrums();
+      changed(false);
+    });
     const volume = document.createElement('input');
     volume.type = 'number';
     volume.min = '0';
@@ -247,9 +271,13 @@ function changed(check) {
   return true;
 }
 
-async function openFile(file) {
+let watcher = null;
+let reloads = 0;     // pictures reloaded after a save  // the watch on the open picture's file (watch.js), or null
+
+// Opens `file`; with the `handle` it came from, the picture is reloaded each time it is saved.
+async function openFile(file, handle = null) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const before = { picture, settings: JSON.stringify(settings) };
+  const before = { picture, settings: JSON.stringify(settings), column, loop, selection };
   const safe = file.name.replace(/[^A-Za-z0-9._-]/g, '_') || 'picture';
   stop();
   picture = { name: file.name, path: '/in/' + safe, bytes, version: ++version };
@@ -261,21 +289,66 @@ async function openFile(file) {
   settings.offset = 0;
   settings.sounds = {};
   column = 0;
+  loop = null;
+  selection = null;
   if (refresh()) {
     $('picture-name').textContent = file.name;
     fitZoom();
+    showLoopExport();
+    if (watcher) watcher.stop();
+    const watch = handle ? watchFile(handle, file.lastModified, (saved) => reloadFile(saved, watch)) : null;
+    watcher = watch;
     return;
   }
   // Refused: the picture before stays, with its settings; the messages stay shown.
   const messages = $('messages').innerHTML;
   picture = before.picture;
   Object.assign(settings, JSON.parse(before.settings));
+  ({ column, loop, selection } = before);
   if (picture) {
     engine.FS.unlink('/in/' + safe);
     engine.FS.writeFile(picture.path, picture.bytes);
     refresh();
   }
   $('messages').innerHTML = messages;
+}
+
+// The open picture saved anew: read again with the same settings, the playhead (and Play, when it
+// plays) where it was. A colour made silent that the picture lost, or an offset past its rows,
+// goes back to its start value; a picture refused leaves the one before, and the next save is
+// tried again.
+async function reloadFile(file, from) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  // Another picture opened meanwhile: this save is not of it.
+  if (watcher !== from) return;
+  const wasPlaying = playing;
+  stop();
+  const before = picture;
+  const beforeSettings = JSON.stringify(settings);
+  picture = { name: before.name, path: before.path, bytes, version: ++version };
+  engine.FS.writeFile(picture.path, bytes);
+  let ok = refresh();
+  if (!ok && (settings.silent || settings.offset)) {
+    settings.silent = null;
+    settings.offset = 0;
+    ok = refresh();
+  }
+  if (!ok) {
+    const messages = $('messages').innerHTML;
+    picture = before;
+    Object.assign(settings, JSON.parse(beforeSettings));
+    engine.FS.writeFile(picture.path, picture.bytes);
+    refresh();
+    $('messages').innerHTML = messages;
+  } else {
+    column = Math.min(column, shown.width - 1);
+    if (selection) select(selection.anchor, selection.head);
+    showLoopExport();
+    placeBands();
+    seek(column, false);
+    ++reloads;
+  }
+  if (wasPlaying) await play();
 }
 
 // ---- the preview ---------------------------------------------------------------------------
@@ -326,6 +399,7 @@ function paint() {
     g.drawImage(small, -(scroller.scrollLeft - first * zoom), 0, columns * zoom, height);
   }
   placePlayhead();
+  placeBands();
 }
 
 function placePlayhead() {
@@ -340,10 +414,11 @@ function columnStart(c) {
   return engine._pt_column_start(c);
 }
 
-// The column that sample `sample` of the music lies in.
-function columnAt(sample) {
+// The column that sample `sample` of the music lies in; looped music numbers its columns on past
+// the picture's last, as if its passes lay side by side.
+function columnAt(sample, columns = shown.width) {
   let low = 0;
-  let high = shown.width - 1;
+  let high = columns - 1;
   while (low < high) {
     const mid = Math.floor((low + high + 1) / 2);
     if (columnStart(mid) <= sample) low = mid; else high = mid - 1;
@@ -375,6 +450,79 @@ function keepInView() {
   }
 }
 
+// ---- the selection and the loop ------------------------------------------------------------
+
+function selectedRange() {
+  if (!selection) return null;
+  const first = Math.min(selection.anchor, selection.head);
+  return { first, count: Math.abs(selection.head - selection.anchor) + 1 };
+}
+
+// The loop within the picture as it is now.
+function loopRange() {
+  if (!loop || !shown) return null;
+  const first = Math.min(loop.first, shown.width - 1);
+  const left = shown.width - first;
+  return { first, count: loop.count < 0 ? left : Math.min(loop.count, left) };
+}
+
+function select(anchor, head) {
+  const last = shown.width - 1;
+  selection = { anchor: Math.max(0, Math.min(last, anchor)), head: Math.max(0, Math.min(last, head)) };
+  placeBands();
+}
+
+function clearSelection() {
+  if (!selection) return false;
+  selection = null;
+  placeBands();
+  return true;
+}
+
+// Play loops `range` (null: no loop); a playing loop starts again at once.
+function setLoop(range) {
+  const same = JSON.stringify(range) === JSON.stringify(loop);
+  loop = range;
+  placeBands();
+  showLoopExport();
+  if (picture) $('command').value = commandLine(lastKind);
+  if (!same && playing) { stop(); play(); }
+}
+
+// L: loops the whole piece, or ends that loop.
+function toggleWholeLoop() {
+  setLoop(loop && loop.first === 0 && loop.count < 0 ? null : { first: 0, count: -1 });
+}
+
+// Shift+L: loops the selection, or ends the loop of it.
+function toggleSelectionLoop() {
+  const range = selectedRange();
+  if (!range) return;
+  setLoop(loop && loop.first === range.first && loop.count === range.count ? null : range);
+}
+
+function placeBand(band, range) {
+  if (!range) { band.hidden = true; return; }
+  band.hidden = false;
+  band.style.left = range.first * zoom + 'px';
+  band.style.width = range.count * zoom + 'px';
+  band.style.height = shown.height * zoom + 'px';
+}
+
+function placeBands() {
+  if (!shown) return;
+  placeBand($('loop-band'), loopRange());
+  placeBand($('selection-band'), selectedRange());
+}
+
+function showLoopExport() {
+  const range = loopRange();
+  $('loop-export').hidden = !range;
+  if (range) {
+    $('loop-caption').textContent = text('resloopexportloopcaption', range.first, range.first + range.count - 1);
+  }
+}
+
 // ---- Play ----------------------------------------------------------------------------------
 
 let audio = null;
@@ -382,6 +530,7 @@ let node = null;
 let playing = false;
 let playWorker = null;
 let playStart = 0;    // the first sample of the column Play started at
+let playLoop = null;  // the loop Play plays, or null
 let firstColumn = 0;
 let playId = 0;
 window.pictonePlay = { capture: 0, captured: null, firstSoundMs: null };
@@ -414,8 +563,13 @@ async function play() {
   playing = true;
   $('play').textContent = text('resstopbuttoncaption');
   $('play').classList.add('playing');
+  const range = loopRange();
+  // A playhead outside the loop starts it from its first column.
+  if (range && (column < range.first || column >= range.first + range.count)) column = range.first;
   firstColumn = column;
-  playStart = columnStart(column);
+  playLoop = range;
+  const from = range ? column - range.first : column;
+  playStart = columnStart(from);
   node = new AudioWorkletNode(audio, 'pictone-player', { numberOfInputs: 0, outputChannelCount: [1] });
   node.connect(audio.destination);
   const channel = new MessageChannel();
@@ -429,10 +583,16 @@ async function play() {
         window.pictonePlay.firstSoundMs = performance.now() - clicked;
       }
       const sample = playStart + e.data.played;
-      column = columnAt(sample);
+      if (playLoop) {
+        const passed = columnAt(sample, 2 ** 31 - 1);
+        column = playLoop.first + passed % playLoop.count;
+        $('time').textContent = timeText(columnStart(column) + sample - columnStart(passed));
+      } else {
+        column = columnAt(sample);
+        $('time').textContent = timeText(sample);
+      }
       placePlayhead();
       keepInView();
-      $('time').textContent = timeText(sample);
       if (e.data.ended) { stop(); column = firstColumn; placePlayhead(); }
     }
   };
@@ -442,8 +602,8 @@ async function play() {
       if (!e.data.ok) stop();
     }
   };
-  playWorker.postMessage({ cmd: 'play', id, picture: pictureFor(playWorker), args: runArgs('wav'), first: column,
-    port: channel.port1 }, [channel.port1]);
+  playWorker.postMessage({ cmd: 'play', id, picture: pictureFor(playWorker), args: runArgs('wav'), first: from,
+    loopFirst: range ? range.first : 0, loopCount: range ? range.count : 0, port: channel.port1 }, [channel.port1]);
 }
 
 function stop() {
@@ -537,6 +697,14 @@ function isTyping(target) {
 }
 
 function wire() {
+  if (canWatchFiles()) {
+    // Opened as a handle, the picture can be watched for saves.
+    $('open-label').addEventListener('click', async (e) => {
+      e.preventDefault();
+      const handle = await pickPictureHandle();
+      if (handle) openFile(await handle.getFile(), handle);
+    });
+  }
   $('open').addEventListener('change', () => { if ($('open').files[0]) openFile($('open').files[0]); $('open').value = ''; });
   const drop = $('drop');
   drop.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
@@ -544,13 +712,46 @@ function wire() {
   drop.addEventListener('drop', (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    // A dropped file's handle, where the browser gives one, is asked for during the event.
+    const item = e.dataTransfer.items && e.dataTransfer.items[0];
+    const asking = item && item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : null;
+    (async () => {
+      const handle = asking ? await asking : null;
+      openFile(file, handle && handle.kind === 'file' ? handle : null);
+    })();
   });
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', (e) => e.preventDefault());
-  $('preview').addEventListener('click', (e) => {
+  const columnOf = (e) => {
     const rect = $('scroller').getBoundingClientRect();
-    seek(Math.floor((e.clientX - rect.left + $('scroller').scrollLeft) / zoom), false);
+    return Math.max(0, Math.min(shown.width - 1, Math.floor((e.clientX - rect.left + $('scroller').scrollLeft) / zoom)));
+  };
+  let dragFrom = null;
+  $('preview').addEventListener('mousedown', (e) => {
+    if (!shown || e.button !== 0 || !e.shiftKey) return;
+    // Shift selects, and does nothing else: from the selection's start, or the playhead, to the
+    // column pressed; a drag selects the columns it passes over.
+    e.preventDefault();
+    const at = columnOf(e);
+    select(selection ? selection.anchor : column, at);
+    dragFrom = { pressed: at, moved: false };
+    drop.focus();
+  });
+  $('preview').addEventListener('mousemove', (e) => {
+    if (!dragFrom) return;
+    if ((e.buttons & 1) === 0) { dragFrom = null; return; }
+    const at = columnOf(e);
+    if (at !== dragFrom.pressed || dragFrom.moved) {
+      dragFrom.moved = true;
+      select(dragFrom.pressed, at);
+    }
+  });
+  window.addEventListener('mouseup', () => { dragFrom = null; });
+  $('preview').addEventListener('click', (e) => {
+    if (!shown || e.shiftKey) return;
+    seek(columnOf(e), false);
     drop.focus();
   });
   $('scroller').addEventListener('scroll', paint);
@@ -560,6 +761,18 @@ function wire() {
   $('play').addEventListener('click', () => (playing ? stop() : play()));
   document.addEventListener('keydown', (e) => {
     if (isTyping(e.target) || e.ctrlKey || e.metaKey || e.altKey || !shown) return;
+    if (e.shiftKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) {
+      // Shift with the arrows grows or shrinks the selection from the playhead.
+      e.preventDefault();
+      const head = selection ? selection.head : column;
+      select(selection ? selection.anchor : column, head + (e.key === 'ArrowLeft' ? -1 : 1));
+      return;
+    }
+    if (e.key === 'l' || e.key === 'L') {
+      e.preventDefault();
+      if (e.shiftKey) toggleSelectionLoop(); else toggleWholeLoop();
+      return;
+    }
     const moves = { Home: () => 0, End: () => shown.width - 1, ArrowLeft: () => column - 1, ArrowRight: () => column + 1 };
     if (e.key === ' ') {
       e.preventDefault();
@@ -568,7 +781,8 @@ function wire() {
       e.preventDefault();
       seek(moves[e.key](), true);
     } else if (e.key === 'Escape') {
-      stop();
+      // A selection is cleared first; the next Escape stops Play.
+      if (!clearSelection()) stop();
     }
   });
   const number = (id, key, min, max) => $(id).addEventListener('change', () => {
@@ -594,6 +808,13 @@ function wire() {
     b.addEventListener('click', () => { lastDownload = download(b.dataset.ext); });
   }
   $('cancel').addEventListener('click', cancelConversion);
+  $('loop-only').addEventListener('change', () => changed(false));
+  $('repeats').addEventListener('change', () => {
+    const v = Math.round(Number($('repeats').value));
+    repeats = Number.isFinite(v) ? Math.max(1, Math.min(500, v)) : repeats;
+    $('repeats').value = String(repeats);
+    changed(false);
+  });
   $('copy').addEventListener('click', async () => {
     const field = $('command');
     try {
@@ -624,7 +845,9 @@ async function start() {
 // What the browser tests and the benchmark reach: the same operations as the controls.
 window.pictonePage = { download, seek, settings, commandLine, commandWords, cancelConversion,
   changed: () => changed(true), get column() { return column; }, get shown() { return shown; },
-  get playing() { return playing; }, get lastDownload() { return lastDownload; },
+  get playing() { return playing; }, get loop() { return loopRange(); },
+  get selection() { return selectedRange(); }, get watching() { return watcher !== null; },
+  get reloads() { return reloads; }, get lastDownload() { return lastDownload; },
   get lastConversionMs() { return lastConversionMs; } };
 
 const script = document.createElement('script');

@@ -72,7 +72,7 @@ onmessage = async (event) => {
     postMessage({ cmd: 'done', id: d.id, status, messages, bytes }, bytes ? [bytes.buffer] : []);
   } else if (d.cmd === 'play') {
     port = d.port;
-    const ok = callRun(m, d.args, 1, 0) === 0 && m._pt_play_start(d.first) === 1;
+    const ok = callRun(m, d.args, 1, 0) === 0 && m._pt_play_start(d.first, d.loopFirst || 0, d.loopCount || 0) === 1;
     const messages = takeMessages(m);
     postMessage({ cmd: 'playing', id: d.id, ok, messages });
     if (!ok) {

@@ -17,6 +17,7 @@
 #include "app/validation.h"
 #include "engine/converterstate.h"
 #include "engine/piece.h"
+#include "engine/playspan.h"
 #include "engine/scorebuilder.h"
 #include "engine/settings.h"
 #include "formats/outputfile.h"
@@ -223,8 +224,10 @@ EMSCRIPTEN_KEEPALIVE void pt_paint(std::uint8_t* out, int first, int width) {
 }
 
 // Starts Play's music for the kept run from column `first`: 1 when it plays, 0 when the settings
-// cannot be played (reported).
-EMSCRIPTEN_KEEPALIVE int pt_play_start(int first) {
+// cannot be played (reported). With `loopCount` above 0 the columns loopFirst to
+// loopFirst + loopCount − 1 play again and again until Play stops, each wrap sounding as the range
+// rendered twice in a row; `first` then counts from loopFirst.
+EMSCRIPTEN_KEEPALIVE int pt_play_start(int first, int loopFirst, int loopCount) {
     PlayState& play = Playing();
     play = PlayState();
     PageState& page = Page();
@@ -236,8 +239,10 @@ EMSCRIPTEN_KEEPALIVE int pt_play_start(int first) {
     if (!CanMakeOutput(engine, "play.wav") || !MusicTimingOf(engine, play.timing)) {
         return 0;
     }
+    const PlaySpan span =
+        loopCount > 0 ? PlaySpan{loopFirst, loopCount, PlaySpan::kEndless} : PlaySpan{};
     play.notes = MakeScoreNotes(*page.state.Picture, PaletteOf(page.state), SettingsOf(page.state),
-                                play.timing);
+                                play.timing, ClampedSpan(span, page.state.Picture->Width()));
     play.source = MakeSampleSource(*play.notes, play.timing, kSampleRate, {}, first);
     return play.source ? 1 : 0;
 }

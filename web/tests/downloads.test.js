@@ -42,7 +42,7 @@ function randomCase(seed) {
     scale: r() < 0.4 ? 'major' : pick(SCALES),
     tonic: r() < 0.4 ? 'C' : pick(KEYS),
     sounds: Array.from({ length: 16 }, () => (r() < 0.5 ? null : {
-      program: r() < 0.7 ? 1 + Math.floor(r() * 128) : 0,
+      program: r() < 0.15 ? 'drums' : r() < 0.7 ? 1 + Math.floor(r() * 128) : 0,
       volume: r() < 0.5 ? Math.floor(r() * 128) : '',
       mute: r() < 0.15,
       hold: r() < 0.3,

@@ -49,6 +49,11 @@ test('the page', async (t) => {
       await page.selectOption('#scale', 'dorian');
       await page.selectOption('#tonic', 'D');
       assert.strictEqual(await page.inputValue('#command'), 'pictone -p 90 -k D-dorian -o heart.mus heart.bmp');
+      // A colour plays drums: its item on the command line, and the legend says so.
+      await page.selectOption('#legend tr:nth-child(2) select', 'drums');
+      assert.match(await page.inputValue('#command'), / -i [A-Z]:drums /);
+      assert.match(await page.textContent('#legend tr:nth-child(2) td:nth-child(2)'), /^[A-Z], drums$/);
+      await page.selectOption('#legend tr:nth-child(2) select', '0');
       // Copy puts the command line on the clipboard.
       await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
       await page.click('#copy');
