@@ -28,6 +28,9 @@ constexpr std::int64_t kMaxTempo = 0xFFFFFF;
 constexpr std::size_t kBoundaryBytes = 2 * 75 * 7 + 64;
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// A block of a track takes a few hundred kilobytes at most; its buffers are smaller, so that the
+// blocks in flight hold little memory.
+constexpr std::size_t kHeldSize = std::size_t{1} << 18;
 
 // Full buffers and length patches passed from the thread that makes the file to the thread that
 // writes it, in order, with the emptied buffers coming back for reuse.
@@ -87,7 +90,7 @@ class BufferPool {
     std::unique_ptr<char[]> Take() {
         std::lock_guard lock(mutex_);
         if (free_.empty()) {
-            return std::unique_ptr<char[]>(new char[kBufferSize]);
+            return std::unique_ptr<char[]>(new char[kHeldSize]);
         }
         std::unique_ptr<char[]> bytes = std::move(free_.back());
         free_.pop_back();
@@ -114,9 +117,14 @@ struct HeldBytes {
 class ByteBuffer {
   public:
     ByteBuffer(MidiSink* sink, HandOff* handOff)
-        : sink_(sink), handOff_(handOff), bytes_(new char[kSize]) {}
+        : sink_(sink), handOff_(handOff), capacity_(kBufferSize), bytes_(new char[kBufferSize]) {}
     ByteBuffer(BufferPool& pool, std::vector<HeldBytes>& held)
-        : sink_(nullptr), handOff_(nullptr), pool_(&pool), held_(&held), bytes_(pool.Take()) {}
+        : sink_(nullptr),
+          handOff_(nullptr),
+          pool_(&pool),
+          held_(&held),
+          capacity_(kHeldSize),
+          bytes_(pool.Take()) {}
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ~ByteBuffer() {
@@ -127,7 +135,7 @@ class ByteBuffer {
 
     // Room for n bytes (n ≤ 64 KB), to be filled and then taken with Advance.
     char* Room(std::size_t n) {
-        if (size_ + n > kSize) {
+        if (size_ + n > capacity_) {
             Flush();
         }
         return bytes_.get() + size_;
@@ -188,11 +196,11 @@ class ByteBuffer {
     bool Failed() const { return failed_; }
 
   private:
-    static constexpr std::size_t kSize = kBufferSize;
     MidiSink* sink_;
     HandOff* handOff_;
     BufferPool* pool_ = nullptr;
     std::vector<HeldBytes>* held_ = nullptr;
+    std::size_t capacity_;
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::uint64_t total_ = 0;
@@ -493,14 +501,15 @@ std::optional<bool> WriteSideBySide(const SongPlan& plan, std::string_view seque
     const auto wanted =
         static_cast<std::int64_t>(std::max(1U, std::thread::hardware_concurrency()));
     const auto workers = static_cast<int>(std::min(units, wanted));
-    const auto window = static_cast<std::size_t>(2 * workers + 2);
+    const auto window = static_cast<std::size_t>(workers + 2);
 
     BufferPool pool;
     std::vector<EncodedBlock> slots(window);  // unit u waits in slot u % window
     std::mutex mutex;
-    std::condition_variable changed;
-    std::int64_t claimed = 0;  // units handed to a worker
-    std::int64_t joined = 0;   // units written
+    std::condition_variable room;   // a slot came free, or the file ended
+    std::condition_variable ready;  // a block is encoded
+    std::int64_t claimed = 0;       // units handed to a worker
+    std::int64_t joined = 0;        // units written
     bool stop = false;
 
     auto work = [&] {
@@ -508,7 +517,7 @@ std::optional<bool> WriteSideBySide(const SongPlan& plan, std::string_view seque
             std::int64_t unit = 0;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] {
+                room.wait(lock, [&] {
                     return stop || claimed >= units ||
                            claimed < joined + static_cast<std::int64_t>(window);
                 });
@@ -522,7 +531,7 @@ std::optional<bool> WriteSideBySide(const SongPlan& plan, std::string_view seque
             encoded.done = true;
             std::lock_guard lock(mutex);
             slots[static_cast<std::size_t>(unit) % window] = std::move(encoded);
-            changed.notify_all();
+            ready.notify_one();  // only this thread waits there
         }
     };
     std::vector<std::thread> threads;
@@ -554,7 +563,7 @@ std::optional<bool> WriteSideBySide(const SongPlan& plan, std::string_view seque
             {
                 std::unique_lock lock(mutex);
                 EncodedBlock& slot = slots[static_cast<std::size_t>(unit) % window];
-                changed.wait(lock, [&] { return slot.done; });
+                ready.wait(lock, [&] { return slot.done; });
                 encoded = std::move(slot);
                 slot = EncodedBlock{};
             }
@@ -578,7 +587,7 @@ std::optional<bool> WriteSideBySide(const SongPlan& plan, std::string_view seque
             }
             std::lock_guard lock(mutex);
             ++joined;
-            changed.notify_all();
+            room.notify_one();
         }
         const std::uint64_t length = out.Total() - lengthAt - 4;
         out.Flush();
@@ -588,7 +597,7 @@ std::optional<bool> WriteSideBySide(const SongPlan& plan, std::string_view seque
     {
         std::lock_guard lock(mutex);
         stop = true;
-        changed.notify_all();
+        room.notify_all();
     }
     for (std::thread& thread : threads) {
         thread.join();
