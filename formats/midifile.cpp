@@ -28,8 +28,8 @@ constexpr std::int64_t kMaxTempo = 0xFFFFFF;
 constexpr std::size_t kBoundaryBytes = 2 * 75 * 7 + 64;
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-// A block of a track takes a few hundred kilobytes at most; its buffers are smaller, so that the
-// blocks in flight hold little memory.
+// A block of a track takes a few hundred kilobytes on a busy picture; the buffers that keep it are
+// smaller than the sink's, so that the blocks in flight hold little memory.
 constexpr std::size_t kHeldSize = std::size_t{1} << 18;
 
 // Full buffers and length patches passed from the thread that makes the file to the thread that
@@ -112,8 +112,9 @@ struct HeldBytes {
     std::size_t size = 0;
 };
 
-// Bytes on their way to the sink, a megabyte at a time: written to it, handed off to the thread
-// that writes it, or kept in `held` buffers from a pool. Without any they are only counted.
+// Bytes on their way to the sink, a megabyte at a time: written to it, or handed off to the thread
+// that writes it; or kept in `held` buffers from a pool, a quarter of that each. Without any they
+// are only counted.
 class ByteBuffer {
   public:
     ByteBuffer(MidiSink* sink, HandOff* handOff)
@@ -257,7 +258,7 @@ char* PutFillers(char* out, std::int64_t& pending, bool& running) {
     return out;
 }
 
-// How a block of a track encoded on its own begins and ends. Its first event's delta time, the
+// How a block of a track encoded on its own begins. Its first event's delta time, the
 // fillers before it and whether it needs the status byte depend on the blocks before it, so they
 // are put in when the blocks are joined.
 struct BlockLead {
