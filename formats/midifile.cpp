@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,6 +28,9 @@ constexpr std::int64_t kMaxTempo = 0xFFFFFF;
 constexpr std::size_t kBoundaryBytes = 2 * 75 * 7 + 64;
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// A block of a track takes a few hundred kilobytes on a busy picture; the buffers that keep it are
+// smaller than the sink's, so that the blocks in flight hold little memory.
+constexpr std::size_t kHeldSize = std::size_t{1} << 18;
 
 // Full buffers and length patches passed from the thread that makes the file to the thread that
 // writes it, in order, with the emptied buffers coming back for reuse.
@@ -80,16 +84,59 @@ class HandOff {
     std::atomic<bool> failed_ = false;
 };
 
-// Bytes on their way to the sink, a megabyte at a time: written to it, or handed off to the
-// thread that writes it. Without either they are only counted.
+// Buffers shared by the threads that encode blocks, handed back once written.
+class BufferPool {
+  public:
+    std::unique_ptr<char[]> Take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) {
+            return std::unique_ptr<char[]>(new char[kHeldSize]);
+        }
+        std::unique_ptr<char[]> bytes = std::move(free_.back());
+        free_.pop_back();
+        return bytes;
+    }
+    void GiveBack(std::unique_ptr<char[]> bytes) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(bytes));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> free_;
+};
+
+// A run of encoded bytes kept for later.
+struct HeldBytes {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
+// Bytes on their way to the sink, a megabyte at a time: written to it, or handed off to the thread
+// that writes it; or kept in `held` buffers from a pool, a quarter of that each. Without any they
+// are only counted.
 class ByteBuffer {
   public:
     ByteBuffer(MidiSink* sink, HandOff* handOff)
-        : sink_(sink), handOff_(handOff), bytes_(new char[kSize]) {}
+        : sink_(sink), handOff_(handOff), capacity_(kBufferSize), bytes_(new char[kBufferSize]) {}
+    ByteBuffer(BufferPool& pool, std::vector<HeldBytes>& held)
+        : sink_(nullptr),
+          handOff_(nullptr),
+          pool_(&pool),
+          held_(&held),
+          capacity_(kHeldSize),
+          bytes_(pool.Take()) {}
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer() {
+        if (pool_ != nullptr && bytes_) {
+            pool_->GiveBack(std::move(bytes_));
+        }
+    }
 
     // Room for n bytes (n ≤ 64 KB), to be filled and then taken with Advance.
     char* Room(std::size_t n) {
-        if (size_ + n > kSize) {
+        if (size_ + n > capacity_) {
             Flush();
         }
         return bytes_.get() + size_;
@@ -104,7 +151,12 @@ class ByteBuffer {
         }
     }
     void Flush() {
-        if (handOff_ != nullptr) {
+        if (held_ != nullptr) {
+            if (size_ > 0) {
+                held_->push_back({std::move(bytes_), size_});
+                bytes_ = pool_->Take();
+            }
+        } else if (handOff_ != nullptr) {
             failed_ = failed_ || handOff_->Failed();
             if (!failed_ && size_ > 0) {
                 handOff_->Push({std::move(bytes_), size_, {}, 0, false});
@@ -116,6 +168,18 @@ class ByteBuffer {
         }
         total_ += size_;
         size_ = 0;
+    }
+    // Writes bytes kept elsewhere after those put so far, straight to the sink.
+    void PutHeld(std::string_view bytes) {
+        if (sink_ == nullptr || bytes.size() < 4096) {
+            Put(bytes);
+            return;
+        }
+        Flush();
+        if (!failed_ && !sink_->Write(bytes)) {
+            failed_ = true;
+        }
+        total_ += bytes.size();
     }
     // Rewrites bytes already flushed.
     void Patch(std::uint64_t offset, std::string bytes) {
@@ -133,9 +197,11 @@ class ByteBuffer {
     bool Failed() const { return failed_; }
 
   private:
-    static constexpr std::size_t kSize = kBufferSize;
     MidiSink* sink_;
     HandOff* handOff_;
+    BufferPool* pool_ = nullptr;
+    std::vector<HeldBytes>* held_ = nullptr;
+    std::size_t capacity_;
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::uint64_t total_ = 0;
@@ -192,16 +258,33 @@ char* PutFillers(char* out, std::int64_t& pending, bool& running) {
     return out;
 }
 
+// How a block of a track encoded on its own begins. Its first event's delta time, the
+// fillers before it and whether it needs the status byte depend on the blocks before it, so they
+// are put in when the blocks are joined.
+struct BlockLead {
+    bool any = false;        // the block has an event (a note, or the track's end)
+    std::int64_t ticks = 0;  // ticks from the block's start to its first event
+    bool note = false;       // the first event is a note event
+};
+
 // One track's note stream as MIDI events. A change releases, then strikes; a column without one
 // writes nothing and the time goes on to the next event.
 class TrackEvents {
   public:
+    // With `lead`, the first event's delta time, fillers and status byte are left out and
+    // described there instead, for a block encoded apart from the ones before it.
     TrackEvents(ByteBuffer& out, const std::array<std::uint8_t, 128>& keys, int channel,
-                std::int64_t columnTicks)
+                std::int64_t columnTicks, BlockLead* lead = nullptr)
         : out_(out),
           keys_(keys),
           status_(static_cast<char>(0x90 | channel)),
-          columnTicks_(columnTicks) {}
+          columnTicks_(columnTicks),
+          lead_(lead) {}
+
+    // Ticks since the last event.
+    std::int64_t Pending() const { return pending_; }
+    // The last event was a note event of this track's channel.
+    bool Running() const { return running_; }
 
     void Column(const NoteChange& change, const RowSet& /*rows*/, int /*x*/) {
         Events(change.releases, change.strikes);
@@ -252,8 +335,13 @@ class TrackEvents {
     void End(const RowSet& releases) {
         Events(releases, {});
         char* start = out_.Room(64);
-        char* p = PutFillers(start, pending_, running_);
-        p = PutVarint(p, pending_);
+        char* p = start;
+        if (Leading()) {
+            *lead_ = {true, pending_, false};
+        } else {
+            p = PutFillers(p, pending_, running_);
+            p = PutVarint(p, pending_);
+        }
         pending_ = 0;
         *p++ = static_cast<char>(0xFF);
         *p++ = 0x2F;
@@ -267,10 +355,18 @@ class TrackEvents {
             return;
         }
         char* start = out_.Room(kBoundaryBytes);
-        char* p = PutFillers(start, pending_, running_);
+        char* p = start;
+        if (!Leading()) {
+            p = PutFillers(p, pending_, running_);
+        }
         // A strike with velocity 0 is a release; it keeps the running status.
         ForEachNoteEvent(keys_, releases, strikes, [&](std::uint8_t key, std::uint8_t velocity) {
-            p = PutVarint(p, pending_);
+            if (Leading()) {
+                *lead_ = {true, pending_, true};
+                running_ = true;
+            } else {
+                p = PutVarint(p, pending_);
+            }
             pending_ = 0;
             if (!running_) {
                 *p++ = status_;
@@ -282,10 +378,14 @@ class TrackEvents {
         out_.Advance(static_cast<std::size_t>(p - start));
     }
 
+    // The next event is the block's first, left for the join.
+    bool Leading() const { return lead_ != nullptr && !lead_->any; }
+
     ByteBuffer& out_;
     const std::array<std::uint8_t, 128>& keys_;
     const char status_;
     const std::int64_t columnTicks_;
+    BlockLead* const lead_;
     std::int64_t pending_ = 0;  // ticks since the last event
     bool running_ = false;      // the last event was a note event of this track's channel
 };
@@ -295,12 +395,10 @@ struct SongPlan {
     MidiTiming timing;
 };
 
-// The events of note track t, from its name to its end.
-void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
+// What note track t starts with: its name and its channel's start messages.
+void TrackHead(const SongPlan& plan, int t, ByteBuffer& out) {
     const Performance& performance = plan.performance;
-    const Piece& piece = performance.Source();
-    const int channel = performance.Channel(t);
-    out.Put(Meta(0x03, piece.TrackName(t)));
+    out.Put(Meta(0x03, performance.Source().TrackName(t)));
     std::array<ChannelMessage, 2> start;
     const int messages = TrackStartMessages(performance, t, start);
     for (int i = 0; i < messages; ++i) {
@@ -309,7 +407,14 @@ void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
         out.Put(
             std::string_view(reinterpret_cast<const char*>(message.bytes.data()), message.size));
     }
-    TrackEvents events(out, performance.RowKeys(t), channel, plan.timing.columnTicks);
+}
+
+// The events of note track t, from its name to its end.
+void TrackBody(const SongPlan& plan, int t, ByteBuffer& out) {
+    const Performance& performance = plan.performance;
+    TrackHead(plan, t, out);
+    TrackEvents events(out, performance.RowKeys(t), performance.Channel(t),
+                       plan.timing.columnTicks);
     const int blocks = performance.Blocks();
     for (int block = 0; block < blocks && !out.Failed(); ++block) {
         performance.WalkNotes(t, block, events);
@@ -352,6 +457,155 @@ void Chunk(MidiSink& sink, ByteBuffer& out, Body body) {
     body(out);
 }
 
+// The file's header chunk.
+void FileHeader(const SongPlan& plan, ByteBuffer& out) {
+    out.Put("MThd");
+    out.Put(BigEndian(6, 4));
+    out.Put(BigEndian(1, 2));
+    out.Put(
+        BigEndian(static_cast<std::uint64_t>(plan.performance.Source().Walk().Tracks() + 1), 2));
+    out.Put(BigEndian(static_cast<std::uint64_t>(plan.timing.division), 2));
+}
+
+// A block of a note track encoded on a worker thread.
+struct EncodedBlock {
+    std::vector<HeldBytes> held;
+    BlockLead lead;
+    std::int64_t after = 0;  // ticks from the last event to the block's end
+    bool running = false;    // the running status holds at the block's end
+    bool done = false;
+};
+
+EncodedBlock EncodeBlock(const SongPlan& plan, int t, int block, BufferPool& pool) {
+    const Performance& performance = plan.performance;
+    EncodedBlock encoded;
+    ByteBuffer out(pool, encoded.held);
+    TrackEvents events(out, performance.RowKeys(t), performance.Channel(t), plan.timing.columnTicks,
+                       &encoded.lead);
+    performance.WalkNotes(t, block, events);
+    encoded.after = events.Pending();
+    encoded.running = events.Running();
+    out.Flush();
+    return encoded;
+}
+
+// Writes the file with the blocks of every note track encoded on worker threads, a bounded
+// window of them ahead of the one being written, and joined in track and block order so that the
+// bytes are those of one thread. The sink must be able to patch. Answers nothing when no thread
+// could be started (nothing is written then).
+std::optional<bool> WriteSideBySide(const SongPlan& plan, std::string_view sequenceName,
+                                    MidiSink& sink) {
+    const Performance& performance = plan.performance;
+    const int tracks = performance.Source().Walk().Tracks();
+    const int blocks = performance.Blocks();
+    const std::int64_t units = static_cast<std::int64_t>(tracks) * blocks;
+    const auto wanted =
+        static_cast<std::int64_t>(std::max(1U, std::thread::hardware_concurrency()));
+    const auto workers = static_cast<int>(std::min(units, wanted));
+    const auto window = static_cast<std::size_t>(workers + 2);
+
+    BufferPool pool;
+    std::vector<EncodedBlock> slots(window);  // unit u waits in slot u % window
+    std::mutex mutex;
+    std::condition_variable room;   // a slot came free, or the file ended
+    std::condition_variable ready;  // a block is encoded
+    std::int64_t claimed = 0;       // units handed to a worker
+    std::int64_t joined = 0;        // units written
+    bool stop = false;
+
+    auto work = [&] {
+        for (;;) {
+            std::int64_t unit = 0;
+            {
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] {
+                    return stop || claimed >= units ||
+                           claimed < joined + static_cast<std::int64_t>(window);
+                });
+                if (stop || claimed >= units) {
+                    return;
+                }
+                unit = claimed++;
+            }
+            EncodedBlock encoded = EncodeBlock(plan, static_cast<int>(unit / blocks),
+                                               static_cast<int>(unit % blocks), pool);
+            encoded.done = true;
+            std::lock_guard lock(mutex);
+            slots[static_cast<std::size_t>(unit) % window] = std::move(encoded);
+            ready.notify_one();  // only this thread waits there
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (threads.empty()) {
+        return std::nullopt;
+    }
+
+    ByteBuffer out(&sink, nullptr);
+    FileHeader(plan, out);
+    Chunk(sink, out, [&](ByteBuffer& to) { TempoTrack(plan, sequenceName, to); });
+    for (int t = 0; t < tracks && !out.Failed(); ++t) {
+        out.Put("MTrk");
+        const std::uint64_t lengthAt = out.Total();
+        out.Put(std::string_view("\0\0\0\0", 4));
+        TrackHead(plan, t, out);
+        const char status = static_cast<char>(0x90 | performance.Channel(t));
+        std::int64_t pending = 0;
+        bool running = false;
+        for (int b = 0; b < blocks && !out.Failed(); ++b) {
+            const std::int64_t unit = static_cast<std::int64_t>(t) * blocks + b;
+            EncodedBlock encoded;
+            {
+                std::unique_lock lock(mutex);
+                EncodedBlock& slot = slots[static_cast<std::size_t>(unit) % window];
+                ready.wait(lock, [&] { return slot.done; });
+                encoded = std::move(slot);
+                slot = EncodedBlock{};
+            }
+            if (encoded.lead.any) {
+                std::int64_t delta = pending + encoded.lead.ticks;
+                char* start = out.Room(64);
+                char* p = PutFillers(start, delta, running);
+                p = PutVarint(p, delta);
+                if (encoded.lead.note && !running) {
+                    *p++ = status;
+                }
+                out.Advance(static_cast<std::size_t>(p - start));
+                for (HeldBytes& held : encoded.held) {
+                    out.PutHeld(std::string_view(held.bytes.get(), held.size));
+                    pool.GiveBack(std::move(held.bytes));
+                }
+                pending = encoded.after;
+                running = encoded.running;
+            } else {
+                pending += encoded.after;
+            }
+            std::lock_guard lock(mutex);
+            ++joined;
+            room.notify_one();
+        }
+        const std::uint64_t length = out.Total() - lengthAt - 4;
+        out.Flush();
+        out.Patch(lengthAt, BigEndian(length, 4));
+    }
+    out.Flush();
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+        room.notify_all();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return !out.Failed();
+}
+
 }  // namespace
 
 MidiTiming MidiTimingOf(const MusicTiming& music) {
@@ -384,11 +638,7 @@ bool WriteMidi(const Performance& performance, std::string_view sequenceName, Mi
     const ColumnWalk& walk = performance.Source().Walk();
     SongPlan plan{performance, MidiTimingOf(performance.Timing())};
     auto make = [&](ByteBuffer& out) {
-        out.Put("MThd");
-        out.Put(BigEndian(6, 4));
-        out.Put(BigEndian(1, 2));
-        out.Put(BigEndian(static_cast<std::uint64_t>(walk.Tracks() + 1), 2));
-        out.Put(BigEndian(static_cast<std::uint64_t>(plan.timing.division), 2));
+        FileHeader(plan, out);
         Chunk(sink, out, [&](ByteBuffer& to) { TempoTrack(plan, sequenceName, to); });
         for (int t = 0; t < walk.Tracks() && !out.Failed(); ++t) {
             Chunk(sink, out, [&](ByteBuffer& to) { TrackBody(plan, t, to); });
@@ -400,7 +650,12 @@ bool WriteMidi(const Performance& performance, std::string_view sequenceName, Mi
         ByteBuffer out(&sink, nullptr);
         return make(out);
     }
-    // A large file: one thread makes it while this one writes it.
+    if (sink.CanPatch()) {
+        if (const std::optional<bool> written = WriteSideBySide(plan, sequenceName, sink)) {
+            return *written;
+        }
+    }
+    // A large file for a sink that cannot patch: one thread makes it while this one writes it.
     HandOff handOff;
     std::thread maker;
     try {

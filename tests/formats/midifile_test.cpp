@@ -114,6 +114,65 @@ TEST_F(MidiFileTest, aSinkThatFailsStopsTheFileOnEitherPath) {
     }
 }
 
+// Tracks encoded block by block on several threads and joined give the bytes of one thread, for
+// every way a track can begin a block: drums and shared channels, held notes, mute, a range played
+// more than once, and silences long enough for filler events across block boundaries.
+TEST_F(MidiFileTest, blocksEncodedOnManyThreadsJoinToTheBytesOfOne) {
+    WidePicture(40000, 12);
+    // A colour kept only near the start and the end leaves its track silent over many blocks.
+    std::vector<Colour> pixels(static_cast<std::size_t>(40000) * 12);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 40000; ++x) {
+            const Colour c = state.Picture->Pixel(x, y);
+            const bool kept = x < 10 || x >= 39990 || c != 15 * 0x0F0F0F;
+            pixels[static_cast<std::size_t>(y) * 40000 + x] = kept ? c : 0;
+        }
+    }
+    state.Picture->Assign(40000, 12, pixels);
+    ASSERT_TRUE(CountColours(engine));
+
+    Arrangement drumsAndHold;
+    drumsAndHold.tracks.resize(16);
+    for (const int t : {1, 4, 9}) {
+        drumsAndHold.tracks[static_cast<std::size_t>(t)].drums = true;
+    }
+    for (const int t : {0, 4, 14, 15}) {
+        drumsAndHold.tracks[static_cast<std::size_t>(t)].hold = true;
+    }
+    drumsAndHold.tracks[2].mute = true;
+    drumsAndHold.tracks[3].volumeChosen = true;
+    struct Case {
+        const char* name;
+        MusicTiming timing;
+        Arrangement arrangement;
+        PlaySpan span;
+    };
+    const std::vector<Case> cases = {
+        {"plain, shared channel", {{1, 16}, 100}, Arrangement{}, PlaySpan{}},
+        {"drums, hold, mute", {{1, 16}, 100}, drumsAndHold, PlaySpan{}},
+        {"range in a run, repeated", {{1, 8}, 120}, drumsAndHold, PlaySpan{5001, 20000, 3}},
+        {"fillers", {{64, 1}, 1}, Arrangement{}, PlaySpan{}},
+    };
+    bool sawFiller = false;
+    for (const Case& c : cases) {
+        std::string files[2];
+        for (const bool threads : {false, true}) {
+            const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state), nullptr,
+                              threads);
+            ASSERT_EQ(piece.Walk().WorthThreads(), threads);
+            const Performance performance(piece, c.timing, c.arrangement, c.span);
+            ASSERT_GT(performance.Blocks(), 2) << c.name;
+            MemorySink sink(true);
+            EXPECT_TRUE(WriteMidi(performance, "wide.bmp", sink)) << c.name;
+            files[threads ? 1 : 0] = sink.Bytes();
+        }
+        EXPECT_GT(files[0].size(), std::size_t{1000}) << c.name;
+        EXPECT_TRUE(files[0] == files[1]) << c.name;
+        sawFiller = sawFiller || files[0].find(std::string("\xFF\x01\0", 3)) != std::string::npos;
+    }
+    EXPECT_TRUE(sawFiller);
+}
+
 TEST(MidiFile, midiTimingMakesEveryColumnWholeTicks) {
     struct Case {
         MusicTiming music;
