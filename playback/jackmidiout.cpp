@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "playback/frameoffset.h"
 #include "playback/spscring.h"
 
 namespace pictone {
@@ -29,8 +30,9 @@ struct TimedBytes {
 constexpr std::size_t kRingSize = 8192;
 
 // Beyond one period, how late a message is written: the player wakes a little after a message's
-// time, and the period that starts in between must still find it in the ring.
-constexpr jack_time_t kMarginUsecs = 1500;
+// time, later still on a loaded machine, and the period that starts in between must still find it
+// in the ring (1.5 ms let one event in a thousand slip by a period on a busy machine).
+constexpr jack_time_t kMarginUsecs = 3000;
 
 // How long a message waits for room in a full ring, and the connection waits at its end for what
 // is queued to go out.
@@ -141,17 +143,11 @@ class JackMidiOut final : public MidiConnection {
         jack_nframes_t last = 0;
         while (const TimedBytes* item = ring_.Front()) {
             const jack_time_t at = item->due + latencyUsecs_;
-            jack_nframes_t offset = 0;
-            if (timed) {
-                if (at >= next) {
-                    break;
-                }
-                if (at > current) {
-                    offset =
-                        static_cast<jack_nframes_t>((at - current) * frames / (next - current));
-                }
+            if (timed && at >= next) {
+                break;
             }
-            offset = std::clamp(offset, last, frames > 0 ? frames - 1 : 0);
+            const jack_nframes_t offset =
+                timed ? FrameOffset(at, current, next, frames, last) : last;
             if (jack_midi_event_write(buffer, offset, item->bytes.data(), item->size) != 0) {
                 break;  // the port's buffer is full: the rest go out in the next period
             }
