@@ -66,9 +66,7 @@ class JackMidiOut final : public MidiConnection {
             error = "JACK refused to register the port";
             return false;
         }
-        const jack_nframes_t rate = jack_get_sample_rate(client_);
-        const jack_nframes_t frames = jack_get_buffer_size(client_);
-        latencyUsecs_ = (rate > 0 ? jack_time_t{frames} * 1'000'000 / rate : 0) + kMarginUsecs;
+        rate_ = jack_get_sample_rate(client_);
         if (jack_activate(client_) != 0) {
             error = "JACK refused to activate the client";
             return false;
@@ -140,9 +138,12 @@ class JackMidiOut final : public MidiConnection {
         const bool timed =
             jack_get_cycle_times(client_, &currentFrames, &current, &next, &periodUsecs) == 0 &&
             next > current;
+        // One period of this length (it can change while the client runs) and the margin.
+        const jack_time_t latency =
+            (rate_ > 0 ? jack_time_t{frames} * 1'000'000 / rate_ : 0) + kMarginUsecs;
         jack_nframes_t last = 0;
         while (const TimedBytes* item = ring_.Front()) {
-            const jack_time_t at = item->due + latencyUsecs_;
+            const jack_time_t at = item->due + latency;
             if (timed && at >= next) {
                 break;
             }
@@ -161,7 +162,7 @@ class JackMidiOut final : public MidiConnection {
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     std::string target_;  // the input connected to; empty for pictone's own port
-    jack_time_t latencyUsecs_ = 0;
+    jack_nframes_t rate_ = 0;
     SpscRing<TimedBytes> ring_{kRingSize};
     std::atomic<bool> shutdown_{false};
 };
