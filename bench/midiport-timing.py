@@ -8,8 +8,10 @@ times, with the column's time; also the CPU the player used while playing.
 PICTONE defaults to build/default/pictone, MIDIRECEIVER (bench/midireceiver.cpp, which gives each
 event's frame and that frame's time on JACK's clock) to build/bench/bench/midireceiver; the
 periods (frames at 48 kHz) default to 64 and 256.
-RtMidi's JACK output puts every event at the start of the period after it was sent, so an event
-arrives up to one period after its time: at 256 frames that is 5.3 ms, at 64 frames 1.3 ms.
+pictone's JACK output writes each event at the frame of its time, one period and a small margin
+later, so that the lateness (the earliest event's taken as 0) stays near 0 whatever the period; an
+output that put every event at the start of the next period would be up to one period late (5.3 ms
+at 256 frames). Run it with the Python that has mido (/usr/bin/python3 on Debian).
 """
 import os
 import random

@@ -193,7 +193,8 @@ void MidiPortPlayer::Run(std::unique_ptr<NoteSource> notes, MusicTiming timing,
             if (stopped || failed) {
                 break;
             }
-            if (!connection.Send(event.message.bytes.data(), event.message.size)) {
+            if (!connection.SendAt(event.message.bytes.data(), event.message.size,
+                                   Nanoseconds(due))) {
                 failed = true;
                 break;
             }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <thread>
+
+#include "playback/jackmidiout.h"
 
 namespace pictone {
 
@@ -166,40 +166,51 @@ std::string MatchMidiPort(const std::vector<std::string>& ports, const std::stri
 std::unique_ptr<MidiConnection> OpenMidiPort(const std::string& port, std::string& error) {
     error.clear();
     const bool own = port == kOwnMidiPort;
+    QuietLibraries();
     bool reached = false;
-    for (const RtMidi::Api api : {RtMidi::UNIX_JACK, RtMidi::LINUX_ALSA}) {
-        std::unique_ptr<RtMidiOut> out = OpenSystem(api);
-        if (!out) {
-            continue;
+    if (own || JackHasMidiInput(port)) {
+        std::unique_ptr<MidiConnection> jack =
+            OpenJackMidiOut(own ? std::string() : port, reached, error);
+        if (jack) {
+            return jack;
         }
+        if (reached) {
+            if (error.empty()) {
+                error = "it cannot be opened";
+            }
+            return nullptr;
+        }
+    }
+    std::unique_ptr<RtMidiOut> out = OpenSystem(RtMidi::LINUX_ALSA);
+    if (out) {
         reached = true;
         std::string failure;
         out->setErrorCallback(KeepError, &failure);
+        bool listed = true;
         try {
             if (own) {
                 out->openVirtualPort(kOwnMidiPort);
             } else {
                 const std::vector<std::string> names = PortNames(*out);
                 const auto at = std::find(names.begin(), names.end(), port);
-                if (at == names.end()) {
-                    continue;
+                listed = at != names.end();
+                if (listed) {
+                    out->openPort(static_cast<unsigned int>(at - names.begin()), kOwnMidiPort);
                 }
-                out->openPort(static_cast<unsigned int>(at - names.begin()), kOwnMidiPort);
             }
         } catch (const RtMidiError& thrown) {
             failure = thrown.getMessage();
         }
-        if (failure.empty() && (own || out->isPortOpen())) {
-            // JACK makes a new connection part of its graph from a later period on; what is sent
-            // before would be lost. Two periods of 1024 frames at 44.1 kHz are 46 ms.
-            if (!own && api == RtMidi::UNIX_JACK) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (listed) {
+            if (failure.empty() && (own || out->isPortOpen())) {
+                return std::make_unique<RtMidiConnection>(std::move(out),
+                                                          own ? std::string() : port);
             }
-            return std::make_unique<RtMidiConnection>(std::move(out), own ? std::string() : port);
+            error = failure.empty() ? "it cannot be opened" : failure;
+            return nullptr;
         }
-        error = failure.empty() ? "it cannot be opened" : failure;
-        return nullptr;
     }
+    reached = reached || JackReachable();
     error = reached ? "there is no such port" : "neither the ALSA sequencer nor a JACK server runs";
     return nullptr;
 }

@@ -1,4 +1,4 @@
-// The MIDI output ports of this computer, through RtMidi: the ALSA sequencer's clients and the
+// The MIDI output ports of this computer: the ALSA sequencer's clients and the
 // inputs of a running JACK server, and pictone's own virtual port that other programs connect to.
 // A connection sends channel messages to one of them as they come.
 #pragma once
@@ -33,13 +33,21 @@ class MidiConnection {
     virtual ~MidiConnection() = default;
     // Sends one message at once; false when it could not be sent.
     virtual bool Send(const std::uint8_t* bytes, std::size_t size) = 0;
+    // Sends one message due at `dueNs` on the steady clock (nanoseconds), called about then. A
+    // connection that places messages on a clock of its own keeps their distances; this one
+    // sends at once.
+    virtual bool SendAt(const std::uint8_t* bytes, std::size_t size, std::int64_t dueNs) {
+        static_cast<void>(dueNs);
+        return Send(bytes, size);
+    }
     // Whether the port is still there (a port of another program can go away).
     virtual bool Present() = 0;
 };
 
 // Opens `port`: kOwnMidiPort for pictone's own virtual port (on JACK when a server runs, else on
-// the sequencer), or a port FindMidiPorts lists. Null when it cannot be opened, with `error`
-// saying why.
+// the sequencer), or a port FindMidiPorts lists. JACK's ports go through pictone's own JACK
+// output, which places each message at its frame; the sequencer's through RtMidi. Null when it
+// cannot be opened, with `error` saying why.
 std::unique_ptr<MidiConnection> OpenMidiPort(const std::string& port, std::string& error);
 
 }  // namespace pictone

@@ -21,6 +21,7 @@ namespace {
 struct Recording {
     std::mutex mutex;
     std::vector<ChannelMessage> messages;
+    std::vector<std::int64_t> dues;                 // the times the timed messages were handed with
     std::atomic<int> presentChecksLeft{1'000'000};  // the port goes away when this reaches 0
     std::vector<ChannelMessage> Messages() {
         std::lock_guard lock(mutex);
@@ -38,6 +39,13 @@ class RecordingConnection final : public MidiConnection {
         std::lock_guard lock(recording_.mutex);
         recording_.messages.push_back(message);
         return true;
+    }
+    bool SendAt(const std::uint8_t* bytes, std::size_t size, std::int64_t dueNs) override {
+        {
+            std::lock_guard lock(recording_.mutex);
+            recording_.dues.push_back(dueNs);
+        }
+        return Send(bytes, size);
     }
     bool Present() override { return --recording_.presentChecksLeft > 0; }
 
@@ -126,6 +134,30 @@ TEST_F(MidiPortPlayerTest, playingToTheEnd_sendsThePerformancesEventsInOrderAndN
     EXPECT_EQ(recording.Messages(), expected);
     EXPECT_EQ(ports, std::vector<std::string>{"synth:in"});
     EXPECT_EQ(player.HeardSample(), ColumnStartSample(timing, 40, kSampleRate));
+}
+
+// Every event is handed with its column's time, counted from the first on the steady clock, so
+// that a connection with a clock of its own can place it exactly.
+TEST_F(MidiPortPlayerTest, eachEvent_isHandedWithItsColumnsTime) {
+    LongNotes(40);
+    std::unique_ptr<NoteSource> notes = Notes(false);
+    std::vector<std::int64_t> columns;
+    PerformanceEvents events(*notes->Performed(), 3);
+    for (std::vector<TimedMessage> stretch; events.Next(stretch);) {
+        for (const TimedMessage& event : stretch) {
+            columns.push_back(ColumnStartSample(timing, event.column, 1'000'000'000));
+        }
+    }
+    ASSERT_GT(columns.size(), 4U);
+    ASSERT_NE(columns.front(), columns.back());
+    MidiPortPlayer player("synth:in", Opener());
+    ASSERT_TRUE(player.Play(std::move(notes), timing, 3));
+    ASSERT_TRUE(WaitFor([&] { return !player.Playing(); }));
+    std::lock_guard lock(recording.mutex);
+    ASSERT_EQ(recording.dues.size(), columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(recording.dues[i] - recording.dues[0], columns[i] - columns[0]) << i;
+    }
 }
 
 // Stop, a seek (Play again from another column) and the player's end each leave every key
