@@ -137,7 +137,7 @@ bool PlayOn(const EngineContext& engine, const std::string& where) {
         return false;
     }
     std::unique_ptr<NoteSource> notes =
-        MakeScoreNotes(*state.Picture, PaletteOf(state), SettingsOf(state), timing);
+        MakeScoreNotes(*state.Picture, PaletteOf(state), SettingsOf(state), timing, state.Span);
     if (where == kLiveAudio) {
         AudioOutput audio;
         if (!audio.Available()) {

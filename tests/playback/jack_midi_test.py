@@ -59,11 +59,14 @@ def long_picture():
 
 def events_equal_the_files(server):
     cases = [("chords.bmp", []), ("heart.bmp", []), ("scale.bmp", []), ("rainbow17.bmp", []),
-             ("chords.bmp", ["-H"]), ("rainbow17.bmp", ["-H", "-i", "A:flute:v90,O:33"])]
+             ("chords.bmp", ["-H"]), ("rainbow17.bmp", ["-H", "-i", "A:flute:v90,O:33"]),
+             # A range of columns played again and again: every wrap as the file has it.
+             ("heart.bmp", ["-C", "2-6", "-r", "3"]), ("chords.bmp", ["-H", "-C", "1+4", "-r", "2"])]
     drums = run(server, ["-i", "A:drums", "-o", os.path.join(WORK, "drums.mid"),
                          os.path.join(EXAMPLES, "chords.bmp")])
     if drums.returncode == 0:
         cases.append(("chords.bmp", ["-i", "A:drums"]))
+        cases.append(("chords.bmp", ["-i", "A:drums,B:drums", "-C", "0-4", "-r", "2"]))
     else:
         print("skipped: the drum picture (this build has no drums instrument)")
     for name, options in cases:
