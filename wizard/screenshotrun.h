@@ -1,6 +1,7 @@
 // What the screenshot tools share: the offscreen application with Qt's own texts in the locale's
 // language, the settings the wizard remembers kept in a temporary folder (never the user's), the
-// records the driver owns, a catalogue's texts when one is given, and the picture loaded.
+// records the driver owns, a catalogue's texts when one is given, the picture loaded, and a player
+// that plays nothing.
 //
 //   TOOL OUTPUT_DIR PREFIX BITMAP [CATALOGUE.po]
 #pragma once
@@ -18,10 +19,40 @@
 
 #include "engine/bitmaploader.h"
 #include "engine/converterstate.h"
+#include "playback/player.h"
 #include "res/qttranslations.h"
 #include "res/translations.h"
+#include "sound/synthesiser.h"
 
 namespace pictone {
+
+// Plays nothing: the window looks as it does while playing, the clock held where the tool puts it.
+class StillPlayer final : public Player {
+  public:
+    bool Ready() const override { return true; }
+    bool Available() override { return true; }
+    bool Play(std::unique_ptr<NoteSource>, const MusicTiming& musicTiming,
+              std::int64_t first) override {
+        timing_ = musicTiming;
+        clock_ = ColumnStartSample(timing_, first, kSampleRate);
+        playing_ = true;
+        return true;
+    }
+    void Stop() override { playing_ = false; }
+    bool Playing() const override { return playing_; }
+    std::int64_t HeardSample() const override { return clock_; }
+    std::string Error() const override { return {}; }
+
+    // Holds the clock a little into `column`.
+    void HoldAt(std::int64_t column) {
+        clock_ = ColumnStartSample(timing_, column, kSampleRate) + kSampleRate / 50;
+    }
+
+  private:
+    MusicTiming timing_;
+    std::int64_t clock_ = 0;
+    bool playing_ = false;
+};
 
 class ScreenshotRun {
   public:

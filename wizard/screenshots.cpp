@@ -48,34 +48,6 @@ using namespace pictone;
 
 namespace {
 
-// Plays nothing: the window looks as it does while playing, the clock held where the tool puts it.
-class StillPlayer final : public Player {
-  public:
-    bool Ready() const override { return true; }
-    bool Available() override { return true; }
-    bool Play(std::unique_ptr<NoteSource>, const MusicTiming& musicTiming,
-              std::int64_t first) override {
-        timing_ = musicTiming;
-        clock_ = ColumnStartSample(timing_, first, kSampleRate);
-        playing_ = true;
-        return true;
-    }
-    void Stop() override { playing_ = false; }
-    bool Playing() const override { return playing_; }
-    std::int64_t HeardSample() const override { return clock_; }
-    std::string Error() const override { return {}; }
-
-    // Holds the clock a little into `column`.
-    void HoldAt(std::int64_t column) {
-        clock_ = ColumnStartSample(timing_, column, kSampleRate) + kSampleRate / 50;
-    }
-
-  private:
-    MusicTiming timing_;
-    std::int64_t clock_ = 0;
-    bool playing_ = false;
-};
-
 // Plays from the start of the music, the clock held in `column`.
 void PlayAt(TPtnWizard& window, StillPlayer& player, std::int64_t column) {
     window.PlayTransport().Seek(0);
