@@ -158,6 +158,7 @@ bool SaveFileWriter::Open(const std::string& path, std::string& error) {
     path_ = path;
     position_ = 0;
     size_ = 0;
+    writeBackFrom_ = 0;
     const std::string systemPath = Utf8ToSystem(path);
     struct stat info {};
     if (!systemPath.empty() &&
@@ -334,7 +335,22 @@ bool SaveFileWriter::Write(std::string_view bytes, std::string& error) {
         done += static_cast<std::size_t>(n);
     }
     Advance(bytes.size());
+    StartWriteBack();
     return true;
+}
+
+// Asks the kernel to start writing each further 8 MiB of a file being saved, without waiting for
+// it: the disk then writes a large file while the rest of it is still being made, and Commit's
+// fsync finds little left to wait for. Only a hint; a system without it syncs it all at Commit.
+void SaveFileWriter::StartWriteBack() {
+    constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
+    if (direct_ || position_ - writeBackFrom_ < kWriteBackStep) {
+        return;
+    }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    ::sync_file_range(fd_, writeBackFrom_, position_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);
+#endif
+    writeBackFrom_ = position_;
 }
 
 void SaveFileWriter::Advance(std::size_t bytes) {

@@ -58,6 +58,7 @@ class SaveFileWriter {
   private:
     void Cancel();
     void Advance(std::size_t bytes);
+    void StartWriteBack();
     bool OpenDirect(const std::string& path, const std::string& systemPath, std::string& error);
     bool OpenTemporary(const std::string& systemPath, std::string& error);
     void MarkPending(const std::string& name);
@@ -74,6 +75,7 @@ class SaveFileWriter {
     int pending_ = -1;           // its slot among the pending files
     std::int64_t position_ = 0;
     std::int64_t size_ = 0;
+    std::int64_t writeBackFrom_ = 0;  // where the bytes not yet sent on their way to disk start
 };
 
 // Set (to anything) in the environment, PICTONE_TEST_NAMED_TEMPORARY_FILES makes every safe save

@@ -89,6 +89,40 @@ TEST_P(SafeSave, theTargetChangesOnlyAtCommit_andNothingElseRemains) {
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.mid"});
 }
 
+// A large file is sent on its way to disk while it is written; bytes patched or rewritten after
+// that are still the ones the file ends with, and a file dropped without a commit still leaves the
+// old one alone.
+TEST_P(SafeSave, aLargeFileSentToDiskWhileWritten_keepsLaterPatchesAndRewrites) {
+    dir.Write("big.wav", "old");
+    const std::string piece(std::size_t{1} << 20, 'a');
+    std::string expected;
+    std::string error;
+    for (const bool commit : {false, true}) {
+        SaveFileWriter file;
+        ASSERT_TRUE(file.Open(dir.File("big.wav"), error)) << error;
+        ASSERT_TRUE(file.Write("HEAD", error)) << error;
+        expected = "HEAD";
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(file.Write(piece, error)) << error;
+            expected += piece;
+        }
+        ASSERT_TRUE(file.Patch(100, "patched", error)) << error;
+        expected.replace(100, 7, "patched");
+        ASSERT_TRUE(file.Seek(0, error)) << error;
+        ASSERT_TRUE(file.Write("head", error)) << error;
+        expected.replace(0, 4, "head");
+        ASSERT_TRUE(file.Seek(file.Size(), error)) << error;
+        ASSERT_TRUE(file.Write("tail", error)) << error;
+        expected += "tail";
+        EXPECT_EQ(ReadFile(dir.File("big.wav")), "old");
+        if (commit) {
+            ASSERT_TRUE(file.Commit(error)) << error;
+        }
+    }
+    EXPECT_TRUE(ReadFile(dir.File("big.wav")) == expected);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"big.wav"});
+}
+
 TEST_P(SafeSave, aSignalsCleanupRemovesTheTemporaryFile_andKeepsTheOldFile) {
     dir.Write("out.wav", "old");
     std::string error;
