@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -258,6 +259,38 @@ char* PutFillers(char* out, std::int64_t& pending, bool& running) {
     return out;
 }
 
+// Takes the bottom-most row (the highest y) out of a set that is not empty.
+int TakeBottomRow(RowSet& rows) {
+    std::uint64_t& word = rows.high != 0 ? rows.high : rows.low;
+    const int b = 63 - std::countl_zero(word);
+    word &= ~(std::uint64_t{1} << b);
+    return (&word == &rows.high ? 64 : 0) + b;
+}
+
+// Puts delta time 0, key and velocity for every row of `rows` from the bottom-most up: note events
+// under running status. A loop of its own, with the write position in a register, since the
+// events of a busy picture are most of a file.
+char* PutRunningEvents(char* p, const std::array<std::uint8_t, 128>& keys, const RowSet& rows,
+                       char velocity) {
+    for (std::uint64_t bits = rows.high; bits != 0;) {
+        const int b = 63 - std::countl_zero(bits);
+        p[0] = 0;
+        p[1] = static_cast<char>(keys[static_cast<std::size_t>(64 + b)]);
+        p[2] = velocity;
+        p += 3;
+        bits &= ~(std::uint64_t{1} << b);
+    }
+    for (std::uint64_t bits = rows.low; bits != 0;) {
+        const int b = 63 - std::countl_zero(bits);
+        p[0] = 0;
+        p[1] = static_cast<char>(keys[static_cast<std::size_t>(b)]);
+        p[2] = velocity;
+        p += 3;
+        bits &= ~(std::uint64_t{1} << b);
+    }
+    return p;
+}
+
 // How a block of a track encoded on its own begins. Its first event's delta time, the
 // fillers before it and whether it needs the status byte depend on the blocks before it, so they
 // are put in when the blocks are joined.
@@ -359,22 +392,28 @@ class TrackEvents {
         if (!Leading()) {
             p = PutFillers(p, pending_, running_);
         }
-        // A strike with velocity 0 is a release; it keeps the running status.
-        ForEachNoteEvent(keys_, releases, strikes, [&](std::uint8_t key, std::uint8_t velocity) {
-            if (Leading()) {
-                *lead_ = {true, pending_, true};
-                running_ = true;
-            } else {
-                p = PutVarint(p, pending_);
-            }
-            pending_ = 0;
-            if (!running_) {
-                *p++ = status_;
-                running_ = true;
-            }
-            *p++ = static_cast<char>(key);
-            *p++ = static_cast<char>(velocity);
-        });
+        // The events in ForEachNoteEvent's order: the releases (a strike with velocity 0, which
+        // keeps the running status), then the strikes, each from the bottom-most row up. Only the
+        // first carries a delta time or the status byte.
+        RowSet releasing = releases;
+        RowSet striking = strikes;
+        const bool strikeFirst = releasing.Empty();
+        const int firstRow = TakeBottomRow(strikeFirst ? striking : releasing);
+        if (Leading()) {
+            *lead_ = {true, pending_, true};
+            running_ = true;
+        } else {
+            p = PutVarint(p, pending_);
+        }
+        pending_ = 0;
+        if (!running_) {
+            *p++ = status_;
+            running_ = true;
+        }
+        *p++ = static_cast<char>(keys_[static_cast<std::size_t>(firstRow)]);
+        *p++ = static_cast<char>(strikeFirst ? kStrikeVelocity : 0);
+        p = PutRunningEvents(p, keys_, releasing, 0);
+        p = PutRunningEvents(p, keys_, striking, static_cast<char>(kStrikeVelocity));
         out_.Advance(static_cast<std::size_t>(p - start));
     }
 
