@@ -268,27 +268,31 @@ int TakeBottomRow(RowSet& rows) {
 }
 
 // Puts delta time 0, key and velocity for every row of `rows` from the bottom-most up: note events
-// under running status. A loop of its own, with the write position in a register, since the
-// events of a busy picture are most of a file.
+// under running status. The rows are taken from the top down, each by clearing the lowest bit
+// left, and put from the end backwards, so that no step waits on the one before it: the events of a
+// busy picture are most of a file.
+// Made twice, with and without the population count instruction that the baseline instruction set
+// lacks (std::popcount is a library call there); the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
 char* PutRunningEvents(char* p, const std::array<std::uint8_t, 128>& keys, const RowSet& rows,
                        char velocity) {
-    for (std::uint64_t bits = rows.high; bits != 0;) {
-        const int b = 63 - std::countl_zero(bits);
-        p[0] = 0;
-        p[1] = static_cast<char>(keys[static_cast<std::size_t>(64 + b)]);
-        p[2] = velocity;
-        p += 3;
-        bits &= ~(std::uint64_t{1} << b);
+    char* const end = p + 3 * (std::popcount(rows.low) + std::popcount(rows.high));
+    char* q = end;
+    auto put = [&q, &keys, velocity](std::size_t row) {
+        q -= 3;
+        q[0] = 0;
+        q[1] = static_cast<char>(keys[row]);
+        q[2] = velocity;
+    };
+    for (std::uint64_t bits = rows.low; bits != 0; bits &= bits - 1) {
+        put(static_cast<std::size_t>(std::countr_zero(bits)));
     }
-    for (std::uint64_t bits = rows.low; bits != 0;) {
-        const int b = 63 - std::countl_zero(bits);
-        p[0] = 0;
-        p[1] = static_cast<char>(keys[static_cast<std::size_t>(b)]);
-        p[2] = velocity;
-        p += 3;
-        bits &= ~(std::uint64_t{1} << b);
+    for (std::uint64_t bits = rows.high; bits != 0; bits &= bits - 1) {
+        put(static_cast<std::size_t>(64 + std::countr_zero(bits)));
     }
-    return p;
+    return end;
 }
 
 // How a block of a track encoded on its own begins. Its first event's delta time, the

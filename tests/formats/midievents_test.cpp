@@ -86,11 +86,10 @@ std::vector<TimedMessage> AllEvents(const Performance& performance, std::int64_t
 
 class MidiEventsTest : public test::EngineTest {
   protected:
-    // A picture of `width` columns and 6 rows in 17 colours (16 tracks with the first silent),
-    // in runs of repeated columns, mostly the two tracks that share a channel.
-    void RandomPicture(int width, unsigned seed) {
+    // A picture of `width` columns and `height` rows in 17 colours (16 tracks with the first
+    // silent), in runs of repeated columns, mostly the two tracks that share a channel.
+    void RandomPicture(int width, unsigned seed, int height = 6) {
         std::mt19937 random(seed);
-        const int height = 6;
         std::vector<Colour> pixels(static_cast<std::size_t>(width) * height);
         for (int i = 0; i < 17; ++i) {
             pixels[static_cast<std::size_t>(i % height) * width + i / height] = ColourOf(i);
@@ -117,6 +116,9 @@ class MidiEventsTest : public test::EngineTest {
     }
     static Colour ColourOf(int i) { return static_cast<Colour>(16 - i) * 0x0F0F0F; }
 
+    // The MIDI file of every arrangement against the merged event stream, from the first column.
+    void CheckFileAgainstEvents(int width, int height);
+
     // Arrangements that change the stream: none chosen; instruments and volumes; everything held;
     // one of the shared channel's tracks held and another track muted.
     static std::vector<Arrangement> Arrangements() {
@@ -134,7 +136,16 @@ class MidiEventsTest : public test::EngineTest {
 };
 
 TEST_F(MidiEventsTest, fromTheFirstColumn_theEventsAreTheMidiFilesInPlayingOrder) {
-    RandomPicture(20000, 7);  // more than one block of the walk
+    // More than one block of the walk; and the tallest picture, whose rows fill both words of a
+    // row set, so that many rows change together.
+    for (const auto& [width, height] : {std::pair{20000, 6}, std::pair{1000, 75}}) {
+        SCOPED_TRACE(height);
+        CheckFileAgainstEvents(width, height);
+    }
+}
+
+void MidiEventsTest::CheckFileAgainstEvents(int width, int height) {
+    RandomPicture(width, 7, height);
     const Piece piece(*state.Picture, PaletteOf(state), SettingsOf(state));
     ASSERT_EQ(piece.Tracks(), 16);
     int index = 0;
