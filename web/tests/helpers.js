@@ -4,7 +4,7 @@
 'use strict';
 
 const { chromium } = require('playwright-core');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -170,6 +170,21 @@ function runNative(args, dir) {
   return { status: run.status, errors: run.stderr.split('\n').filter((l) => l.startsWith('Error: ')) };
 }
 
+// runNative without waiting for it: the program runs while the caller goes on.
+function runNativeAsync(args, dir) {
+  const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: '' };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  return new Promise((resolve) => {
+    const child = spawn(native, args, { cwd: dir, env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (text) => { stderr += text; });
+    child.on('close', (status) => resolve({ status,
+      errors: stderr.split('\n').filter((l) => l.startsWith('Error: ')) }));
+  });
+}
+
 // The "Error: " messages the page shows now.
 function pageErrors(page) {
   return page.$$eval('#messages p.E', (ps) => ps.map((p) => p.textContent));
@@ -221,4 +236,4 @@ async function downloadBytes(page, kind) {
 }
 
 module.exports = { repo, site, native, KINDS, serve, launch, openPage, tempDir, bmp, wideBmp, png, GIFS,
-  runNative, pageErrors, withoutZipTimes, wavSamples, openPicture, downloadBytes, execFileSync };
+  runNative, runNativeAsync, pageErrors, withoutZipTimes, wavSamples, openPicture, downloadBytes, execFileSync };
