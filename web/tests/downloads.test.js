@@ -139,6 +139,28 @@ test('downloads equal the command line\'s files', async (t) => {
       }
       fs.rmSync(dir, { recursive: true, force: true });
     });
+    await t.test('tall pictures, up to the 75 rows a picture may have', async () => {
+      // Columns of 16 rows and more are read and transposed 16 rows at a time, the last chunk
+      // overlapping the one before; rows 64 and beyond go to the second word of a column's rows.
+      const dir = h.tempDir();
+      const r = random(7);
+      const colours = Array.from({ length: 16 }, () => Math.floor(r() * 0x1000000));
+      for (const [width, height] of [[41, 75], [16, 64], [33, 65], [70, 31], [20, 16]]) {
+        const pixels = Array.from({ length: height }, () =>
+          Array.from({ length: width }, () => colours[Math.floor(r() * 16)]));
+        const wide = path.join(dir, `tall${width}x${height}-8bit.bmp`);
+        fs.writeFileSync(wide, h.wideBmp(width, height, (x, y) => (pixels[y][x] & 15) * 16));
+        const rgb = path.join(dir, `tall${width}x${height}.bmp`);
+        fs.writeFileSync(rgb, h.bmp(pixels));
+        for (const file of [wide, rgb]) {
+          await withPage(browser, server, async (page) => {
+            await h.openPicture(page, file);
+            await compareDownloads(page, file, path.basename(file));
+          });
+        }
+      }
+      fs.rmSync(dir, { recursive: true, force: true });
+    });
     await t.test('random pictures with random settings', async () => {
       const count = Number(process.env.PICTONE_WEB_CASES || 200);
       // Several pages at once: a case waits on its page, its worker and the native program in
