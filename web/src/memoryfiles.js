@@ -2,14 +2,16 @@
 // conversions write their files there, and a large score or MIDI file grows by many writes.
 //
 // The file system grows a file's storage by an eighth once it passes 1 MiB, copying the whole file
-// each time, so that a 45 MB file is copied some thirty times over. Here it doubles up to 256 MiB
-// and grows by a quarter beyond, which copies a file about once in all while keeping the spare
-// room of a very large file within bounds.
+// each time, so that a 45 MB file is copied some thirty times over. Here a small file's storage
+// grows eightfold (the browser commits memory only as it is written, so the spare room costs
+// little), from 16 MiB on it doubles, and from 512 MiB on it grows by a quarter, which keeps the
+// spare room of a very large file within bounds: a file is copied about once in all.
 MEMFS.expandFileStorage = function (node, newCapacity) {
   newCapacity >>>= 0;
   const prevCapacity = node.contents ? node.contents.length : 0;
   if (prevCapacity >= newCapacity) return;
-  const factor = prevCapacity < 256 * 1024 * 1024 ? 2 : 1.25;
+  const MiB = 1024 * 1024;
+  const factor = prevCapacity < 16 * MiB ? 8 : prevCapacity < 512 * MiB ? 2 : 1.25;
   newCapacity = Math.max(newCapacity, 256, Math.min(Math.floor(prevCapacity * factor), 0xffffffff));
   const oldContents = node.contents;
   node.contents = new Uint8Array(newCapacity);
