@@ -1,7 +1,9 @@
 // The page in the browser against the native program, in the same run:
 //   - converting the busy 100,000-column picture (75 rows, 16 colours in runs of 1 to 8 pixels
-//     along every row) to a score and a MIDI file: the native program's whole run, and the page's
-//     from the click on the download to the file's bytes back from its worker (median of RUNS);
+//     along every row) to a score and a MIDI file, and as a 24-bit picture to a score: the native program's whole run, and the page's
+//     from the click on the download to the file's bytes back from its worker (median of RUNS),
+//     the native program also on one core alone (PICTONE_BENCH_CORE, 0 unless set), since the page
+//     has no threads and the native program uses several on a wide picture;
 //   - the first sound after Play for the heart example: from the click to the audio worklet's
 //     first samples played, the first Play of a page (which starts the audio and loads the worklet)
 //     and a later one;
@@ -18,12 +20,15 @@ const { spawnSync } = require('node:child_process');
 const h = require('../web/tests/helpers');
 
 const runs = Number(process.argv[2] || 5);
+// The core the native program runs on alone (taskset -c).
+const oneCore = process.env.PICTONE_BENCH_CORE || '0';
 
-function busyPicture(width) {
-  // Runs of 1 to 8 pixels along every row, from a fixed pseudo-random sequence.
+// The busy picture's rows of grey levels: runs of 1 to 8 pixels along every row, from a fixed
+// pseudo-random sequence.
+function busyRows(width) {
   let seed = 12345;
   const next = () => ((seed = (seed * 1103515245 + 12345) >>> 0) >>> 16);
-  const rows = Array.from({ length: 75 }, () => {
+  return Array.from({ length: 75 }, () => {
     const row = new Uint8Array(width);
     for (let x = 0; x < width;) {
       const run = 1 + (next() % 8);
@@ -33,7 +38,6 @@ function busyPicture(width) {
     }
     return row;
   });
-  return h.wideBmp(width, 75, (x, y) => rows[y][x]);
 }
 
 function median(values) {
@@ -43,20 +47,34 @@ function median(values) {
 
 async function main() {
   const dir = h.tempDir();
+  // The same picture as an 8-bit BMP and as a 24-bit one, whose pixels are matched to colours.
+  const rows = busyRows(100000);
   const picture = path.join(dir, 'busy.bmp');
-  fs.writeFileSync(picture, busyPicture(100000));
+  fs.writeFileSync(picture, h.wideBmp(100000, 75, (x, y) => rows[y][x]));
+  const picture24 = path.join(dir, 'busy24.bmp');
+  fs.writeFileSync(picture24, h.bmp(rows.map((row) => Array.from(row, (grey) => grey * 0x010101))));
   const server = await h.serve();
   const browser = await h.launch();
-  console.log(`conversion of the busy 100,000 × 75 picture, median of ${runs} runs`);
-  console.log('kind      native (s)  page (s)  page / native');
-  for (const kind of ['mus', 'mid']) {
-    const nativeTimes = [];
-    for (let i = 0; i < runs; ++i) {
-      const start = process.hrtime.bigint();
-      const run = spawnSync(h.native, ['-o', path.join(dir, 'out.' + kind), picture], { env: { PATH: process.env.PATH } });
-      if (run.status !== 0) throw new Error(String(run.stderr));
-      nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
-    }
+  console.log(`conversion of the busy 100,000 × 75 picture, median of ${runs} runs; the native program on`);
+  console.log(`all cores and on core ${oneCore} alone (the page has no threads); the page's bytes equal the native file's`);
+  console.log('kind         native (s)  one core (s)  page (s)  page / native  page / one core');
+  const cases = [{ label: 'mus', kind: 'mus', picture }, { label: 'mid', kind: 'mid', picture },
+    { label: 'mus 24-bit', kind: 'mus', picture: picture24 }];
+  for (const { label, kind, picture } of cases) {
+    const nativeRun = (prefix) => {
+      const times = [];
+      for (let i = 0; i < runs; ++i) {
+        const command = [...prefix, h.native, '-o', path.join(dir, 'out.' + kind), picture];
+        const start = process.hrtime.bigint();
+        const run = spawnSync(command[0], command.slice(1), { env: { PATH: process.env.PATH } });
+        if (run.status !== 0) throw new Error(String(run.stderr));
+        times.push(Number(process.hrtime.bigint() - start) / 1e9);
+      }
+      return times;
+    };
+    const nativeTimes = nativeRun([]);
+    const oneCoreTimes = nativeRun(['taskset', '-c', oneCore]);
+    const expected = fs.readFileSync(path.join(dir, 'out.' + kind));
     const pageTimes = [];
     for (let i = 0; i < runs; ++i) {
       const page = await h.openPage(browser, server.url);
@@ -66,11 +84,14 @@ async function main() {
       const bytes = await h.downloadBytes(page, kind);
       pageTimes.push((await page.evaluate(() => window.pictonePage.lastConversionMs)) / 1000);
       if (!bytes) throw new Error('the page refused ' + kind);
+      if (!bytes.equals(expected)) throw new Error(`the page's ${kind} differs from the native file`);
       await page.context().close();
     }
     const n = median(nativeTimes);
+    const one = median(oneCoreTimes);
     const p = median(pageTimes);
-    console.log(`${kind.padEnd(9)} ${n.toFixed(3).padStart(10)} ${p.toFixed(3).padStart(9)} ${(p / n).toFixed(2).padStart(14)}`);
+    console.log(`${label.padEnd(12)} ${n.toFixed(3).padStart(10)} ${one.toFixed(3).padStart(13)} ${p.toFixed(3).padStart(9)}` +
+      `${(p / n).toFixed(2).padStart(15)} ${(p / one).toFixed(2).padStart(16)}`);
   }
 
   const first = [];

@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace pictone {
@@ -147,11 +149,44 @@ bool HasAvx2() {
 
 #endif
 
+#if defined(__wasm_simd128__)
+
+// WebAssembly's 128-bit vectors: 16 rows at a time, the last chunk of a column ending at its end,
+// as the SSE2 kernel does. Columns of fewer than 16 rows go byte by byte.
+void IndexRowsSimd128(const std::uint8_t* base, int height, int /*stored*/, const int* ks,
+                      int count, std::uint8_t wanted, RowSet* out) {
+    const v128_t key = wasm_i8x16_splat(static_cast<std::int8_t>(wanted));
+    const auto h = static_cast<std::size_t>(height);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* column = base + static_cast<std::size_t>(ks[i]) * h;
+        if (height < 16) {
+            out[i] = IndexRowsOfColumn(column, height, wanted);
+            continue;
+        }
+        auto match16 = [&](int at) {
+            return static_cast<std::uint64_t>(
+                wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(column + at), key)));
+        };
+        RowSet rows;
+        for (int y = 0; y + 16 <= height; y += 16) {
+            AddRows(rows, match16(y), y);
+        }
+        AddRows(rows, match16(height - 16), height - 16);
+        out[i] = rows;
+    }
+}
+
+constexpr IndexRowsKernel kSimd128{IndexRowsSimd128, "simd128"};
+
+#endif
+
 constexpr IndexRowsKernel kPlain{IndexRowsPlain, "plain"};
 
 const IndexRowsKernel& BestIndexRows() {
 #if defined(__x86_64__)
     return HasAvx2() ? kAvx2 : kSse2;
+#elif defined(__wasm_simd128__)
+    return kSimd128;
 #else
     return kPlain;
 #endif
@@ -163,6 +198,9 @@ std::span<const IndexRowsKernel> RunnableIndexRowsKernels() {
 #if defined(__x86_64__)
     static const IndexRowsKernel all[] = {kPlain, kSse2, kAvx2};
     return std::span<const IndexRowsKernel>(all, HasAvx2() ? 3 : 2);
+#elif defined(__wasm_simd128__)
+    static const IndexRowsKernel all[] = {kPlain, kSimd128};
+    return all;
 #else
     static const IndexRowsKernel all[] = {kPlain};
     return all;

@@ -4,6 +4,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace pictone {
@@ -322,6 +324,88 @@ bool HasAvx2() {
     return __builtin_cpu_supports("avx2") != 0;
 }
 
+#elif defined(__wasm_simd128__)
+
+// WebAssembly's 128-bit vectors, as the SSE2 kernels: four pixels to a register, each pixel's tag
+// (position + 1, 0 when no colour matches) the sum over the colours of the equality mask and-ed
+// with the colour's tag.
+
+// Tags of the 16 pixels in px by the list's colours.
+void TagsSimd128(const v128_t (&px)[4], const std::uint32_t* colours, std::size_t colourCount,
+                 v128_t (&tags)[4]) {
+    for (auto& t : tags) {
+        t = wasm_i32x4_splat(0);
+    }
+    v128_t tag = wasm_i32x4_splat(0);
+    const v128_t one = wasm_i32x4_splat(1);
+    for (std::size_t k = 0; k < colourCount; ++k) {
+        const v128_t colour = wasm_i32x4_splat(static_cast<std::int32_t>(colours[k]));
+        tag = wasm_i32x4_add(tag, one);
+        for (std::size_t g = 0; g < 4; ++g) {
+            tags[g] = wasm_i32x4_add(tags[g], wasm_v128_and(wasm_i32x4_eq(px[g], colour), tag));
+        }
+    }
+}
+
+// Writes the 16 positions of four registers of tags to out; answers false when a pixel had none.
+bool StoreSimd128(const v128_t (&tags)[4], std::uint8_t* out) {
+    const v128_t bytes = wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(tags[0], tags[1]),
+                                                 wasm_i16x8_narrow_i32x4(tags[2], tags[3]));
+    if (wasm_v128_any_true(wasm_i8x16_eq(bytes, wasm_i8x16_splat(0)))) {
+        return false;
+    }
+    wasm_v128_store(out, wasm_i8x16_sub(bytes, wasm_i8x16_splat(1)));
+    return true;
+}
+
+std::size_t MatchBgrSimd128(const std::uint8_t* in, std::size_t count, const MatchList& list,
+                            std::uint8_t* out) {
+    // Four pixels from the 16 bytes at p: pixel i's bytes 3i..3i+2 moved to word i, its fourth
+    // byte taken from a zero register.
+    const v128_t zero = wasm_i32x4_splat(0);
+    const auto load4 = [&](const std::uint8_t* p) {
+        return wasm_i8x16_shuffle(wasm_v128_load(p), zero, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9,
+                                  10, 11, 16);
+    };
+    const std::size_t blocks = ReadableBlocks(count, kMatchBgrSlack);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint8_t found[kMatchBlock];
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::uint8_t* p = in + 3 * (b * kMatchBlock + half * 16);
+            const v128_t px[4] = {load4(p), load4(p + 12), load4(p + 24), load4(p + 36)};
+            v128_t tags[4];
+            TagsSimd128(px, list.bgr.data(), list.count, tags);
+            if (!StoreSimd128(tags, found + half * 16)) {
+                return b * kMatchBlock;
+            }
+        }
+        std::memcpy(out + b * kMatchBlock, found, kMatchBlock);
+    }
+    return blocks * kMatchBlock;
+}
+
+std::size_t MatchColoursSimd128(const Colour* in, std::size_t count, const MatchList& list,
+                                std::uint8_t* out) {
+    const std::size_t blocks = ReadableBlocks(count, 0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint8_t found[kMatchBlock];
+        for (std::size_t half = 0; half < 2; ++half) {
+            const Colour* p = in + b * kMatchBlock + half * 16;
+            const v128_t px[4] = {wasm_v128_load(p), wasm_v128_load(p + 4), wasm_v128_load(p + 8),
+                                  wasm_v128_load(p + 12)};
+            v128_t tags[4];
+            TagsSimd128(px, list.plain.data(), list.count, tags);
+            if (!StoreSimd128(tags, found + half * 16)) {
+                return b * kMatchBlock;
+            }
+        }
+        std::memcpy(out + b * kMatchBlock, found, kMatchBlock);
+    }
+    return blocks * kMatchBlock;
+}
+
+constexpr MatchKernels kSimd128{MatchBgrSimd128, MatchColoursSimd128, "simd128"};
+
 #endif
 
 }  // namespace
@@ -330,6 +414,8 @@ const MatchKernels& BestMatchKernels() {
 #if defined(__x86_64__)
     static const MatchKernels& best = HasAvx2() ? kAvx2 : kSse2;
     return best;
+#elif defined(__wasm_simd128__)
+    return kSimd128;
 #else
     return kPlain;
 #endif
@@ -339,6 +425,9 @@ std::span<const MatchKernels> RunnableMatchKernels() {
 #if defined(__x86_64__)
     static const MatchKernels all[] = {kPlain, kSse2, kAvx2};
     return std::span<const MatchKernels>(all, HasAvx2() ? 3 : 2);
+#elif defined(__wasm_simd128__)
+    static const MatchKernels all[] = {kPlain, kSimd128};
+    return all;
 #else
     static const MatchKernels all[] = {kPlain};
     return all;

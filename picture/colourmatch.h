@@ -68,7 +68,7 @@ struct MatchKernels {
 };
 
 // The fastest kernels this processor runs: AVX2 where it has it (decided at run time), otherwise
-// SSE2 on x86-64, otherwise plain loops.
+// SSE2 on x86-64, WebAssembly's 128-bit vectors where they are built in, otherwise plain loops.
 const MatchKernels& BestMatchKernels();
 
 // Every kernel set this processor runs, the plain loops first; for tests.

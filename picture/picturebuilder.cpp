@@ -7,6 +7,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace pictone {
@@ -56,6 +58,50 @@ void Transpose16(const std::uint8_t* in, std::size_t stride, std::uint8_t* out,
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// The same with WebAssembly's 128-bit vectors: rows interleaved byte by byte, then in pairs,
+// fours and eights of bytes.
+void Transpose16(const std::uint8_t* in, std::size_t stride, std::uint8_t* out,
+                 std::size_t height) {
+    v128_t r[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        r[i] = wasm_v128_load(in + i * stride);
+    }
+    // Rows 2p and 2p + 1, byte by byte: [p][h] holds columns 8h to 8h + 7.
+    v128_t pairs[8][2];
+    for (std::size_t p = 0; p < 8; ++p) {
+        pairs[p][0] = wasm_i8x16_shuffle(r[2 * p], r[2 * p + 1], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                         5, 21, 6, 22, 7, 23);
+        pairs[p][1] = wasm_i8x16_shuffle(r[2 * p], r[2 * p + 1], 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                         28, 13, 29, 14, 30, 15, 31);
+    }
+    // Rows 4q to 4q + 3: [q][m] holds columns 4m to 4m + 3.
+    v128_t quads[4][4];
+    for (std::size_t q = 0; q < 4; ++q) {
+        for (std::size_t h = 0; h < 2; ++h) {
+            quads[q][2 * h] =
+                wasm_i16x8_shuffle(pairs[2 * q][h], pairs[2 * q + 1][h], 0, 8, 1, 9, 2, 10, 3, 11);
+            quads[q][2 * h + 1] = wasm_i16x8_shuffle(pairs[2 * q][h], pairs[2 * q + 1][h], 4, 12, 5,
+                                                     13, 6, 14, 7, 15);
+        }
+    }
+    // Rows 8o to 8o + 7: [o][n] holds columns 2n and 2n + 1.
+    v128_t octets[2][8];
+    for (std::size_t o = 0; o < 2; ++o) {
+        for (std::size_t m = 0; m < 4; ++m) {
+            octets[o][2 * m] = wasm_i32x4_shuffle(quads[2 * o][m], quads[2 * o + 1][m], 0, 4, 1, 5);
+            octets[o][2 * m + 1] =
+                wasm_i32x4_shuffle(quads[2 * o][m], quads[2 * o + 1][m], 2, 6, 3, 7);
+        }
+    }
+    for (std::size_t n = 0; n < 8; ++n) {
+        wasm_v128_store(out + 2 * n * height, wasm_i64x2_shuffle(octets[0][n], octets[1][n], 0, 2));
+        wasm_v128_store(out + (2 * n + 1) * height,
+                        wasm_i64x2_shuffle(octets[0][n], octets[1][n], 1, 3));
+    }
+}
+#endif
+
 #if defined(__x86_64__)
 // Replaces each of the `count` bytes at p, all below 32, by table[byte]: 32 at a time by two
 // 16-entry shuffles; the last few one by one.
@@ -93,7 +139,7 @@ template <class T>
 void TransposeInto(const Tile& tile, const T* values, T* picture, std::size_t height) {
     const auto rows = static_cast<std::size_t>(tile.rows);
     const std::size_t stride = tile.stride;
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     if constexpr (sizeof(T) == 1) {
         // Bytes go in blocks of 16 × 16; the last block of rows and of columns ends at the
         // tile's edge, overlapping the block before (its bytes are written twice, the same).

@@ -64,11 +64,9 @@ onmessage = async (event) => {
     m.onProgress = (percent) => postMessage({ cmd: 'progress', id: d.id, percent });
     const status = callRun(m, d.args, 0, d.progress ? 1 : 0);
     const messages = takeMessages(m);
-    let bytes = null;
-    if (status === 0 && m.FS.analyzePath(d.output).exists) {
-      bytes = m.FS.readFile(d.output);
-      m.FS.unlink(d.output);
-    }
+    // The file's own storage goes to the page, not a copy of it.
+    const file = m.takeFile(d.output);
+    const bytes = status === 0 ? file : null;
     postMessage({ cmd: 'done', id: d.id, status, messages, bytes }, bytes ? [bytes.buffer] : []);
   } else if (d.cmd === 'play') {
     port = d.port;

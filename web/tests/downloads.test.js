@@ -66,14 +66,17 @@ async function applySettings(page, s) {
 }
 
 // Downloads every kind and compares it with what the native program writes for the page's own
-// command line, run beside a copy of the picture under the same name.
+// command line, run beside a copy of the picture under the same name. The native runs all start
+// first and go on while the page converts.
 async function compareDownloads(page, picturePath, label) {
   const dir = h.tempDir();
   fs.copyFileSync(picturePath, path.join(dir, path.basename(picturePath)));
-  for (const kind of h.KINDS) {
-    const words = await page.evaluate((k) => window.pictonePage.commandWords(k), kind);
-    const nativeRun = h.runNative(words, dir);
+  const commands = await page.evaluate((kinds) => kinds.map((k) => window.pictonePage.commandWords(k)), h.KINDS);
+  const nativeRuns = commands.map((words) => h.runNativeAsync(words, dir));
+  for (const [i, kind] of h.KINDS.entries()) {
+    const words = commands[i];
     const bytes = await h.downloadBytes(page, kind);
+    const nativeRun = await nativeRuns[i];
     const errors = await h.pageErrors(page);
     const where = `${label} ${kind}: pictone ${words.join(' ')}`;
     if (nativeRun.status !== 0) {
@@ -136,28 +139,68 @@ test('downloads equal the command line\'s files', async (t) => {
       }
       fs.rmSync(dir, { recursive: true, force: true });
     });
+    await t.test('tall pictures, up to the 75 rows a picture may have', async () => {
+      // Columns of 16 rows and more are read and transposed 16 rows at a time, the last chunk
+      // overlapping the one before; rows 64 and beyond go to the second word of a column's rows.
+      const dir = h.tempDir();
+      const r = random(7);
+      const colours = Array.from({ length: 16 }, () => Math.floor(r() * 0x1000000));
+      for (const [width, height] of [[41, 75], [16, 64], [33, 65], [70, 31], [20, 16]]) {
+        const pixels = Array.from({ length: height }, () =>
+          Array.from({ length: width }, () => colours[Math.floor(r() * 16)]));
+        const wide = path.join(dir, `tall${width}x${height}-8bit.bmp`);
+        fs.writeFileSync(wide, h.wideBmp(width, height, (x, y) => (pixels[y][x] & 15) * 16));
+        const rgb = path.join(dir, `tall${width}x${height}.bmp`);
+        fs.writeFileSync(rgb, h.bmp(pixels));
+        for (const file of [wide, rgb]) {
+          await withPage(browser, server, async (page) => {
+            await h.openPicture(page, file);
+            await compareDownloads(page, file, path.basename(file));
+          });
+        }
+      }
+      fs.rmSync(dir, { recursive: true, force: true });
+    });
     await t.test('random pictures with random settings', async () => {
-      const count = Number(process.env.PICTONE_WEB_CASES || 48);
+      const count = Number(process.env.PICTONE_WEB_CASES || 200);
+      // Several pages at once: a case waits on its page, its worker and the native program in
+      // turn, and the others use the time.
+      const pages = Number(process.env.PICTONE_WEB_PAGES || 4);
       const dir = h.tempDir();
       let compared = 0;
-      for (let seed = 1; seed <= count; ++seed) {
-        const { pixels, settings } = randomCase(seed);
-        const file = path.join(dir, `random${seed}.bmp`);
-        fs.writeFileSync(file, h.bmp(pixels));
-        await withPage(browser, server, async (page) => {
-          await h.openPicture(page, file);
-          if (await applySettings(page, settings)) {
-            await compareDownloads(page, file, `seed ${seed}`);
-            ++compared;
-          } else {
-            // Refused as the page checked the settings: the command line refuses them alike.
-            const words = await page.evaluate(() => window.pictonePage.commandWords('mus'));
-            const nativeRun = h.runNative(words, dir);
-            assert.notStrictEqual(nativeRun.status, 0, `seed ${seed}: pictone ${words.join(' ')}`);
-            assert.deepStrictEqual(await h.pageErrors(page), nativeRun.errors);
-          }
-        });
-      }
+      let next = 1;
+      const runCases = async () => {
+        try {
+          await runFrom();
+        } catch (error) {
+          next = Infinity;  // the other runners stop after their case
+          throw error;
+        }
+      };
+      const runFrom = async () => {
+        for (let seed = next++; seed <= count; seed = next++) {
+          const { pixels, settings } = randomCase(seed);
+          const file = path.join(dir, `random${seed}.bmp`);
+          fs.writeFileSync(file, h.bmp(pixels));
+          await withPage(browser, server, async (page) => {
+            await h.openPicture(page, file);
+            if (await applySettings(page, settings)) {
+              await compareDownloads(page, file, `seed ${seed}`);
+              ++compared;
+            } else {
+              // Refused as the page checked the settings: the command line refuses them alike.
+              const words = await page.evaluate(() => window.pictonePage.commandWords('mus'));
+              const nativeRun = await h.runNativeAsync(words, dir);
+              assert.notStrictEqual(nativeRun.status, 0, `seed ${seed}: pictone ${words.join(' ')}`);
+              assert.deepStrictEqual(await h.pageErrors(page), nativeRun.errors);
+            }
+          });
+        }
+      };
+      // The first failure is reported.
+      const results = await Promise.allSettled(Array.from({ length: pages }, runCases));
+      const failed = results.find((r) => r.status === 'rejected');
+      if (failed) throw failed.reason;
       fs.rmSync(dir, { recursive: true, force: true });
       // Most random settings make music; a few fall outside the keys and are refused.
       assert.ok(compared > count / 2, `${compared} of ${count} cases made files`);

@@ -4,7 +4,7 @@
 'use strict';
 
 const { chromium } = require('playwright-core');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -161,13 +161,33 @@ function png(pixels) {
 const GIFS = ['sprite-interlaced.gif', 'animation-disposals.gif'].map((name) =>
   path.join(repo, 'fuzz', 'corpus', 'picture', name));
 
-// Runs the native program with `args` in `dir`: { status, errors (the "Error: " lines) }.
-function runNative(args, dir) {
+// The native program's environment: English messages, no display.
+function nativeEnv() {
   const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: '' };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const run = spawnSync(native, args, { cwd: dir, env, encoding: 'utf8' });
-  return { status: run.status, errors: run.stderr.split('\n').filter((l) => l.startsWith('Error: ')) };
+  return env;
+}
+
+function errorLines(stderr) {
+  return stderr.split('\n').filter((l) => l.startsWith('Error: '));
+}
+
+// Runs the native program with `args` in `dir`: { status, errors (the "Error: " lines) }.
+function runNative(args, dir) {
+  const run = spawnSync(native, args, { cwd: dir, env: nativeEnv(), encoding: 'utf8' });
+  return { status: run.status, errors: errorLines(run.stderr) };
+}
+
+// runNative without waiting for it: the program runs while the caller goes on.
+function runNativeAsync(args, dir) {
+  return new Promise((resolve) => {
+    const child = spawn(native, args, { cwd: dir, env: nativeEnv(), stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (text) => { stderr += text; });
+    child.on('close', (status) => resolve({ status, errors: errorLines(stderr) }));
+  });
 }
 
 // The "Error: " messages the page shows now.
@@ -221,4 +241,4 @@ async function downloadBytes(page, kind) {
 }
 
 module.exports = { repo, site, native, KINDS, serve, launch, openPage, tempDir, bmp, wideBmp, png, GIFS,
-  runNative, pageErrors, withoutZipTimes, wavSamples, openPicture, downloadBytes, execFileSync };
+  runNative, runNativeAsync, pageErrors, withoutZipTimes, wavSamples, openPicture, downloadBytes, execFileSync };
