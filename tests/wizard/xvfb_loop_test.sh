@@ -80,7 +80,7 @@ with open(os.path.join(home, "OUT.raw"), "wb") as out:
                     kept -= min(kept, len(chunk))
                 total += len(chunk)
                 chunks += 1
-                if chunks % 16 == 0:
+                if chunks % 4 == 0:
                     tell()
             tell()
 PY
@@ -104,10 +104,14 @@ sleep 4
 xdotool key Escape 2>/dev/null
 sleep 0.3
 kill -0 "$pid" 2>/dev/null || fail "the first Escape closed the window instead of clearing"
-# Still playing: the device still takes samples.
+# Still playing: the device still takes samples (within a few seconds, for a loaded machine).
 size=$(cat "$workdir/home/OUT.count")
-sleep 0.5
-[ "$(cat "$workdir/home/OUT.count")" -gt "$size" ] || fail "Escape stopped the music"
+grew=""
+for _ in $(seq 50); do
+    sleep 0.1
+    [ "$(cat "$workdir/home/OUT.count")" -gt "$size" ] && grew=yes && break
+done
+[ -n "$grew" ] || fail "Escape stopped the music"
 xdotool key space 2>/dev/null
 sleep 0.3
 kill -0 "$pid" 2>/dev/null || fail "the window closed before the last Escape"
