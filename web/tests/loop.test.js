@@ -97,19 +97,20 @@ test('the loop', async () => {
       const bytes = await h.downloadBytes(page, kind);
       assert.ok(bytes && Buffer.from(bytes).equals(fs.readFileSync(path.join(dir, 'native', 'loop.' + kind))), kind);
     }
-    // A picture refused on opening leaves the loop and the playhead as they were.
-    const column = (await state()).column;
-    const text = path.join(dir, 'notes.bmp');
-    fs.writeFileSync(text, 'not a picture\n');
-    await h.openPicture(page, text);
-    assert.deepStrictEqual(await state(), { loop: { first: 20, count: 5 }, selection: null, column });
-
     // The loop's band and a selection beside it, for the README.
     await page.evaluate(() => window.pictonePage.seek(27, true));
     for (let i = 0; i < 12; ++i) await page.keyboard.press('Shift+ArrowRight');
     const shots = path.join(h.repo, 'build', 'web', 'screenshots');
     fs.mkdirSync(shots, { recursive: true });
     await page.screenshot({ path: path.join(shots, 'page-loop.png') });
+
+    // A picture refused on opening leaves the loop and the playhead as they were.
+    await page.keyboard.press('Escape');  // the selection goes; the loop stays
+    const column = (await state()).column;
+    const text = path.join(dir, 'notes.bmp');
+    fs.writeFileSync(text, 'not a picture\n');
+    await h.openPicture(page, text);
+    assert.deepStrictEqual(await state(), { loop: { first: 20, count: 5 }, selection: null, column });
     assert.deepStrictEqual(page.errors, []);
     await page.context().close();
   } finally {
