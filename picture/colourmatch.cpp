@@ -113,6 +113,30 @@ std::size_t MatchColoursPlain(const Colour* in, std::size_t count, const MatchLi
 
 constexpr MatchKernels kPlain{MatchBgrPlain, MatchColoursPlain, "plain"};
 
+// The block loop of the kernels with 128-bit registers of four pixels each: a block in two halves
+// of 16 pixels, which load(first, px) puts into four registers, tag(px, colours, count, tags)
+// tags by the list's colours and store(tags, out) writes, answering false when a pixel matched
+// none; the blocks before that one are kept.
+template <class Vector, class Load, class Tag, class Store>
+std::size_t MatchBlocks128(std::size_t blocks, const std::uint32_t* colours,
+                           std::size_t colourCount, std::uint8_t* out, Load load, Tag tag,
+                           Store store) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint8_t found[kMatchBlock];
+        for (std::size_t half = 0; half < 2; ++half) {
+            Vector px[4];
+            load(b * kMatchBlock + half * 16, px);
+            Vector tags[4];
+            tag(px, colours, colourCount, tags);
+            if (!store(tags, found + half * 16)) {
+                return b * kMatchBlock;
+            }
+        }
+        std::memcpy(out + b * kMatchBlock, found, kMatchBlock);
+    }
+    return blocks * kMatchBlock;
+}
+
 #if defined(__x86_64__)
 
 // SSE2: four pixels to a register. Each pixel's tag (position + 1, 0 when no colour matches) is
@@ -161,41 +185,25 @@ std::size_t MatchBgrSse2(const std::uint8_t* in, std::size_t count, const MatchL
             _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), keep2),
                          _mm_and_si128(_mm_slli_si128(v, 3), keep3)));
     };
-    const std::size_t blocks = ReadableBlocks(count, kMatchBgrSlack);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        std::uint8_t found[kMatchBlock];
-        for (std::size_t half = 0; half < 2; ++half) {
-            const std::uint8_t* p = in + 3 * (b * kMatchBlock + half * 16);
-            const __m128i px[4] = {load4(p), load4(p + 12), load4(p + 24), load4(p + 36)};
-            __m128i tags[4];
-            TagsSse2(px, list.bgr.data(), list.count, tags);
-            if (!StoreSse2(tags, found + half * 16)) {
-                return b * kMatchBlock;
-            }
+    const auto load = [&](std::size_t first, __m128i(&px)[4]) {
+        for (std::size_t g = 0; g < 4; ++g) {
+            px[g] = load4(in + 3 * (first + 4 * g));
         }
-        std::memcpy(out + b * kMatchBlock, found, kMatchBlock);
-    }
-    return blocks * kMatchBlock;
+    };
+    return MatchBlocks128<__m128i>(ReadableBlocks(count, kMatchBgrSlack), list.bgr.data(),
+                                   list.count, out, load, TagsSse2, StoreSse2);
 }
 
 std::size_t MatchColoursSse2(const Colour* in, std::size_t count, const MatchList& list,
                              std::uint8_t* out) {
-    const std::size_t blocks = ReadableBlocks(count, 0);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        std::uint8_t found[kMatchBlock];
-        for (std::size_t half = 0; half < 2; ++half) {
-            const auto* p = reinterpret_cast<const __m128i*>(in + b * kMatchBlock + half * 16);
-            const __m128i px[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1),
-                                   _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
-            __m128i tags[4];
-            TagsSse2(px, list.plain.data(), list.count, tags);
-            if (!StoreSse2(tags, found + half * 16)) {
-                return b * kMatchBlock;
-            }
+    const auto load = [in](std::size_t first, __m128i(&px)[4]) {
+        const auto* p = reinterpret_cast<const __m128i*>(in + first);
+        for (std::size_t g = 0; g < 4; ++g) {
+            px[g] = _mm_loadu_si128(p + g);
         }
-        std::memcpy(out + b * kMatchBlock, found, kMatchBlock);
-    }
-    return blocks * kMatchBlock;
+    };
+    return MatchBlocks128<__m128i>(ReadableBlocks(count, 0), list.plain.data(), list.count, out,
+                                   load, TagsSse2, StoreSse2);
 }
 
 constexpr MatchKernels kSse2{MatchBgrSse2, MatchColoursSse2, "sse2"};
@@ -367,41 +375,24 @@ std::size_t MatchBgrSimd128(const std::uint8_t* in, std::size_t count, const Mat
         return wasm_i8x16_shuffle(wasm_v128_load(p), zero, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9,
                                   10, 11, 16);
     };
-    const std::size_t blocks = ReadableBlocks(count, kMatchBgrSlack);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        std::uint8_t found[kMatchBlock];
-        for (std::size_t half = 0; half < 2; ++half) {
-            const std::uint8_t* p = in + 3 * (b * kMatchBlock + half * 16);
-            const v128_t px[4] = {load4(p), load4(p + 12), load4(p + 24), load4(p + 36)};
-            v128_t tags[4];
-            TagsSimd128(px, list.bgr.data(), list.count, tags);
-            if (!StoreSimd128(tags, found + half * 16)) {
-                return b * kMatchBlock;
-            }
+    const auto load = [&](std::size_t first, v128_t(&px)[4]) {
+        for (std::size_t g = 0; g < 4; ++g) {
+            px[g] = load4(in + 3 * (first + 4 * g));
         }
-        std::memcpy(out + b * kMatchBlock, found, kMatchBlock);
-    }
-    return blocks * kMatchBlock;
+    };
+    return MatchBlocks128<v128_t>(ReadableBlocks(count, kMatchBgrSlack), list.bgr.data(),
+                                  list.count, out, load, TagsSimd128, StoreSimd128);
 }
 
 std::size_t MatchColoursSimd128(const Colour* in, std::size_t count, const MatchList& list,
                                 std::uint8_t* out) {
-    const std::size_t blocks = ReadableBlocks(count, 0);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        std::uint8_t found[kMatchBlock];
-        for (std::size_t half = 0; half < 2; ++half) {
-            const Colour* p = in + b * kMatchBlock + half * 16;
-            const v128_t px[4] = {wasm_v128_load(p), wasm_v128_load(p + 4), wasm_v128_load(p + 8),
-                                  wasm_v128_load(p + 12)};
-            v128_t tags[4];
-            TagsSimd128(px, list.plain.data(), list.count, tags);
-            if (!StoreSimd128(tags, found + half * 16)) {
-                return b * kMatchBlock;
-            }
+    const auto load = [in](std::size_t first, v128_t(&px)[4]) {
+        for (std::size_t g = 0; g < 4; ++g) {
+            px[g] = wasm_v128_load(in + first + 4 * g);
         }
-        std::memcpy(out + b * kMatchBlock, found, kMatchBlock);
-    }
-    return blocks * kMatchBlock;
+    };
+    return MatchBlocks128<v128_t>(ReadableBlocks(count, 0), list.plain.data(), list.count, out,
+                                  load, TagsSimd128, StoreSimd128);
 }
 
 constexpr MatchKernels kSimd128{MatchBgrSimd128, MatchColoursSimd128, "simd128"};
